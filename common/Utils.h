@@ -1,0 +1,30 @@
+#pragma once
+
+// Small text functions shared by the launcher (countdown) and the kernel
+// (argument check). Portable: no platform headers.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace utils {
+
+// Minutes and seconds of a count of seconds, each at least two digits, joined
+// by ":" ("14:59", "100:00"). Minutes never carry into hours. A negative
+// count is formatted digit by digit the same way ("0-1:0-5" for -65) rather
+// than refused: the launcher may pass one in the tick in which a run ends and
+// overwrites it at once.
+std::string FormatMinSec(std::int32_t seconds);
+
+// The 32-bit signed whole number a text stands for, by the conversion rules
+// of the runtime library: leading blanks, one optional sign, then decimal
+// digits or hexadecimal digits after "$", "x", "X", "0x" or "0X". Decimal
+// values must fit 32 bits; hexadecimal ones may have up to eight significant
+// digits and are taken as a 32-bit pattern ("$FFFFFFFF" is -1).
+std::optional<std::int32_t> ParseInteger(std::string_view text);
+
+// True when ParseInteger accepts the text. Never fails.
+bool IsInteger(std::string_view text);
+
+}  // namespace utils

@@ -1,0 +1,49 @@
+#pragma once
+
+// The window-free part of the load kernel: its argument check, one sieve pass
+// and the time-out clock. Portable: no platform headers.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "Ticks.h"
+
+namespace load {
+
+// Upper bound of the prime sieve: one pass works on SieveLimit + 1 flags.
+inline constexpr int SieveLimit = 200;
+
+// The run's duration in minutes from the kernel's arguments (without the
+// program name): exactly one argument, every "-" in it removed, the rest a
+// whole number greater than 0. Anything else gives nothing: the kernel ends.
+std::optional<std::int32_t> DurationFromArguments(std::span<const std::string> arguments);
+
+// One sieve of Eratosthenes over 0..SieveLimit in a freshly allocated table;
+// afterwards exactly flag 1 and the flags of the primes are true.
+std::unique_ptr<bool[]> Sieve();
+
+// Time since the start of a run, from tick readings taken while it goes on.
+// Each step between readings is taken modulo 2^32, so the counter's wrap
+// costs nothing; the sum is 64 bits wide, so a run longer than the 49.7 days
+// a single 32-bit difference can span still lasts its full time instead of
+// starting over. Readings must come less than 2^32 ms apart; the kernel
+// takes one every 3 s.
+class RunClock {
+ public:
+  explicit RunClock(ticks::Tick start) : last_(start) {}
+
+  std::int64_t Advance(ticks::Tick now) {
+    elapsed_ += ticks::ElapsedMs(now, last_);
+    last_ = now;
+    return elapsed_;
+  }
+
+ private:
+  ticks::Tick last_;
+  std::int64_t elapsed_ = 0;
+};
+
+}  // namespace load

@@ -1,0 +1,163 @@
+#include "harness.h"
+
+#include <tlhelp32.h>
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "text.h"
+
+namespace harness {
+
+std::wstring BinDir() {
+  std::wstring path(MAX_PATH * 4, L'\0');
+  const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+  path.resize(length);
+  return path.substr(0, path.find_last_of(L"\\/") + 1);
+}
+
+std::optional<Process> Process::Start(const std::wstring& exe, const std::wstring& arguments) {
+  std::wstring commandLine = L"\"" + exe + L"\"";
+  if (!arguments.empty()) commandLine += L" " + arguments;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  Process process;
+  process.exe_ = exe;
+  process.arguments_ = arguments;
+  if (::CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                       nullptr, &startup, &process.info_) == FALSE) {
+    return std::nullopt;
+  }
+  return process;
+}
+
+Process::Process(Process&& other) noexcept
+    : info_(other.info_), exe_(std::move(other.exe_)), arguments_(std::move(other.arguments_)) {
+  other.info_ = {};
+}
+
+Process::~Process() {
+  if (info_.hProcess == nullptr) return;
+  if (Running()) {
+    Kill();
+    WaitForExit(milliseconds(5000));
+  }
+  ::CloseHandle(info_.hThread);
+  ::CloseHandle(info_.hProcess);
+}
+
+bool Process::Running() const { return !WaitForExit(milliseconds(0)); }
+
+bool Process::WaitForExit(milliseconds timeout) const {
+  return ::WaitForSingleObject(info_.hProcess, static_cast<DWORD>(timeout.count())) ==
+         WAIT_OBJECT_0;
+}
+
+void Process::Kill() const { ::TerminateProcess(info_.hProcess, 1); }
+
+namespace {
+
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream content;
+  content << file.rdbuf();
+  return content.str();
+}
+
+}  // namespace
+
+std::optional<milliseconds> Process::CpuTime() const {
+  // Wine puts the Windows command line into the Unix process's argv, one
+  // argument per field; the Linux /proc is visible as Z:\proc.
+  std::string wanted = ui::Narrow(exe_);
+  std::wistringstream split(arguments_);
+  for (std::wstring argument; split >> argument;) wanted += '\0' + ui::Narrow(argument);
+  wanted += '\0';
+
+  WIN32_FIND_DATAW entry{};
+  const HANDLE find = ::FindFirstFileW(L"Z:\\proc\\*", &entry);
+  if (find == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::optional<milliseconds> result;
+  do {
+    const std::string dir = "Z:\\proc\\" + ui::Narrow(entry.cFileName);
+    if (entry.cFileName[0] < L'0' || entry.cFileName[0] > L'9') continue;
+    if (!ReadWholeFile(dir + "\\cmdline").starts_with(wanted)) continue;
+    // Fields 14 and 15 of stat, after the parenthesised name: utime and stime
+    // in clock ticks of 1/100 s (USER_HZ on every Linux that Wine runs on).
+    const std::string stat = ReadWholeFile(dir + "\\stat");
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    for (int i = 3; i < 14 && fields >> field; ++i) {
+    }
+    long long user = 0;
+    long long system = 0;
+    if (fields >> user >> system) result = milliseconds((user + system) * 10);
+    break;
+  } while (::FindNextFileW(find, &entry) != FALSE);
+  ::FindClose(find);
+  return result;
+}
+
+bool WaitUntil(const std::function<bool()>& condition, milliseconds timeout, milliseconds step) {
+  const auto deadline = Clock::now() + timeout;
+  for (;;) {
+    if (condition()) return true;
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(step);
+  }
+}
+
+std::vector<HWND> TopLevelWindowsOf(DWORD processId) {
+  struct Search {
+    DWORD processId;
+    std::vector<HWND> found;
+  } search{processId, {}};
+  ::EnumWindows(
+      [](HWND hwnd, LPARAM param) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(param);
+        DWORD owner = 0;
+        ::GetWindowThreadProcessId(hwnd, &owner);
+        if (owner == s->processId) s->found.push_back(hwnd);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+bool AnyVisibleWindowOf(DWORD processId) {
+  for (HWND hwnd : TopLevelWindowsOf(processId)) {
+    if (::IsWindowVisible(hwnd) != FALSE) return true;
+  }
+  return false;
+}
+
+HWND WindowOf(DWORD processId, const std::wstring& title) {
+  for (HWND hwnd : TopLevelWindowsOf(processId)) {
+    if (WindowText(hwnd) == title) return hwnd;
+  }
+  return nullptr;
+}
+
+std::vector<DWORD> ProcessesNamed(const std::wstring& exeName) {
+  std::vector<DWORD> ids;
+  const HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return ids;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof(entry);
+  for (BOOL more = ::Process32FirstW(snapshot, &entry); more != FALSE;
+       more = ::Process32NextW(snapshot, &entry)) {
+    if (::lstrcmpiW(entry.szExeFile, exeName.c_str()) == 0) ids.push_back(entry.th32ProcessID);
+  }
+  ::CloseHandle(snapshot);
+  return ids;
+}
+
+std::wstring WindowText(HWND hwnd) {
+  std::wstring text(static_cast<size_t>(::GetWindowTextLengthW(hwnd)) + 1, L'\0');
+  text.resize(
+      static_cast<size_t>(::GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
+}  // namespace harness

@@ -1,0 +1,67 @@
+#pragma once
+
+// Helpers for tests that drive the real programs from outside, as a user (or
+// a screen reader) would: start and stop processes, find their windows.
+
+#include <windows.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace harness {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// The folder of the test program, ending with a backslash; the programs
+// under test are built into the same folder.
+std::wstring BinDir();
+
+// A started process; killed and closed when the object goes away.
+class Process {
+ public:
+  // Starts `exe` (a full path) with `arguments` after its quoted path.
+  static std::optional<Process> Start(const std::wstring& exe, const std::wstring& arguments);
+  Process(Process&& other) noexcept;
+  Process& operator=(Process&&) = delete;
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+  ~Process();
+
+  [[nodiscard]] DWORD Id() const { return info_.dwProcessId; }
+  [[nodiscard]] HANDLE Handle() const { return info_.hProcess; }
+  [[nodiscard]] bool Running() const;
+  bool WaitForExit(milliseconds timeout) const;
+  void Kill() const;
+  // CPU time (user plus system) the process has used so far, as Linux
+  // accounts it for the Unix process that runs it under Wine; nothing when
+  // that process cannot be found. (Wine's GetProcessTimes reports only a
+  // small part of a busy process's time.)
+  [[nodiscard]] std::optional<milliseconds> CpuTime() const;
+
+ private:
+  Process() = default;
+  PROCESS_INFORMATION info_{};
+  std::wstring exe_;
+  std::wstring arguments_;
+};
+
+// Polls `condition` every few milliseconds until it holds or `timeout` passes.
+bool WaitUntil(const std::function<bool()>& condition, milliseconds timeout,
+               milliseconds step = milliseconds(10));
+
+// Top-level windows (shown or hidden) that belong to a process.
+std::vector<HWND> TopLevelWindowsOf(DWORD processId);
+bool AnyVisibleWindowOf(DWORD processId);
+// The process's top-level window with this title, shown or hidden, or nullptr.
+HWND WindowOf(DWORD processId, const std::wstring& title);
+
+// Ids of the running processes whose program file has this name ("vorlak1.exe").
+std::vector<DWORD> ProcessesNamed(const std::wstring& exeName);
+
+std::wstring WindowText(HWND hwnd);
+
+}  // namespace harness

@@ -1,0 +1,103 @@
+// The real kernel program under Wine: refused command lines, accepted ones,
+// and a whole one-minute run that ends by itself.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+#include "harness.h"
+
+namespace {
+
+using harness::Clock;
+using harness::milliseconds;
+using harness::Process;
+
+constexpr wchar_t kKernelTitle[] = L"Quintarel-Calorix III Kernel";
+
+std::wstring Kernel() { return harness::BinDir() + L"vorlak1.exe"; }
+
+// Share of one CPU that the process used over `span`, measured from now.
+double CpuShareOver(const Process& process, milliseconds span) {
+  const auto before = process.CpuTime();
+  const auto start = Clock::now();
+  std::this_thread::sleep_for(span);
+  const auto after = process.CpuTime();
+  const auto wall = std::chrono::duration_cast<milliseconds>(Clock::now() - start);
+  if (!before || !after) return -1.0;
+  return static_cast<double>((*after - *before).count()) / static_cast<double>(wall.count());
+}
+
+// Everything after the quoted program path; the kernel splits it into arguments.
+class RefusedCommandLine : public ::testing::TestWithParam<const wchar_t*> {};
+
+TEST_P(RefusedCommandLine, EndsPromptlyWithoutAWindow) {
+  auto kernel = Process::Start(Kernel(), GetParam());
+  ASSERT_TRUE(kernel);
+  bool shown = false;
+  // Wine needs a moment to start any process; ending on the spot is what counts.
+  const bool ended = harness::WaitUntil(
+      [&] {
+        shown = shown || harness::AnyVisibleWindowOf(kernel->Id());
+        return !kernel->Running();
+      },
+      milliseconds(15'000), milliseconds(5));
+  EXPECT_TRUE(ended);
+  EXPECT_FALSE(shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernel, RefusedCommandLine,
+                         ::testing::Values(L"", L"-0", L"0", L"-abc", L"-", L"-1.5", L"-5 -5",
+                                           L"\"-5 \"", L"-$FFFFFFFF"));
+
+class AcceptedCommandLine : public ::testing::TestWithParam<const wchar_t*> {};
+
+TEST_P(AcceptedCommandLine, LoadsACpuWithAHiddenWindowOnly) {
+  auto kernel = Process::Start(Kernel(), GetParam());
+  ASSERT_TRUE(kernel);
+  bool shown = false;
+  ASSERT_TRUE(harness::WaitUntil(
+      [&] {
+        shown = shown || harness::AnyVisibleWindowOf(kernel->Id());
+        return harness::WindowOf(kernel->Id(), kKernelTitle) != nullptr;
+      },
+      milliseconds(15'000)));
+  // Other tests may run beside this one on a two-core machine: a loading
+  // kernel still gets well over a third of a CPU, an idle one none.
+  EXPECT_GT(CpuShareOver(*kernel, milliseconds(1500)), 0.4);
+  EXPECT_TRUE(kernel->Running());
+  EXPECT_FALSE(shown || harness::AnyVisibleWindowOf(kernel->Id()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernel, AcceptedCommandLine,
+                         ::testing::Values(L"-5", L"5", L"--5", L"5-", L"-60"));
+
+TEST(KernelRun, OneMinuteRunEndsByItselfAfterItsTime) {
+  auto kernel = Process::Start(Kernel(), L"-1");
+  ASSERT_TRUE(kernel);
+  // The load starts right after the hidden window is created.
+  ASSERT_TRUE(
+      harness::WaitUntil([&] { return harness::WindowOf(kernel->Id(), kKernelTitle) != nullptr; },
+                         milliseconds(15'000), milliseconds(5)));
+  const auto loadStart = Clock::now();
+
+  bool shown = false;
+  std::optional<milliseconds> cpu;
+  const bool ended = harness::WaitUntil(
+      [&] {
+        shown = shown || harness::AnyVisibleWindowOf(kernel->Id());
+        if (auto now = kernel->CpuTime()) cpu = now;  // the last reading before it ends
+        return !kernel->Running();
+      },
+      milliseconds(70'000), milliseconds(20));
+  const auto runTime = std::chrono::duration_cast<milliseconds>(Clock::now() - loadStart);
+  ASSERT_TRUE(ended) << "still running after 70 s";
+  EXPECT_GE(runTime, milliseconds(60'000));
+  EXPECT_LE(runTime, milliseconds(63'500));
+  EXPECT_FALSE(shown);
+  ASSERT_TRUE(cpu);
+  EXPECT_GT(*cpu, milliseconds(30'000)) << "it idled for much of its run";
+}
+
+}  // namespace

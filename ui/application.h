@@ -1,0 +1,82 @@
+#pragma once
+
+// The application object: the one piece of program-wide state. It owns the
+// main form, runs the message loop, tracks the hint of the control under
+// the mouse pointer, and gives access to the command line.
+
+#include <windows.h>
+
+#include <concepts>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "form.h"
+
+namespace ui {
+
+class Application {
+ public:
+  static Application& Instance();
+
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
+
+  // Registers the common controls (trackbar, up-down, status bar, ...).
+  void Initialize();
+
+  void SetTitle(std::wstring title) { title_ = std::move(title); }
+  [[nodiscard]] const std::wstring& Title() const { return title_; }
+
+  // Creates the main form and runs its creation handler, which may already
+  // do all of a program's work.
+  template <std::derived_from<Form> F>
+  F& CreateForm() {
+    auto form = std::make_unique<F>();
+    F& created = *form;
+    mainForm_ = std::move(form);
+    created.DoCreate();
+    return created;
+  }
+  [[nodiscard]] bool IsMainForm(const Form& form) const { return mainForm_.get() == &form; }
+
+  // Whether Run shows the main form; a program with no visible window turns it off.
+  bool ShowMainForm = true;
+
+  // Shows the main form (unless ShowMainForm is off) and runs the message
+  // loop until the main form is closed or Terminate is called; then frees the form.
+  void Run();
+
+  // Delivers the messages waiting in the queue and returns at once; never waits.
+  void ProcessMessages();
+
+  // Asks the message loop to end.
+  void Terminate();
+  [[nodiscard]] bool Terminated() const { return terminated_; }
+
+  // The full path of the program's own file.
+  [[nodiscard]] std::wstring ExeName() const;
+  // The command-line arguments after the program name.
+  [[nodiscard]] std::vector<std::wstring> Arguments() const;
+
+  // The hint of the control under the resting mouse pointer; empty over
+  // anything without one. OnHint runs whenever it changes.
+  [[nodiscard]] const std::wstring& Hint() const { return hint_; }
+  std::function<void(const std::wstring&)> OnHint;
+
+ private:
+  Application() = default;
+
+  void HandleMessage(MSG& msg);
+  void TrackHint(const MSG& msg);
+  void SetHint(const std::wstring& hint);
+
+  std::wstring title_;
+  std::unique_ptr<Form> mainForm_;
+  bool terminated_ = false;
+  ULONGLONG lastPoll_ = 0;
+  std::wstring hint_;
+};
+
+}  // namespace ui

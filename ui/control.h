@@ -29,7 +29,7 @@ class Control {
   static Control* FromHandle(HWND hwnd);
 
   [[nodiscard]] bool Enabled() const;
-  void SetEnabled(bool enabled);
+  virtual void SetEnabled(bool enabled);
 
   // Shown in the status bar while the mouse pointer rests on the control.
   std::wstring hint;

@@ -1,0 +1,27 @@
+#pragma once
+
+// Every text the launcher shows, in one place. German, as its users read it.
+
+namespace texts {
+
+inline constexpr wchar_t kTitle[] = L"Quintarel-Calorix III";
+
+// The maker's web site, opened by a click on the logo.
+inline constexpr wchar_t kWebSiteDomain[] = L"www.quintarel.example";
+inline constexpr wchar_t kWebSiteUrl[] = L"https://www.quintarel.example/";
+inline constexpr wchar_t kLogoHint[] = L"Besuche www.quintarel.example";
+
+inline constexpr wchar_t kSliderHint[] = L"Wähle die Dauer der Auslastung";
+inline constexpr wchar_t kDualCaption[] = L"Aktiviere Hyper-Threading";
+inline constexpr wchar_t kDualHint[] = L"Beide virtuelle CPUs auslasten";
+inline constexpr wchar_t kStartCaption[] = L"Start";
+inline constexpr wchar_t kStartHint[] = L"Starte Auslastung";
+inline constexpr wchar_t kStopCaption[] = L"Abbruch";
+inline constexpr wchar_t kStopHint[] = L"Brich Auslastung vorzeitig ab";
+
+// States shown in the status bar's right-hand panel.
+inline constexpr wchar_t kReady[] = L"Bereit";
+inline constexpr wchar_t kAborted[] = L"Abgebrochen";
+inline constexpr wchar_t kFinished[] = L"Beendet";
+
+}  // namespace texts

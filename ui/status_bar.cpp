@@ -1,0 +1,46 @@
+#include "status_bar.h"
+
+#include <commctrl.h>
+
+#include "application.h"
+
+namespace ui {
+
+StatusBar::StatusBar(HWND parent, const StatusBarArgs& args, HFONT font)
+    : args_(args), texts_(args.panels.size()) {
+  // The bar places itself along the bottom of its parent (CCS_BOTTOM).
+  Create(parent, STATUSCLASSNAMEW, L"", CCS_BOTTOM, 0, {}, font);
+  std::vector<int> edges;
+  int right = 0;
+  for (const auto& panel : args_.panels) edges.push_back(right += panel.width);
+  // The last panel reaches to the end of the bar, so a long state text is never cut short.
+  if (!edges.empty()) edges.back() = -1;
+  ::SendMessageW(Handle(), SB_SETPARTS, edges.size(), reinterpret_cast<LPARAM>(edges.data()));
+  if (args_.autoHint) {
+    Application::Instance().OnHint = [this](const std::wstring& text) { SetPanelText(0, text); };
+  }
+}
+
+StatusBar::~StatusBar() {
+  if (args_.autoHint) Application::Instance().OnHint = nullptr;
+}
+
+void StatusBar::SetPanelText(size_t panel, const std::wstring& text) {
+  if (panel >= texts_.size()) return;
+  texts_[panel] = text;
+  // A tab in front centres the text, two tabs align it right (SB_SETTEXT).
+  std::wstring shown = text;
+  switch (args_.panels[panel].alignment) {
+    case Alignment::Left:
+      break;
+    case Alignment::Center:
+      shown = L"\t" + shown;
+      break;
+    case Alignment::Right:
+      shown = L"\t\t" + shown;
+      break;
+  }
+  ::SendMessageW(Handle(), SB_SETTEXTW, panel, reinterpret_cast<LPARAM>(shown.c_str()));
+}
+
+}  // namespace ui

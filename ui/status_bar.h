@@ -1,0 +1,38 @@
+#pragma once
+
+// The status bar at the bottom of a form: panels of fixed width, each with
+// its own alignment. With AutoHint, panel 0 shows the application's hint.
+
+#include <string>
+#include <vector>
+
+#include "control.h"
+
+namespace ui {
+
+enum class Alignment { Left, Center, Right };
+
+struct StatusPanel {
+  int width = 50;
+  Alignment alignment = Alignment::Left;
+};
+
+struct StatusBarArgs {
+  std::vector<StatusPanel> panels;
+  bool autoHint = false;
+};
+
+class StatusBar : public Control {
+ public:
+  StatusBar(HWND parent, const StatusBarArgs& args, HFONT font);
+  ~StatusBar() override;
+
+  void SetPanelText(size_t panel, const std::wstring& text);
+  [[nodiscard]] const std::wstring& PanelText(size_t panel) const { return texts_.at(panel); }
+
+ private:
+  StatusBarArgs args_;
+  std::vector<std::wstring> texts_;
+};
+
+}  // namespace ui

@@ -5,8 +5,8 @@
 // read-out, an up-down control, a trackbar), so screen readers and UI
 // automation can read and move them; the slider takes the keyboard focus.
 
-#include <commctrl.h>
 #include <windows.h>
+#include <commctrl.h>
 
 #include <functional>
 #include <string>

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the Windows programs and starts the tool under Wine.
+# Builds the Windows programs and starts the launcher under Wine.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -9,11 +9,19 @@ cmake --build --preset windows
 source scripts/wine-env.sh
 scripts/wine-prefix.sh
 
-bin="$root/build/windows/bin"
-echo "The launcher is not built yet: starting one load kernel for 1 minute."
-echo "It shows no window; it keeps one CPU busy and ends by itself."
-if [[ -z "${DISPLAY:-}" ]]; then
-  echo "No display found: running it on a virtual one."
-  exec scripts/with-display.sh wine "$bin/vorlak1.exe" -1
+launcher="$root/build/windows/bin/calorix3.exe"
+if [[ -n "${DISPLAY:-}" ]]; then
+  exec wine "$launcher"
 fi
-exec wine "$bin/vorlak1.exe" -1
+
+shot="$root/build/windows/artifacts/run-screenshot.png"
+mkdir -p "$(dirname "$shot")"
+echo "No display found: running the launcher on a virtual display."
+echo "A screenshot will be saved to $shot; stop the launcher with Ctrl+C."
+export CALORIX_RUN_SHOT="$shot" CALORIX_LAUNCHER="$launcher"
+exec scripts/with-display.sh bash -c '
+  wine "$CALORIX_LAUNCHER" & launcher=$!
+  sleep 4
+  import -window root -crop 420x340+430+342 +repage "$CALORIX_RUN_SHOT" &&
+    echo "Screenshot saved: $CALORIX_RUN_SHOT"
+  wait $launcher'

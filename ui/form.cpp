@@ -67,11 +67,27 @@ void Form::Show() {
 }
 
 LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_DESTROY && Application::Instance().IsMainForm(*this)) {
-    ::PostQuitMessage(0);
-    return 0;
+  switch (message) {
+    case WM_ACTIVATE:
+      // Like a dialog: the focus leaves with the form and comes back to the
+      // same control, or to the first in tab order, instead of to the form.
+      if (LOWORD(wParam) == WA_INACTIVE) {
+        const HWND focus = ::GetFocus();
+        if (focus != nullptr && ::IsChild(Handle(), focus) != FALSE) focus_ = focus;
+      } else {
+        HWND target = focus_;
+        if (target == nullptr || ::IsWindow(target) == FALSE || ::IsWindowEnabled(target) == FALSE) {
+          target = ::GetNextDlgTabItem(Handle(), nullptr, FALSE);
+        }
+        if (target != nullptr) ::SetFocus(target);
+      }
+      return 0;
+    case WM_DESTROY:
+      if (Application::Instance().IsMainForm(*this)) ::PostQuitMessage(0);
+      return 0;
+    default:
+      return Window::HandleMessage(message, wParam, lParam);
   }
-  return Window::HandleMessage(message, wParam, lParam);
 }
 
 }  // namespace ui

@@ -56,6 +56,7 @@ class Form : public Window {
   FormArgs args_;
   UniqueFont font_;
   bool shown_ = false;
+  HWND focus_ = nullptr;  // the control that had the focus when the form was left; not owned
 };
 
 }  // namespace ui

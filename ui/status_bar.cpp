@@ -8,8 +8,11 @@ namespace ui {
 
 StatusBar::StatusBar(HWND parent, const StatusBarArgs& args, HFONT font)
     : args_(args), texts_(args.panels.size()) {
-  // The bar places itself along the bottom of its parent (CCS_BOTTOM).
-  Create(parent, STATUSCLASSNAMEW, L"", CCS_BOTTOM, 0, {}, font);
+  // Placed here rather than by the bar itself, which would take its height from the font.
+  RECT client{};
+  ::GetClientRect(parent, &client);
+  Create(parent, STATUSCLASSNAMEW, L"", CCS_NORESIZE | CCS_NOPARENTALIGN | CCS_NODIVIDER, 0,
+         {0, client.bottom - args.height, client.right, args.height}, font);
   std::vector<int> edges;
   int right = 0;
   for (const auto& panel : args_.panels) edges.push_back(right += panel.width);

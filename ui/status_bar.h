@@ -18,6 +18,7 @@ struct StatusPanel {
 };
 
 struct StatusBarArgs {
+  int height = 19;  // the bar lies along the bottom of its parent, as wide as it
   std::vector<StatusPanel> panels;
   bool autoHint = false;
 };

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include "text.h"
 
@@ -37,7 +38,19 @@ Process::Process(Process&& other) noexcept
   other.info_ = {};
 }
 
-Process::~Process() {
+Process& Process::operator=(Process&& other) noexcept {
+  if (this != &other) {
+    Close();
+    info_ = std::exchange(other.info_, {});
+    exe_ = std::move(other.exe_);
+    arguments_ = std::move(other.arguments_);
+  }
+  return *this;
+}
+
+Process::~Process() { Close(); }
+
+void Process::Close() {
   if (info_.hProcess == nullptr) return;
   if (Running()) {
     Kill();
@@ -45,6 +58,7 @@ Process::~Process() {
   }
   ::CloseHandle(info_.hThread);
   ::CloseHandle(info_.hProcess);
+  info_ = {};
 }
 
 bool Process::Running() const { return !WaitForExit(milliseconds(0)); }

@@ -26,7 +26,7 @@ class Process {
   // Starts `exe` (a full path) with `arguments` after its quoted path.
   static std::optional<Process> Start(const std::wstring& exe, const std::wstring& arguments);
   Process(Process&& other) noexcept;
-  Process& operator=(Process&&) = delete;
+  Process& operator=(Process&& other) noexcept;
   Process(const Process&) = delete;
   Process& operator=(const Process&) = delete;
   ~Process();
@@ -44,6 +44,8 @@ class Process {
 
  private:
   Process() = default;
+  // Kills the process if it still runs, then closes its handles.
+  void Close();
   PROCESS_INFORMATION info_{};
   std::wstring exe_;
   std::wstring arguments_;

@@ -1,0 +1,187 @@
+#include "desktop.h"
+
+#include <commctrl.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace desktop {
+
+namespace {
+
+using harness::milliseconds;
+
+// Input needs a moment to travel through the window server to the window.
+void Settle() { std::this_thread::sleep_for(milliseconds(60)); }
+
+void SendMouse(POINT screen, DWORD flags, int wheel = 0) {
+  const int width = ::GetSystemMetrics(SM_CXSCREEN);
+  const int height = ::GetSystemMetrics(SM_CYSCREEN);
+  INPUT input{};
+  input.type = INPUT_MOUSE;
+  input.mi.dx = MulDiv(screen.x, 65535, width - 1);
+  input.mi.dy = MulDiv(screen.y, 65535, height - 1);
+  input.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
+  input.mi.mouseData = static_cast<DWORD>(wheel);
+  ::SendInput(1, &input, sizeof(input));
+}
+
+void SendKey(WORD virtualKey, bool up) {
+  INPUT input{};
+  input.type = INPUT_KEYBOARD;
+  input.ki.wVk = virtualKey;
+  input.ki.wScan = static_cast<WORD>(::MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC));
+  input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+  // Arrows, Home, End and the page keys live on the extended part of the keyboard.
+  if (virtualKey >= VK_PRIOR && virtualKey <= VK_DOWN) input.ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
+  ::SendInput(1, &input, sizeof(input));
+}
+
+}  // namespace
+
+void MoveMouseTo(POINT screen) {
+  SendMouse(screen, 0);
+  Settle();
+}
+
+void ClickAt(POINT screen) {
+  SendMouse(screen, 0);
+  SendMouse(screen, MOUSEEVENTF_LEFTDOWN);
+  SendMouse(screen, MOUSEEVENTF_LEFTUP);
+  Settle();
+}
+
+void DragFromTo(POINT from, POINT to) {
+  SendMouse(from, 0);
+  SendMouse(from, MOUSEEVENTF_LEFTDOWN);
+  Settle();
+  constexpr int kSteps = 8;
+  for (int i = 1; i <= kSteps; ++i) {
+    SendMouse({from.x + (to.x - from.x) * i / kSteps, from.y + (to.y - from.y) * i / kSteps}, 0);
+    std::this_thread::sleep_for(milliseconds(15));
+  }
+  SendMouse(to, MOUSEEVENTF_LEFTUP);
+  Settle();
+}
+
+void Wheel(POINT screen, int notches) {
+  SendMouse(screen, MOUSEEVENTF_WHEEL, notches * WHEEL_DELTA);
+  Settle();
+}
+
+void PressKey(WORD virtualKey, bool shift, bool ctrl) {
+  if (shift) SendKey(VK_SHIFT, false);
+  if (ctrl) SendKey(VK_CONTROL, false);
+  SendKey(virtualKey, false);
+  SendKey(virtualKey, true);
+  if (ctrl) SendKey(VK_CONTROL, true);
+  if (shift) SendKey(VK_SHIFT, true);
+  Settle();
+}
+
+POINT CenterOf(HWND hwnd) {
+  RECT rect{};
+  ::GetWindowRect(hwnd, &rect);
+  return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+}
+
+POINT ClientPoint(HWND hwnd, int x, int y) {
+  POINT point{x, y};
+  ::ClientToScreen(hwnd, &point);
+  return point;
+}
+
+RECT RectIn(HWND hwnd, HWND ancestor) {
+  RECT rect{};
+  ::GetWindowRect(hwnd, &rect);
+  ::MapWindowPoints(HWND_DESKTOP, ancestor, reinterpret_cast<POINT*>(&rect), 2);
+  return rect;
+}
+
+std::vector<HWND> ChildrenOf(HWND parent) {
+  std::vector<HWND> children;
+  for (HWND child = ::GetWindow(parent, GW_CHILD); child != nullptr;
+       child = ::GetWindow(child, GW_HWNDNEXT)) {
+    children.push_back(child);
+  }
+  return children;
+}
+
+std::wstring ClassOf(HWND hwnd) {
+  wchar_t name[256] = {};
+  ::GetClassNameW(hwnd, name, 256);
+  return name;
+}
+
+HWND FindDescendant(HWND parent, const std::wstring& className,
+                    const std::optional<std::wstring>& text) {
+  for (HWND child : ChildrenOf(parent)) {
+    if (::lstrcmpiW(ClassOf(child).c_str(), className.c_str()) == 0 &&
+        (!text || harness::WindowText(child) == *text)) {
+      return child;
+    }
+    if (HWND found = FindDescendant(child, className, text)) return found;
+  }
+  return nullptr;
+}
+
+std::vector<char> SendWithRemoteBuffer(HANDLE process, HWND hwnd, UINT message, WPARAM wParam,
+                                       size_t bytes, LRESULT* result) {
+  std::vector<char> buffer(bytes);
+  void* remote = ::VirtualAllocEx(process, nullptr, bytes, MEM_COMMIT, PAGE_READWRITE);
+  if (remote == nullptr) return buffer;
+  ::WriteProcessMemory(process, remote, buffer.data(), bytes, nullptr);
+  const LRESULT answer = ::SendMessageW(hwnd, message, wParam, reinterpret_cast<LPARAM>(remote));
+  if (result != nullptr) *result = answer;
+  ::ReadProcessMemory(process, remote, buffer.data(), bytes, nullptr);
+  ::VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+  return buffer;
+}
+
+std::wstring StatusPanelText(HANDLE process, HWND statusBar, int panel) {
+  const size_t length =
+      LOWORD(::SendMessageW(statusBar, SB_GETTEXTLENGTHW, static_cast<WPARAM>(panel), 0));
+  const auto buffer = SendWithRemoteBuffer(process, statusBar, SB_GETTEXTW,
+                                           static_cast<WPARAM>(panel),
+                                           (length + 1) * sizeof(wchar_t));
+  std::wstring text(length, L'\0');
+  std::copy_n(buffer.begin(), length * sizeof(wchar_t), reinterpret_cast<char*>(text.data()));
+  // The alignment tabs in front are part of the bar's text.
+  while (!text.empty() && text.front() == L'\t') text.erase(0, 1);
+  return text;
+}
+
+bool SaveScreenshot(HWND hwnd, const std::wstring& path) {
+  RECT rect{};
+  ::GetWindowRect(hwnd, &rect);
+  const int width = rect.right - rect.left;
+  const int height = rect.bottom - rect.top;
+  const HDC screen = ::GetDC(nullptr);
+  const HDC memory = ::CreateCompatibleDC(screen);
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  const HBITMAP bitmap = ::CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  const HGDIOBJ previous = ::SelectObject(memory, bitmap);
+  ::BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
+  ::SelectObject(memory, previous);
+
+  const DWORD stride = ((static_cast<DWORD>(width) * 3 + 3) & ~3U);
+  const DWORD imageSize = stride * static_cast<DWORD>(height);
+  BITMAPFILEHEADER file{};
+  file.bfType = 0x4D42;  // "BM"
+  file.bfOffBits = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
+  file.bfSize = file.bfOffBits + imageSize;
+  info.bmiHeader.biSizeImage = imageSize;
+  std::ofstream out(std::filesystem::path(path), std::ios::binary);
+  out.write(reinterpret_cast<const char*>(&file), sizeof(file));
+  out.write(reinterpret_cast<const char*>(&info.bmiHeader), sizeof(info.bmiHeader));
+  out.write(static_cast<const char*>(bits), imageSize);
+  ::DeleteObject(bitmap);
+  ::DeleteDC(memory);
+  ::ReleaseDC(nullptr, screen);
+  return out.good();
+}
+
+}  // namespace desktop

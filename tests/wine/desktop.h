@@ -1,0 +1,58 @@
+#pragma once
+
+// Driving another program's window as a user or a screen reader does: real
+// mouse and keyboard input, window texts, status bar panels, screenshots.
+
+#include <windows.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace desktop {
+
+// Real input through the system's input queue.
+void MoveMouseTo(POINT screen);
+void ClickAt(POINT screen);
+void DragFromTo(POINT from, POINT to);
+void Wheel(POINT screen, int notches);
+// A key press with optional Shift and Ctrl held around it.
+void PressKey(WORD virtualKey, bool shift = false, bool ctrl = false);
+
+// The centre of a window on the screen, or a point at an offset from the
+// top-left corner of its client area.
+POINT CenterOf(HWND hwnd);
+POINT ClientPoint(HWND hwnd, int x, int y);
+// A window's rectangle in the client coordinates of `ancestor`.
+RECT RectIn(HWND hwnd, HWND ancestor);
+
+// Children of `parent` in z-order (the tab order of dialog navigation).
+std::vector<HWND> ChildrenOf(HWND parent);
+// The first descendant of `parent` with this class (and text, if given).
+HWND FindDescendant(HWND parent, const std::wstring& className,
+                    const std::optional<std::wstring>& text = std::nullopt);
+std::wstring ClassOf(HWND hwnd);
+
+// Sends a message whose lParam points at a buffer of `bytes` bytes, placed
+// in the memory of the window's process as accessibility tools do (pointers
+// of our own mean nothing there); returns the buffer's content afterwards.
+std::vector<char> SendWithRemoteBuffer(HANDLE process, HWND hwnd, UINT message, WPARAM wParam,
+                                       size_t bytes, LRESULT* result = nullptr);
+
+template <typename T>
+T SendForStruct(HANDLE process, HWND hwnd, UINT message, WPARAM wParam = 0) {
+  const auto buffer = SendWithRemoteBuffer(process, hwnd, message, wParam, sizeof(T));
+  T value{};
+  std::copy(buffer.begin(), buffer.end(), reinterpret_cast<char*>(&value));
+  return value;
+}
+
+std::wstring StatusPanelText(HANDLE process, HWND statusBar, int panel);
+
+// Saves what the screen shows of a window as a 24-bit BMP file.
+bool SaveScreenshot(HWND hwnd, const std::wstring& path);
+
+}  // namespace desktop

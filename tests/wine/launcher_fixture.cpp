@@ -1,0 +1,90 @@
+#include "launcher_fixture.h"
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <thread>
+
+using harness::milliseconds;
+
+void LauncherTest::StartLauncher(const std::wstring& exe) {
+  // The pointer rests outside the window, so no hint shows at first.
+  desktop::MoveMouseTo({1, 1});
+  launcher = harness::Process::Start(exe, L"");
+  ASSERT_TRUE(launcher) << "cannot start the launcher";
+  ASSERT_TRUE(harness::WaitUntil(
+      [&] {
+        form = harness::WindowOf(launcher->Id(), kTitle);
+        return form != nullptr && ::IsWindowVisible(form) != FALSE;
+      },
+      milliseconds(20'000)))
+      << "no launcher window";
+  statusBar = desktop::FindDescendant(form, STATUSCLASSNAMEW);
+  sliderEdit = desktop::FindDescendant(form, L"ui.SliderEdit");
+  trackbar = desktop::FindDescendant(form, TRACKBAR_CLASSW);
+  spin = desktop::FindDescendant(form, UPDOWN_CLASSW);
+  readOut = sliderEdit != nullptr ? desktop::FindDescendant(sliderEdit, L"Static") : nullptr;
+  dual = desktop::FindDescendant(form, L"Button", L"Aktiviere Hyper-Threading");
+  start = desktop::FindDescendant(form, L"Button", L"Start");
+  stop = desktop::FindDescendant(form, L"Button", L"Abbruch");
+  logoPanel = desktop::FindDescendant(form, L"ui.Panel");
+  logo = logoPanel != nullptr ? desktop::FindDescendant(logoPanel, L"Static") : nullptr;
+  for (HWND control : {statusBar, sliderEdit, trackbar, spin, readOut, dual, start, stop,
+                       logoPanel, logo}) {
+    ASSERT_NE(control, nullptr) << "a control of the launcher is missing";
+  }
+  // The window paints and sets its first state right after it shows.
+  WaitForState(kReady);
+}
+
+std::wstring LauncherTest::StatePanel() const {
+  return desktop::StatusPanelText(launcher->Handle(), statusBar, 1);
+}
+
+std::wstring LauncherTest::HintPanel() const {
+  return desktop::StatusPanelText(launcher->Handle(), statusBar, 0);
+}
+
+std::wstring LauncherTest::WaitForState(const std::wstring& expected,
+                                        milliseconds timeout) const {
+  std::wstring seen;
+  harness::WaitUntil([&] { return (seen = StatePanel()) == expected; }, timeout);
+  return seen;
+}
+
+std::wstring LauncherTest::WaitForHint(const std::wstring& expected, milliseconds timeout) const {
+  std::wstring seen;
+  harness::WaitUntil([&] { return (seen = HintPanel()) == expected; }, timeout);
+  return seen;
+}
+
+int LauncherTest::TrackbarValue() const {
+  return static_cast<int>(::SendMessageW(trackbar, TBM_GETPOS, 0, 0));
+}
+
+int LauncherTest::SpinValue() const {
+  return static_cast<int>(::SendMessageW(spin, UDM_GETPOS32, 0, 0));
+}
+
+std::wstring LauncherTest::ReadOutText() const { return harness::WindowText(readOut); }
+
+bool LauncherTest::Checked(HWND checkBox) const {
+  return ::SendMessageW(checkBox, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void LauncherTest::Press(HWND button) const {
+  ::SendMessageW(button, BM_CLICK, 0, 0);
+}
+
+void LauncherTest::Activate() const {
+  ::SetForegroundWindow(form);
+  harness::WaitUntil([&] { return ::GetForegroundWindow() == form; }, milliseconds(2000));
+  std::this_thread::sleep_for(milliseconds(100));
+}
+
+HWND LauncherTest::FocusedWindow() const {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof(info);
+  ::GetGUIThreadInfo(::GetWindowThreadProcessId(form, nullptr), &info);
+  return info.hwndFocus;
+}

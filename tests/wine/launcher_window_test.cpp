@@ -1,0 +1,245 @@
+// The launcher's window as a user meets it: placement, controls, hints, the
+// slider's keys and mouse, and the logo link.
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+#include "launcher_fixture.h"
+#include "text.h"
+
+namespace {
+
+using harness::milliseconds;
+
+TEST_F(LauncherTest, WindowIsAFixedDialogOnTopInTheMiddleOfTheScreen) {
+  const auto style = static_cast<DWORD>(::GetWindowLongPtrW(form, GWL_STYLE));
+  const auto exStyle = static_cast<DWORD>(::GetWindowLongPtrW(form, GWL_EXSTYLE));
+  EXPECT_EQ(harness::WindowText(form), kTitle);
+  EXPECT_TRUE(style & WS_CAPTION);
+  EXPECT_TRUE(style & WS_SYSMENU);
+  EXPECT_FALSE(style & WS_THICKFRAME) << "resizable";
+  EXPECT_FALSE(style & WS_MINIMIZEBOX);
+  EXPECT_FALSE(style & WS_MAXIMIZEBOX);
+  EXPECT_TRUE(exStyle & WS_EX_TOPMOST);
+  EXPECT_TRUE(exStyle & WS_EX_DLGMODALFRAME);
+
+  RECT client{};
+  ::GetClientRect(form, &client);
+  EXPECT_EQ(client.right, 307);
+  EXPECT_EQ(client.bottom, 243);
+
+  RECT window{};
+  ::GetWindowRect(form, &window);
+  EXPECT_NEAR((window.left + window.right) / 2, ::GetSystemMetrics(SM_CXSCREEN) / 2, 1);
+  EXPECT_NEAR((window.top + window.bottom) / 2, ::GetSystemMetrics(SM_CYSCREEN) / 2, 1);
+
+  // A picture of the window for the record.
+  const auto artifacts = std::filesystem::path(harness::BinDir()) / ".." / "artifacts";
+  std::filesystem::create_directories(artifacts);
+  EXPECT_TRUE(desktop::SaveScreenshot(form, (artifacts / "launcher.bmp").wstring()));
+}
+
+TEST_F(LauncherTest, ControlsStartWithTheirTextsPlacesAndStates) {
+  struct Expected {
+    const char* name;
+    HWND hwnd;
+    RECT rect;  // in the form's client area
+    bool enabled;
+  };
+  const Expected controls[] = {
+      {"logo panel", logoPanel, {0, 0, 307, 89}, true},
+      {"logo", logo, {24, 16, 24 + 164, 16 + 55}, true},
+      {"slider", sliderEdit, {6, 96, 6 + 297, 96 + 36}, true},
+      {"check box", dual, {8, 144, 8 + 145, 144 + 17}, true},
+      {"Start", start, {48, 184, 48 + 100, 184 + 25}, true},
+      {"Abbruch", stop, {160, 184, 160 + 100, 184 + 25}, false},
+  };
+  for (const auto& c : controls) {
+    const RECT rect = desktop::RectIn(c.hwnd, form);
+    EXPECT_EQ(rect.left, c.rect.left) << c.name;
+    EXPECT_EQ(rect.top, c.rect.top) << c.name;
+    EXPECT_EQ(rect.right, c.rect.right) << c.name;
+    EXPECT_EQ(rect.bottom, c.rect.bottom) << c.name;
+    EXPECT_EQ(::IsWindowEnabled(c.hwnd) != FALSE, c.enabled) << c.name;
+    EXPECT_TRUE(::IsWindowVisible(c.hwnd)) << c.name;
+  }
+
+  const RECT bar = desktop::RectIn(statusBar, form);
+  EXPECT_EQ(bar.left, 0);
+  EXPECT_EQ(bar.right, 307);
+  EXPECT_EQ(bar.bottom, 243);
+  EXPECT_EQ(bar.bottom - bar.top, 19);
+  EXPECT_EQ(::SendMessageW(statusBar, SB_GETPARTS, 0, 0), 2);
+  EXPECT_EQ(StatePanel(), kReady);
+  EXPECT_EQ(HintPanel(), L"");
+
+  EXPECT_EQ(ReadOutText(), L"1");
+  EXPECT_EQ(TrackbarValue(), 1);
+  EXPECT_EQ(::SendMessageW(trackbar, TBM_GETRANGEMIN, 0, 0), 1);
+  EXPECT_EQ(::SendMessageW(trackbar, TBM_GETRANGEMAX, 0, 0), 60);
+  EXPECT_FALSE(Checked(dual));
+
+  // Tab order: slider, check box, Start, Abbruch, logo panel.
+  const std::vector<HWND> expectedOrder = {sliderEdit, dual, start, stop, logoPanel, statusBar};
+  EXPECT_EQ(desktop::ChildrenOf(form), expectedOrder);
+  Activate();
+  EXPECT_EQ(FocusedWindow(), trackbar) << "the slider takes the focus first";
+}
+
+TEST_F(LauncherTest, StatusBarShowsTheHintOfTheControlUnderThePointer) {
+  struct Place {
+    const char* name;
+    POINT point;
+    std::wstring hint;
+  };
+  const Place places[] = {
+      {"slider", desktop::CenterOf(trackbar), L"Wähle die Dauer der Auslastung"},
+      {"empty form", desktop::ClientPoint(form, 290, 160), L""},
+      {"read-out", desktop::CenterOf(readOut), L"Wähle die Dauer der Auslastung"},
+      {"logo panel", desktop::ClientPoint(form, 260, 70), L""},
+      {"spin buttons", desktop::CenterOf(spin), L"Wähle die Dauer der Auslastung"},
+      {"check box", desktop::CenterOf(dual), L"Beide virtuelle CPUs auslasten"},
+      {"Start", desktop::CenterOf(start), L"Starte Auslastung"},
+      {"status bar", desktop::CenterOf(statusBar), L""},
+      {"Abbruch (disabled)", desktop::CenterOf(stop), L"Brich Auslastung vorzeitig ab"},
+      {"logo", desktop::CenterOf(logo), L"Besuche www.quintarel.example"},
+      {"outside the window", {2, 2}, L""},
+      {"Abbruch again", desktop::CenterOf(stop), L"Brich Auslastung vorzeitig ab"},
+      {"caption", desktop::ClientPoint(form, 150, -8), L""},
+  };
+  for (const auto& place : places) {
+    desktop::MoveMouseTo(place.point);
+    EXPECT_EQ(WaitForHint(place.hint), place.hint) << place.name;
+  }
+
+  // No pop-up tooltips: hints show in the status bar only.
+  desktop::MoveMouseTo(desktop::CenterOf(trackbar));
+  std::this_thread::sleep_for(milliseconds(1500));
+  for (HWND window : harness::TopLevelWindowsOf(launcher->Id())) {
+    if (::IsWindowVisible(window) == FALSE) continue;
+    EXPECT_NE(desktop::ClassOf(window), TOOLTIPS_CLASSW) << "a tooltip popped up";
+  }
+}
+
+TEST_F(LauncherTest, SliderKeysStepAndStayWithin1To60) {
+  Activate();
+  ASSERT_EQ(FocusedWindow(), trackbar);
+  struct Step {
+    WORD key;
+    bool shift;
+    bool ctrl;
+    int value;
+  };
+  constexpr bool S = true;
+  constexpr bool C = true;
+  const Step steps[] = {
+      {VK_RIGHT, false, false, 2},  {VK_UP, false, false, 3},      {VK_LEFT, false, false, 2},
+      {VK_DOWN, false, false, 1},   {VK_DOWN, false, false, 1},    {VK_LEFT, false, false, 1},
+      {VK_RIGHT, S, false, 11},     {VK_UP, S, false, 21},         {VK_PRIOR, false, false, 31},
+      {VK_NEXT, false, false, 21},  {VK_LEFT, S, false, 11},       {VK_DOWN, S, false, 1},
+      {VK_NEXT, false, false, 1},   {VK_LEFT, S, false, 1},        {VK_RIGHT, false, C, 60},
+      {VK_RIGHT, false, false, 60}, {VK_UP, S, false, 60},         {VK_PRIOR, false, false, 60},
+      {VK_LEFT, false, C, 1},       {VK_UP, false, C, 60},         {VK_DOWN, false, C, 1},
+      {VK_END, false, false, 60},   {VK_END, false, false, 60},    {VK_HOME, false, false, 1},
+      {VK_HOME, false, false, 1},   {VK_RIGHT, S, C, 60},
+  };
+  int index = 0;
+  for (const auto& step : steps) {
+    desktop::PressKey(step.key, step.shift, step.ctrl);
+    const std::wstring expected = std::to_wstring(step.value);
+    harness::WaitUntil([&] { return ReadOutText() == expected; }, milliseconds(1000));
+    EXPECT_EQ(ReadOutText(), expected) << "step " << index;
+    EXPECT_EQ(TrackbarValue(), step.value) << "step " << index;
+    EXPECT_EQ(SpinValue(), step.value) << "step " << index;
+    ++index;
+  }
+  EXPECT_EQ(StatePanel(), kReady);
+}
+
+TEST_F(LauncherTest, SliderMouseActionsStayWithin1To60) {
+  RECT spinRect{};
+  ::GetWindowRect(spin, &spinRect);
+  const LONG spinX = (spinRect.left + spinRect.right) / 2;
+  const POINT up{spinX, spinRect.top + 4};
+  const POINT down{spinX, spinRect.bottom - 4};
+  const auto thumb = desktop::SendForStruct<RECT>(launcher->Handle(), trackbar, TBM_GETTHUMBRECT);
+  const auto channel =
+      desktop::SendForStruct<RECT>(launcher->Handle(), trackbar, TBM_GETCHANNELRECT);
+  const POINT thumbCenter =
+      desktop::ClientPoint(trackbar, (thumb.left + thumb.right) / 2, (thumb.top + thumb.bottom) / 2);
+  const POINT channelEnd = desktop::ClientPoint(trackbar, channel.right - 2, (thumb.top + thumb.bottom) / 2);
+  RECT screen{};
+  ::GetWindowRect(::GetDesktopWindow(), &screen);
+
+  struct Action {
+    const char* name;
+    std::function<void()> act;
+    int value;
+  };
+  const Action actions[] = {
+      {"spin up", [&] { desktop::ClickAt(up); }, 2},
+      {"spin up", [&] { desktop::ClickAt(up); }, 3},
+      {"spin down", [&] { desktop::ClickAt(down); }, 2},
+      {"spin down", [&] { desktop::ClickAt(down); }, 1},
+      {"spin down at the minimum", [&] { desktop::ClickAt(down); }, 1},
+      {"ruler right of the thumb", [&] { desktop::ClickAt(channelEnd); }, 11},
+      {"ruler again", [&] { desktop::ClickAt(channelEnd); }, 21},
+      {"wheel up", [&] { desktop::Wheel(desktop::CenterOf(trackbar), 2); }, 23},
+      {"wheel down", [&] { desktop::Wheel(desktop::CenterOf(trackbar), -3); }, 20},
+      {"thumb dragged far past the right end",
+       [&] {
+         const auto now = desktop::SendForStruct<RECT>(launcher->Handle(), trackbar, TBM_GETTHUMBRECT);
+         desktop::DragFromTo(desktop::ClientPoint(trackbar, (now.left + now.right) / 2, (now.top + now.bottom) / 2),
+                             {screen.right - 2, thumbCenter.y});
+       },
+       60},
+      {"spin up at the maximum", [&] { desktop::ClickAt(up); }, 60},
+      {"wheel up at the maximum", [&] { desktop::Wheel(desktop::CenterOf(trackbar), 3); }, 60},
+      {"thumb dragged far past the left end",
+       [&] {
+         const auto now = desktop::SendForStruct<RECT>(launcher->Handle(), trackbar, TBM_GETTHUMBRECT);
+         desktop::DragFromTo(desktop::ClientPoint(trackbar, (now.left + now.right) / 2, (now.top + now.bottom) / 2),
+                             {screen.left + 1, thumbCenter.y});
+       },
+       1},
+  };
+  for (const auto& action : actions) {
+    action.act();
+    const std::wstring expected = std::to_wstring(action.value);
+    harness::WaitUntil([&] { return ReadOutText() == expected; }, milliseconds(1000));
+    EXPECT_EQ(ReadOutText(), expected) << action.name;
+    EXPECT_EQ(TrackbarValue(), action.value) << action.name;
+    EXPECT_EQ(SpinValue(), action.value) << action.name;
+  }
+}
+
+TEST_F(LauncherTest, LogoClickHandsTheWebSiteToTheBrowser) {
+  // Wine hands web addresses to the programs listed under WineBrowser; a
+  // stub of ours records what it is given.
+  const std::wstring stub = ui::Widen(CALORIX_BROWSER_STUB);
+  const std::wstring record = ui::Widen(CALORIX_BROWSER_RECORD);
+  std::filesystem::remove(L"Z:" + record);
+  ASSERT_EQ(::RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\Wine\\WineBrowser", L"Browsers",
+                              REG_SZ, stub.c_str(),
+                              static_cast<DWORD>((stub.size() + 1) * sizeof(wchar_t))),
+            ERROR_SUCCESS);
+
+  desktop::ClickAt(desktop::CenterOf(logo));
+  std::string recorded;
+  harness::WaitUntil(
+      [&] {
+        std::ifstream in(std::filesystem::path(L"Z:" + record));
+        std::getline(in, recorded);
+        return !recorded.empty();
+      },
+      milliseconds(15'000), milliseconds(100));
+  EXPECT_EQ(recorded, "https://www.quintarel.example/");
+  EXPECT_EQ(StatePanel(), kReady);
+}
+
+}  // namespace

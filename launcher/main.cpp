@@ -1,7 +1,9 @@
 #include "main.h"
 
+#include <mmsystem.h>
 #include <shellapi.h>
 
+#include "application.h"
 #include "texts.h"
 
 namespace {
@@ -9,6 +11,13 @@ namespace {
 // Layout at 96 dpi, in pixels.
 constexpr int kClientWidth = 307;
 constexpr int kClientHeight = 243;
+constexpr UINT kTimerIntervalMs = 1000;
+
+// The kernels' program files, beside the launcher's own.
+constexpr wchar_t kKernel1File[] = L"vorlak1.exe";
+constexpr wchar_t kKernel2File[] = L"vorlak2.exe";
+// Exit code of a kernel killed by Abbruch; nothing reads it.
+constexpr UINT kAbortedExitCode = 1;
 
 ui::FormArgs MainFormArgs() {
   ui::FormArgs args;
@@ -84,6 +93,7 @@ ui::StatusBarArgs StatusBarArgs() {
 
 TMainForm::TMainForm()
     : ui::Form(MainFormArgs()),
+      run::LoadRunHandlers(static_cast<run::RunHost&>(*this)),
       SliderEdit(Handle(), SliderArgs()),
       chk_dual(Handle(), {{8, 144, 145, 17}, texts::kDualCaption, texts::kDualHint, true}, Font()),
       btn_start(Handle(), {{48, 184, 100, 25}, texts::kStartCaption, texts::kStartHint, true},
@@ -93,15 +103,21 @@ TMainForm::TMainForm()
       pnl_logo(Handle(), LogoPanelArgs()),
       logo(pnl_logo.Handle(), LogoArgs()),
       StatusBar(Handle(), StatusBarArgs(), Font()),
-      Timer(*this, 1000) {
+      Timer(*this, kTimerIntervalMs) {
   logo.hint = texts::kLogoHint;
   SliderEdit.OnChange = [this] { SliderEditChange(); };
   chk_dual.OnClick = [this] { chk_dualClick(); };
   logo.OnClick = [this] { logoClick(); };
+  btn_start.OnClick = [this] { btn_startClick(); };
+  btn_stop.OnClick = [this] { btn_stopClick(); };
+  Timer.OnTimer = [this] { TimerTimer(); };
   OnCreate = [this] { FormCreate(); };
 }
 
-void TMainForm::FormCreate() { StatusBar.SetPanelText(StatePanel, texts::kReady); }
+void TMainForm::FormCreate() {
+  StatusBar.SetPanelText(StatePanel, texts::kReady);
+  TimeUp = false;
+}
 
 void TMainForm::SliderEditChange() { StatusBar.SetPanelText(StatePanel, texts::kReady); }
 
@@ -111,4 +127,76 @@ void TMainForm::logoClick() {
   StatusBar.SetPanelText(StatePanel, texts::kReady);
   // The address is our own constant; the shell hands it to the default browser.
   ::ShellExecuteW(Handle(), L"open", texts::kWebSiteUrl, nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+ticks::Tick TMainForm::TickCount() { return ::GetTickCount(); }
+
+std::int32_t TMainForm::Minutes() { return SliderEdit.Value(); }
+
+bool TMainForm::DualChecked() { return chk_dual.Checked(); }
+
+void TMainForm::ShowState(const std::wstring& text) { StatusBar.SetPanelText(StatePanel, text); }
+
+void TMainForm::SetControlsRunning(bool running) {
+  const HWND focus = ::GetFocus();
+  if (running) {
+    btn_start.SetEnabled(false);
+    SliderEdit.SetEnabled(false);
+    chk_dual.SetEnabled(false);
+    logo.SetEnabled(false);
+    btn_stop.SetEnabled(true);
+  } else {
+    btn_start.SetEnabled(true);
+    SliderEdit.SetEnabled(true);
+    chk_dual.SetEnabled(true);
+    logo.SetEnabled(true);
+    btn_stop.SetEnabled(false);
+  }
+  // A disabled control cannot keep the keyboard focus; hand it to the
+  // button that ends (or starts) the run, so the keyboard keeps working.
+  if (focus != nullptr && ::IsWindowEnabled(focus) == FALSE) {
+    ::SetFocus((running ? btn_stop : btn_start).Handle());
+  }
+}
+
+void TMainForm::SetTimerOn(bool on) { Timer.SetEnabled(on); }
+
+KernelRecord& TMainForm::RecordOf(run::Kernel kernel) {
+  return kernel == run::Kernel::First ? KernelInfo1 : KernelInfo2;
+}
+
+void TMainForm::StartKernel(run::Kernel kernel, std::int32_t minutes) {
+  KernelRecord& record = RecordOf(kernel);
+  // A new record first: if the start fails, nothing of an earlier run is
+  // left in it for Abbruch to terminate.
+  record = KernelRecord{};
+  // Only the launcher's own folder, by full path as the application name:
+  // never a search of the path or the current directory.
+  const std::wstring path = run::DirectoryOf(ui::Application::Instance().ExeName()) +
+                            (kernel == run::Kernel::First ? kKernel1File : kKernel2File);
+  std::wstring commandLine = run::KernelCommandLine(path, minutes);
+  PROCESS_INFORMATION created{};
+  if (::CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                       NORMAL_PRIORITY_CLASS, nullptr, nullptr, &record.startup,
+                       &created) == FALSE) {
+    return;
+  }
+  record.process.reset(created.hProcess);
+  record.thread.reset(created.hThread);
+  record.processId = created.dwProcessId;
+  record.threadId = created.dwThreadId;
+}
+
+void TMainForm::TerminateKernel(run::Kernel kernel) {
+  KernelRecord& record = RecordOf(kernel);
+  if (!record.process) return;
+  // Our handle keeps the process object alive, so this can only ever reach
+  // the kernel we started, never a later process that got its id.
+  ::TerminateProcess(record.process.get(), kAbortedExitCode);
+  record = KernelRecord{};  // done with it: release the handles
+}
+
+void TMainForm::PlayDoneSound() {
+  // Asynchronous: returns at once while the chime plays.
+  ::PlaySoundW(L"DoneSound", ::GetModuleHandleW(nullptr), SND_RESOURCE | SND_ASYNC);
 }

@@ -3,15 +3,38 @@
 // The launcher's main window: the duration slider, the second-CPU check box,
 // Start and Abbruch, the logo link and the status bar.
 
+#include <windows.h>
+
 #include "button.h"
 #include "form.h"
+#include "handle.h"
+#include "load_run.h"
 #include "panel.h"
 #include "picture.h"
 #include "slider_edit.h"
 #include "status_bar.h"
 #include "timer.h"
 
-class TMainForm : public ui::Form {
+// A kernel process as the launcher knows it: the start-up settings handed
+// to process creation (the defaults) and the record that creation fills in.
+struct KernelRecord {
+  STARTUPINFOW startup = DefaultStartup();
+  ui::UniqueKernelHandle process;
+  ui::UniqueKernelHandle thread;
+  DWORD processId = 0;
+  DWORD threadId = 0;
+
+  static STARTUPINFOW DefaultStartup() {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    return startup;
+  }
+};
+
+// The run's handlers (btn_startClick, TimerTimer, btn_stopClick) and their
+// fields TimeUp and StartTick come from LoadRunHandlers; this window gives
+// them the controls, the clock, the kernel processes and the sound.
+class TMainForm : public ui::Form, private run::RunHost, public run::LoadRunHandlers {
  public:
   TMainForm();
 
@@ -34,4 +57,22 @@ class TMainForm : public ui::Form {
   ui::Picture logo;
   ui::StatusBar StatusBar;
   ui::Timer Timer;
+
+  // The kernels of the latest runs that started them.
+  KernelRecord KernelInfo1;
+  KernelRecord KernelInfo2;
+
+ private:
+  // run::RunHost
+  ticks::Tick TickCount() override;
+  std::int32_t Minutes() override;
+  bool DualChecked() override;
+  void ShowState(const std::wstring& text) override;
+  void SetControlsRunning(bool running) override;
+  void SetTimerOn(bool on) override;
+  void StartKernel(run::Kernel kernel, std::int32_t minutes) override;
+  void TerminateKernel(run::Kernel kernel) override;
+  void PlayDoneSound() override;
+
+  KernelRecord& RecordOf(run::Kernel kernel);
 };

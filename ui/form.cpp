@@ -76,7 +76,8 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         if (focus != nullptr && ::IsChild(Handle(), focus) != FALSE) focus_ = focus;
       } else {
         HWND target = focus_;
-        if (target == nullptr || ::IsWindow(target) == FALSE || ::IsWindowEnabled(target) == FALSE) {
+        if (target == nullptr || ::IsWindow(target) == FALSE ||
+            ::IsWindowEnabled(target) == FALSE) {
           target = ::GetNextDlgTabItem(Handle(), nullptr, FALSE);
         }
         if (target != nullptr) ::SetFocus(target);

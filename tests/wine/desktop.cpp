@@ -142,9 +142,8 @@ std::vector<char> SendWithRemoteBuffer(HANDLE process, HWND hwnd, UINT message, 
 std::wstring StatusPanelText(HANDLE process, HWND statusBar, int panel) {
   const size_t length =
       LOWORD(::SendMessageW(statusBar, SB_GETTEXTLENGTHW, static_cast<WPARAM>(panel), 0));
-  const auto buffer = SendWithRemoteBuffer(process, statusBar, SB_GETTEXTW,
-                                           static_cast<WPARAM>(panel),
-                                           (length + 1) * sizeof(wchar_t));
+  const auto buffer = SendWithRemoteBuffer(
+      process, statusBar, SB_GETTEXTW, static_cast<WPARAM>(panel), (length + 1) * sizeof(wchar_t));
   std::wstring text(length, L'\0');
   std::copy_n(buffer.begin(), length * sizeof(wchar_t), reinterpret_cast<char*>(text.data()));
   // The alignment tabs in front are part of the bar's text.

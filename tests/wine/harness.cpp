@@ -153,18 +153,124 @@ HWND WindowOf(DWORD processId, const std::wstring& title) {
   return nullptr;
 }
 
-std::vector<DWORD> ProcessesNamed(const std::wstring& exeName) {
-  std::vector<DWORD> ids;
+namespace {
+
+std::wstring ImageOf(DWORD processId) {
+  const HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+  if (process == nullptr) return {};
+  std::wstring path(MAX_PATH * 4, L'\0');
+  auto size = static_cast<DWORD>(path.size());
+  if (::QueryFullProcessImageNameW(process, 0, path.data(), &size) == FALSE) size = 0;
+  ::CloseHandle(process);
+  path.resize(size);
+  return path;
+}
+
+template <typename Visit>
+void ForEachProcess(Visit visit) {
   const HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) return ids;
+  if (snapshot == INVALID_HANDLE_VALUE) return;
   PROCESSENTRY32W entry{};
   entry.dwSize = sizeof(entry);
   for (BOOL more = ::Process32FirstW(snapshot, &entry); more != FALSE;
        more = ::Process32NextW(snapshot, &entry)) {
-    if (::lstrcmpiW(entry.szExeFile, exeName.c_str()) == 0) ids.push_back(entry.th32ProcessID);
+    visit(entry.th32ProcessID);
   }
   ::CloseHandle(snapshot);
+}
+
+bool SamePath(const std::wstring& a, const std::wstring& b) {
+  return ::CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
+}  // namespace
+
+std::optional<size_t> HandleCountOf(DWORD processId) {
+  // The layout of SystemExtendedHandleInformation (class 64): a count, then
+  // one entry per open handle in the system.
+  struct Entry {
+    void* object;
+    ULONG_PTR processId;
+    ULONG_PTR handle;
+    ULONG access;
+    USHORT creatorBackTraceIndex;
+    USHORT typeIndex;
+    ULONG attributes;
+    ULONG reserved;
+  };
+  struct Table {
+    ULONG_PTR count;
+    ULONG_PTR reserved;
+    Entry entries[1];
+  };
+  constexpr ULONG kExtendedHandleInformation = 64;
+  constexpr auto kInfoLengthMismatch = static_cast<LONG>(0xC0000004L);
+  // Declared with a plain ULONG class: the headers' enum does not list 64.
+  using QuerySystemInformation = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
+  const auto query = reinterpret_cast<QuerySystemInformation>(reinterpret_cast<void*>(
+      ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
+  if (query == nullptr) return std::nullopt;
+  std::vector<char> buffer(1U << 20U);
+  for (;;) {
+    ULONG needed = 0;
+    const LONG status = query(kExtendedHandleInformation, buffer.data(),
+                              static_cast<ULONG>(buffer.size()), &needed);
+    if (status == kInfoLengthMismatch && buffer.size() < (64U << 20U)) {
+      buffer.resize(buffer.size() * 2);
+      continue;
+    }
+    if (status != 0) return std::nullopt;
+    break;
+  }
+  const auto* table = reinterpret_cast<const Table*>(buffer.data());
+  size_t count = 0;
+  for (ULONG_PTR i = 0; i < table->count; ++i) {
+    if (table->entries[i].processId == processId) ++count;
+  }
+  return count;
+}
+
+std::vector<DWORD> ProcessesOf(const std::wstring& exePath) {
+  std::vector<DWORD> ids;
+  ForEachProcess([&](DWORD id) {
+    if (SamePath(ImageOf(id), exePath)) ids.push_back(id);
+  });
   return ids;
+}
+
+void KillProcessesIn(const std::wstring& folder) {
+  ForEachProcess([&](DWORD id) {
+    const std::wstring image = ImageOf(id);
+    if (image.size() <= folder.size() || !SamePath(image.substr(0, folder.size()), folder)) return;
+    if (const HANDLE process = ::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id)) {
+      ::TerminateProcess(process, 1);
+      ::WaitForSingleObject(process, 5000);
+      ::CloseHandle(process);
+    }
+  });
+}
+
+ProgramFolder::ProgramFolder(const std::wstring& name, const std::vector<std::wstring>& programs) {
+  std::wstring temp(MAX_PATH + 1, L'\0');
+  temp.resize(::GetTempPathW(static_cast<DWORD>(temp.size()), temp.data()));
+  path_ = temp + name + L" " + std::to_wstring(::GetCurrentProcessId()) + L"\\";
+  ::CreateDirectoryW(path_.c_str(), nullptr);
+  for (const auto& program : programs) {
+    ::CopyFileW((BinDir() + program).c_str(), (path_ + program).c_str(), FALSE);
+  }
+}
+
+ProgramFolder::~ProgramFolder() {
+  KillProcessesIn(path_);
+  WIN32_FIND_DATAW entry{};
+  const HANDLE find = ::FindFirstFileW((path_ + L"*").c_str(), &entry);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      ::DeleteFileW((path_ + entry.cFileName).c_str());
+    } while (::FindNextFileW(find, &entry) != FALSE);
+    ::FindClose(find);
+  }
+  ::RemoveDirectoryW(path_.c_str());
 }
 
 std::wstring WindowText(HWND hwnd) {

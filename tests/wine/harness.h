@@ -61,8 +61,29 @@ bool AnyVisibleWindowOf(DWORD processId);
 // The process's top-level window with this title, shown or hidden, or nullptr.
 HWND WindowOf(DWORD processId, const std::wstring& title);
 
-// Ids of the running processes whose program file has this name ("vorlak1.exe").
-std::vector<DWORD> ProcessesNamed(const std::wstring& exeName);
+// How many handles a process holds, as the system's handle table tells
+// (Wine answers GetProcessHandleCount for other processes with 0).
+std::optional<size_t> HandleCountOf(DWORD processId);
+
+// Ids of the running processes started from this program file (a full path).
+std::vector<DWORD> ProcessesOf(const std::wstring& exePath);
+// Kills every process started from a program file in `folder`.
+void KillProcessesIn(const std::wstring& folder);
+
+// A folder of its own under the temporary folder, holding copies of some of
+// the built programs; processes started from it are killed and the folder
+// removed when the object goes away.
+class ProgramFolder {
+ public:
+  ProgramFolder(const std::wstring& name, const std::vector<std::wstring>& programs);
+  ProgramFolder(const ProgramFolder&) = delete;
+  ProgramFolder& operator=(const ProgramFolder&) = delete;
+  ~ProgramFolder();
+  [[nodiscard]] const std::wstring& Path() const { return path_; }  // ends with a backslash
+
+ private:
+  std::wstring path_;
+};
 
 std::wstring WindowText(HWND hwnd);
 

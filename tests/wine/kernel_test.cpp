@@ -84,13 +84,15 @@ TEST(KernelRun, OneMinuteRunEndsByItselfAfterItsTime) {
 
   bool shown = false;
   std::optional<milliseconds> cpu;
-  const bool ended = harness::WaitUntil(
-      [&] {
-        shown = shown || harness::AnyVisibleWindowOf(kernel->Id());
-        if (auto now = kernel->CpuTime()) cpu = now;  // the last reading before it ends
-        return !kernel->Running();
-      },
-      milliseconds(70'000), milliseconds(20));
+  bool ended = false;
+  // Waiting on the process handle sees its end at once; between waits the
+  // window and the CPU time are looked at.
+  while (!ended && Clock::now() - loadStart < milliseconds(70'000)) {
+    ended = kernel->WaitForExit(milliseconds(250));
+    if (ended) break;
+    shown = shown || harness::AnyVisibleWindowOf(kernel->Id());
+    if (auto now = kernel->CpuTime()) cpu = now;  // the last reading before it ends
+  }
   const auto runTime = std::chrono::duration_cast<milliseconds>(Clock::now() - loadStart);
   ASSERT_TRUE(ended) << "still running after 70 s";
   EXPECT_GE(runTime, milliseconds(60'000));

@@ -29,8 +29,8 @@ void LauncherTest::StartLauncher(const std::wstring& exe) {
   stop = desktop::FindDescendant(form, L"Button", L"Abbruch");
   logoPanel = desktop::FindDescendant(form, L"ui.Panel");
   logo = logoPanel != nullptr ? desktop::FindDescendant(logoPanel, L"Static") : nullptr;
-  for (HWND control : {statusBar, sliderEdit, trackbar, spin, readOut, dual, start, stop,
-                       logoPanel, logo}) {
+  for (HWND control :
+       {statusBar, sliderEdit, trackbar, spin, readOut, dual, start, stop, logoPanel, logo}) {
     ASSERT_NE(control, nullptr) << "a control of the launcher is missing";
   }
   // The window paints and sets its first state right after it shows.
@@ -45,8 +45,7 @@ std::wstring LauncherTest::HintPanel() const {
   return desktop::StatusPanelText(launcher->Handle(), statusBar, 0);
 }
 
-std::wstring LauncherTest::WaitForState(const std::wstring& expected,
-                                        milliseconds timeout) const {
+std::wstring LauncherTest::WaitForState(const std::wstring& expected, milliseconds timeout) const {
   std::wstring seen;
   harness::WaitUntil([&] { return (seen = StatePanel()) == expected; }, timeout);
   return seen;
@@ -72,9 +71,7 @@ bool LauncherTest::Checked(HWND checkBox) const {
   return ::SendMessageW(checkBox, BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
-void LauncherTest::Press(HWND button) const {
-  ::SendMessageW(button, BM_CLICK, 0, 0);
-}
+void LauncherTest::Press(HWND button) const { ::SendMessageW(button, BM_CLICK, 0, 0); }
 
 void LauncherTest::Activate() const {
   ::SetForegroundWindow(form);

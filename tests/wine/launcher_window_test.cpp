@@ -138,14 +138,14 @@ TEST_F(LauncherTest, SliderKeysStepAndStayWithin1To60) {
   constexpr bool S = true;
   constexpr bool C = true;
   const Step steps[] = {
-      {VK_RIGHT, false, false, 2},  {VK_UP, false, false, 3},      {VK_LEFT, false, false, 2},
-      {VK_DOWN, false, false, 1},   {VK_DOWN, false, false, 1},    {VK_LEFT, false, false, 1},
-      {VK_RIGHT, S, false, 11},     {VK_UP, S, false, 21},         {VK_PRIOR, false, false, 31},
-      {VK_NEXT, false, false, 21},  {VK_LEFT, S, false, 11},       {VK_DOWN, S, false, 1},
-      {VK_NEXT, false, false, 1},   {VK_LEFT, S, false, 1},        {VK_RIGHT, false, C, 60},
-      {VK_RIGHT, false, false, 60}, {VK_UP, S, false, 60},         {VK_PRIOR, false, false, 60},
-      {VK_LEFT, false, C, 1},       {VK_UP, false, C, 60},         {VK_DOWN, false, C, 1},
-      {VK_END, false, false, 60},   {VK_END, false, false, 60},    {VK_HOME, false, false, 1},
+      {VK_RIGHT, false, false, 2},  {VK_UP, false, false, 3},   {VK_LEFT, false, false, 2},
+      {VK_DOWN, false, false, 1},   {VK_DOWN, false, false, 1}, {VK_LEFT, false, false, 1},
+      {VK_RIGHT, S, false, 11},     {VK_UP, S, false, 21},      {VK_PRIOR, false, false, 31},
+      {VK_NEXT, false, false, 21},  {VK_LEFT, S, false, 11},    {VK_DOWN, S, false, 1},
+      {VK_NEXT, false, false, 1},   {VK_LEFT, S, false, 1},     {VK_RIGHT, false, C, 60},
+      {VK_RIGHT, false, false, 60}, {VK_UP, S, false, 60},      {VK_PRIOR, false, false, 60},
+      {VK_LEFT, false, C, 1},       {VK_UP, false, C, 60},      {VK_DOWN, false, C, 1},
+      {VK_END, false, false, 60},   {VK_END, false, false, 60}, {VK_HOME, false, false, 1},
       {VK_HOME, false, false, 1},   {VK_RIGHT, S, C, 60},
   };
   int index = 0;
@@ -170,9 +170,10 @@ TEST_F(LauncherTest, SliderMouseActionsStayWithin1To60) {
   const auto thumb = desktop::SendForStruct<RECT>(launcher->Handle(), trackbar, TBM_GETTHUMBRECT);
   const auto channel =
       desktop::SendForStruct<RECT>(launcher->Handle(), trackbar, TBM_GETCHANNELRECT);
-  const POINT thumbCenter =
-      desktop::ClientPoint(trackbar, (thumb.left + thumb.right) / 2, (thumb.top + thumb.bottom) / 2);
-  const POINT channelEnd = desktop::ClientPoint(trackbar, channel.right - 2, (thumb.top + thumb.bottom) / 2);
+  const POINT thumbCenter = desktop::ClientPoint(trackbar, (thumb.left + thumb.right) / 2,
+                                                 (thumb.top + thumb.bottom) / 2);
+  const POINT channelEnd =
+      desktop::ClientPoint(trackbar, channel.right - 2, (thumb.top + thumb.bottom) / 2);
   RECT screen{};
   ::GetWindowRect(::GetDesktopWindow(), &screen);
 
@@ -193,18 +194,22 @@ TEST_F(LauncherTest, SliderMouseActionsStayWithin1To60) {
       {"wheel down", [&] { desktop::Wheel(desktop::CenterOf(trackbar), -3); }, 20},
       {"thumb dragged far past the right end",
        [&] {
-         const auto now = desktop::SendForStruct<RECT>(launcher->Handle(), trackbar, TBM_GETTHUMBRECT);
-         desktop::DragFromTo(desktop::ClientPoint(trackbar, (now.left + now.right) / 2, (now.top + now.bottom) / 2),
-                             {screen.right - 2, thumbCenter.y});
+         const auto now =
+             desktop::SendForStruct<RECT>(launcher->Handle(), trackbar, TBM_GETTHUMBRECT);
+         desktop::DragFromTo(
+             desktop::ClientPoint(trackbar, (now.left + now.right) / 2, (now.top + now.bottom) / 2),
+             {screen.right - 2, thumbCenter.y});
        },
        60},
       {"spin up at the maximum", [&] { desktop::ClickAt(up); }, 60},
       {"wheel up at the maximum", [&] { desktop::Wheel(desktop::CenterOf(trackbar), 3); }, 60},
       {"thumb dragged far past the left end",
        [&] {
-         const auto now = desktop::SendForStruct<RECT>(launcher->Handle(), trackbar, TBM_GETTHUMBRECT);
-         desktop::DragFromTo(desktop::ClientPoint(trackbar, (now.left + now.right) / 2, (now.top + now.bottom) / 2),
-                             {screen.left + 1, thumbCenter.y});
+         const auto now =
+             desktop::SendForStruct<RECT>(launcher->Handle(), trackbar, TBM_GETTHUMBRECT);
+         desktop::DragFromTo(
+             desktop::ClientPoint(trackbar, (now.left + now.right) / 2, (now.top + now.bottom) / 2),
+             {screen.left + 1, thumbCenter.y});
        },
        1},
   };
@@ -224,10 +229,10 @@ TEST_F(LauncherTest, LogoClickHandsTheWebSiteToTheBrowser) {
   const std::wstring stub = ui::Widen(CALORIX_BROWSER_STUB);
   const std::wstring record = ui::Widen(CALORIX_BROWSER_RECORD);
   std::filesystem::remove(L"Z:" + record);
-  ASSERT_EQ(::RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\Wine\\WineBrowser", L"Browsers",
-                              REG_SZ, stub.c_str(),
-                              static_cast<DWORD>((stub.size() + 1) * sizeof(wchar_t))),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      ::RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\Wine\\WineBrowser", L"Browsers", REG_SZ,
+                        stub.c_str(), static_cast<DWORD>((stub.size() + 1) * sizeof(wchar_t))),
+      ERROR_SUCCESS);
 
   desktop::ClickAt(desktop::CenterOf(logo));
   std::string recorded;
@@ -240,6 +245,33 @@ TEST_F(LauncherTest, LogoClickHandsTheWebSiteToTheBrowser) {
       milliseconds(15'000), milliseconds(100));
   EXPECT_EQ(recorded, "https://www.quintarel.example/");
   EXPECT_EQ(StatePanel(), kReady);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LauncherTest, EverySettingChangeAfterARunShowsBereitAgain) {
+  const auto abortedRun = [&] {
+    Press(start);
+    Press(stop);
+    ASSERT_EQ(StatePanel(), L"Abgebrochen");
+  };
+  abortedRun();
+  RECT spinRect{};
+  ::GetWindowRect(spin, &spinRect);
+  desktop::ClickAt({(spinRect.left + spinRect.right) / 2, spinRect.top + 4});
+  EXPECT_EQ(WaitForState(kReady), kReady) << "slider";
+  EXPECT_EQ(ReadOutText(), L"2");
+
+  abortedRun();
+  desktop::ClickAt(desktop::CenterOf(dual));
+  EXPECT_EQ(WaitForState(kReady), kReady) << "check box";
+  EXPECT_TRUE(Checked(dual));
+
+  abortedRun();
+  desktop::ClickAt(desktop::CenterOf(logo));
+  EXPECT_EQ(WaitForState(kReady), kReady) << "logo";
 }
 
 }  // namespace

@@ -13,6 +13,8 @@ if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
   echo "Creating Wine prefix in $WINEPREFIX ..."
   # wineboot needs no display for its own work; its output is noise.
   wineboot --init >/dev/null 2>&1 || true
+  # The registry reaches the disk when the wineserver has finished with it.
+  wineserver --wait || true
   [[ -f "$WINEPREFIX/system.reg" ]] || { echo "wine-prefix: wineboot failed" >&2; exit 1; }
 fi
 # Wine draws the window frames itself, so they show also where no window

@@ -185,6 +185,21 @@ TEST_F(LauncherRunTest, StartsItsKernelsFromAFolderWithBlanksAndLettersOfAnyScri
       harness::WaitUntil([&] { return Kernels(1) == 0 && Kernels(2) == 0; }, milliseconds(1000)));
 }
 
+TEST_F(LauncherRunTest, ClosingTheWindowDuringARunLeavesTheKernelsRunning) {
+  OpenIn(L"calorix close");
+  ASSERT_FALSE(HasFatalFailure());
+  Press(dual);
+  Press(start);
+  ASSERT_TRUE(harness::WaitUntil([&] { return Kernels(1) == 1 && Kernels(2) == 1; },
+                                 milliseconds(15'000)));
+  // What the close box of the caption sends.
+  ::PostMessageW(form, WM_SYSCOMMAND, SC_CLOSE, 0);
+  EXPECT_TRUE(launcher->WaitForExit(milliseconds(5000))) << "the launcher did not end";
+  std::this_thread::sleep_for(milliseconds(1000));
+  EXPECT_EQ(Kernels(1), 1U);
+  EXPECT_EQ(Kernels(2), 1U);
+}
+
 TEST_F(LauncherRunTest, HandleCountStaysFlatOver200StartAbortCycles) {
   OpenIn(L"calorix cycles");
   ASSERT_FALSE(HasFatalFailure());

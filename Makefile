@@ -14,6 +14,7 @@ dist:
 
 bench:
 	@bench/kernel_load.sh
+	@bench/launcher_timing.sh
 
 format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.h')

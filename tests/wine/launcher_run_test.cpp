@@ -190,8 +190,8 @@ TEST_F(LauncherRunTest, ClosingTheWindowDuringARunLeavesTheKernelsRunning) {
   ASSERT_FALSE(HasFatalFailure());
   Press(dual);
   Press(start);
-  ASSERT_TRUE(harness::WaitUntil([&] { return Kernels(1) == 1 && Kernels(2) == 1; },
-                                 milliseconds(15'000)));
+  ASSERT_TRUE(
+      harness::WaitUntil([&] { return Kernels(1) == 1 && Kernels(2) == 1; }, milliseconds(15'000)));
   // What the close box of the caption sends.
   ::PostMessageW(form, WM_SYSCOMMAND, SC_CLOSE, 0);
   EXPECT_TRUE(launcher->WaitForExit(milliseconds(5000))) << "the launcher did not end";

@@ -14,7 +14,7 @@ namespace {
 // Wine, which would dominate a loop that calls ProcessMessages after every
 // few microseconds of work. Timer and input messages are never older than
 // this when they are delivered.
-constexpr ULONGLONG kMessagePollIntervalMs = 10;
+constexpr ULONGLONG kMessagePollIntervalMs = 40;
 
 bool IsOwnWindow(HWND hwnd) {
   DWORD process = 0;

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -140,12 +141,16 @@ std::vector<char> SendWithRemoteBuffer(HANDLE process, HWND hwnd, UINT message, 
 }
 
 std::wstring StatusPanelText(HANDLE process, HWND statusBar, int panel) {
+  // Room for far more than a panel shows: the text may change (and grow)
+  // between asking for its length and asking for the text.
   const size_t length =
       LOWORD(::SendMessageW(statusBar, SB_GETTEXTLENGTHW, static_cast<WPARAM>(panel), 0));
-  const auto buffer = SendWithRemoteBuffer(
-      process, statusBar, SB_GETTEXTW, static_cast<WPARAM>(panel), (length + 1) * sizeof(wchar_t));
-  std::wstring text(length, L'\0');
-  std::copy_n(buffer.begin(), length * sizeof(wchar_t), reinterpret_cast<char*>(text.data()));
+  const size_t room = std::max<size_t>(length, 255) + 1;
+  const auto buffer = SendWithRemoteBuffer(process, statusBar, SB_GETTEXTW,
+                                           static_cast<WPARAM>(panel), room * sizeof(wchar_t));
+  std::wstring text(room, L'\0');
+  std::copy_n(buffer.begin(), room * sizeof(wchar_t), reinterpret_cast<char*>(text.data()));
+  text.resize(::wcsnlen(text.c_str(), room - 1));
   // The alignment tabs in front are part of the bar's text.
   while (!text.empty() && text.front() == L'\t') text.erase(0, 1);
   return text;

@@ -15,6 +15,7 @@ using harness::milliseconds;
 using harness::Process;
 
 constexpr wchar_t kKernelTitle[] = L"Quintarel-Calorix III Kernel";
+constexpr int kTickSlackMs = 50;
 
 std::wstring Kernel() { return harness::BinDir() + L"vorlak1.exe"; }
 
@@ -95,7 +96,10 @@ TEST(KernelRun, OneMinuteRunEndsByItselfAfterItsTime) {
   }
   const auto runTime = std::chrono::duration_cast<milliseconds>(Clock::now() - loadStart);
   ASSERT_TRUE(ended) << "still running after 70 s";
-  EXPECT_GE(runTime, milliseconds(60'000));
+  // The kernel's clock is the system tick counter, which moves in steps of up
+  // to about 16 ms, and this test sees the window a little after its
+  // creation: a few tens of milliseconds either way are measurement, not error.
+  EXPECT_GE(runTime, milliseconds(60'000 - kTickSlackMs));
   EXPECT_LE(runTime, milliseconds(63'500));
   EXPECT_FALSE(shown);
   ASSERT_TRUE(cpu);

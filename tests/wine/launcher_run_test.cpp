@@ -15,6 +15,10 @@ namespace {
 using harness::Clock;
 using harness::milliseconds;
 
+// The launcher's clock is the system tick counter, which moves in steps of
+// up to about 16 ms: a run may end that much before 60 s on a finer clock.
+constexpr int kTickSlackMs = 50;
+
 class LauncherRunTest : public LauncherTest {
  protected:
   void SetUp() override {}
@@ -145,7 +149,7 @@ TEST_F(LauncherRunTest, OneMinuteRunEndsWithBeendetAndItsKernelEndsSoonAfter) {
 
   bool sawNegative = false;
   const auto ended = TimeUntilState(L"Beendet", pressed, milliseconds(70'000), &sawNegative);
-  EXPECT_GE(ended, milliseconds(60'000));
+  EXPECT_GE(ended, milliseconds(60'000 - kTickSlackMs));
   EXPECT_LE(ended, milliseconds(61'500));
   EXPECT_EQ(StatePanel(), L"Beendet");
   EXPECT_FALSE(sawNegative) << "a negative countdown stayed on screen";
@@ -166,7 +170,7 @@ TEST_F(LauncherRunTest, WithoutKernelFilesARunStillCountsDownAndEnds) {
   Press(start);
   EXPECT_EQ(WaitForState(L"00:59"), L"00:59");
   const auto ended = TimeUntilState(L"Beendet", pressed, milliseconds(70'000));
-  EXPECT_GE(ended, milliseconds(60'000));
+  EXPECT_GE(ended, milliseconds(60'000 - kTickSlackMs));
   EXPECT_LE(ended, milliseconds(61'500));
   ExpectControls(false);
   EXPECT_EQ(Kernels(1), 0U);

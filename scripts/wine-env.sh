@@ -4,5 +4,8 @@
 export WINEPREFIX
 export WINEARCH=win64
 export WINEDEBUG="${WINEDEBUG:--all}"
-# No Mono or Gecko install prompts: nothing here needs .NET or the HTML engine.
-export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+# No Mono or Gecko install prompts: nothing here needs .NET or the HTML
+# engine. Nor Wine's HID and USB bus drivers: they poll for game pads and USB
+# devices at a few per cent of a CPU all the time, which nothing here uses and
+# which the load kernels would otherwise lose.
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=;winebus.sys,wineusb.sys=d}"

@@ -4,7 +4,7 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$here/wine-env.sh"
 # Bump when the settings below change, so existing prefixes pick them up.
-settings_version=1
+settings_version=2
 marker="$WINEPREFIX/.calorix-settings-$settings_version"
 [[ -f "$marker" ]] && exit 0
 

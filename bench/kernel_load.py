@@ -53,11 +53,11 @@ def kernels(count):
     server_before = wineserver_cpu()
     results = run_measured([["wine", os.path.join(BIN, name), "-1"] for name in names])
     server = wineserver_cpu() - server_before
-    total_cpu = sum(cpu for cpu, _, _ in results)
-    wall = max(w for _, w, _ in results)
     for name, (cpu, w, _) in zip(names, results):
         print(f"  {name}: {cpu:6.2f} s CPU over {w:6.2f} s = {100 * cpu / w:6.2f}% of one CPU")
-    print(f"  together: {total_cpu / wall:.3f} CPUs; wineserver meanwhile {server:.2f} s CPU")
+    # Each kernel over its own run: the two may end one 3-second check apart.
+    together = sum(cpu / w for cpu, w, _ in results)
+    print(f"  together: {together:.3f} CPUs; wineserver meanwhile {server:.2f} s CPU")
 
 
 def passes(text):

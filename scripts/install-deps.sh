@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build make g++ googletest            # native build and unit tests
   g++-mingw-w64-x86-64-posix mingw-w64-tools       # the Win32 programs
   wine wine64 xvfb xauth                           # running them here
-  imagemagick zip                                  # screenshots, release zip
+  imagemagick zip python3                          # screenshots, release zip, chime
   "$@"
 )
 
@@ -24,4 +24,4 @@ sudo=""
 [[ $(id -u) -ne 0 ]] && sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+$sudo apt-get install -y -qq "${missing[@]}" >/dev/null

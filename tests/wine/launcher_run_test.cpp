@@ -37,6 +37,10 @@ class LauncherRunTest : public LauncherTest {
   [[nodiscard]] size_t Kernels(int kernel) const {
     return harness::ProcessesOf(KernelPath(kernel)).size();
   }
+  // Waits until as many processes of kernel 1 and kernel 2 run as given.
+  [[nodiscard]] bool WaitForKernels(size_t first, size_t second, milliseconds timeout) const {
+    return harness::WaitUntil([&] { return Kernels(1) == first && Kernels(2) == second; }, timeout);
+  }
 
   void ExpectControls(bool running) const {
     EXPECT_EQ(::IsWindowEnabled(start) == FALSE, running) << "Start";
@@ -94,16 +98,14 @@ TEST_F(LauncherRunTest, DualRunStartsTwoKernelsCountsDownAndAbbruchKillsBoth) {
   EXPECT_TRUE(within(changes[2].first - changes[1].first, 1000, 250));
 
   // Exactly one process of each kernel.
-  EXPECT_TRUE(
-      harness::WaitUntil([&] { return Kernels(1) == 1 && Kernels(2) == 1; }, milliseconds(15'000)));
+  EXPECT_TRUE(WaitForKernels(1, 1, milliseconds(15'000)));
   std::this_thread::sleep_for(milliseconds(500));
   EXPECT_EQ(Kernels(1), 1U);
   EXPECT_EQ(Kernels(2), 1U);
 
   Press(stop);
   EXPECT_EQ(StatePanel(), L"Abgebrochen");
-  EXPECT_TRUE(
-      harness::WaitUntil([&] { return Kernels(1) == 0 && Kernels(2) == 0; }, milliseconds(1000)))
+  EXPECT_TRUE(WaitForKernels(0, 0, milliseconds(1000)))
       << "kernels still running a second after Abbruch";
   ExpectControls(false);
   EXPECT_TRUE(Checked(dual));
@@ -115,11 +117,9 @@ TEST_F(LauncherRunTest, SingleRunStartsKernel1OnlyAndAbbruchLeavesAnEarlierKerne
   // An earlier run with both kernels, aborted: its records are filled.
   Press(dual);
   Press(start);
-  ASSERT_TRUE(
-      harness::WaitUntil([&] { return Kernels(1) == 1 && Kernels(2) == 1; }, milliseconds(15'000)));
+  ASSERT_TRUE(WaitForKernels(1, 1, milliseconds(15'000)));
   Press(stop);
-  ASSERT_TRUE(
-      harness::WaitUntil([&] { return Kernels(1) == 0 && Kernels(2) == 0; }, milliseconds(2000)));
+  ASSERT_TRUE(WaitForKernels(0, 0, milliseconds(2000)));
 
   // A kernel 2 still busy from before, as after a run that timed out.
   auto earlier = harness::Process::Start(KernelPath(2), L"-5");
@@ -182,11 +182,9 @@ TEST_F(LauncherRunTest, StartsItsKernelsFromAFolderWithBlanksAndLettersOfAnyScri
   ASSERT_FALSE(HasFatalFailure());
   Press(dual);
   Press(start);
-  EXPECT_TRUE(
-      harness::WaitUntil([&] { return Kernels(1) == 1 && Kernels(2) == 1; }, milliseconds(15'000)));
+  EXPECT_TRUE(WaitForKernels(1, 1, milliseconds(15'000)));
   Press(stop);
-  EXPECT_TRUE(
-      harness::WaitUntil([&] { return Kernels(1) == 0 && Kernels(2) == 0; }, milliseconds(1000)));
+  EXPECT_TRUE(WaitForKernels(0, 0, milliseconds(1000)));
 }
 
 TEST_F(LauncherRunTest, ClosingTheWindowDuringARunLeavesTheKernelsRunning) {
@@ -194,8 +192,7 @@ TEST_F(LauncherRunTest, ClosingTheWindowDuringARunLeavesTheKernelsRunning) {
   ASSERT_FALSE(HasFatalFailure());
   Press(dual);
   Press(start);
-  ASSERT_TRUE(
-      harness::WaitUntil([&] { return Kernels(1) == 1 && Kernels(2) == 1; }, milliseconds(15'000)));
+  ASSERT_TRUE(WaitForKernels(1, 1, milliseconds(15'000)));
   // What the close box of the caption sends.
   ::PostMessageW(form, WM_SYSCOMMAND, SC_CLOSE, 0);
   EXPECT_TRUE(launcher->WaitForExit(milliseconds(5000))) << "the launcher did not end";
@@ -220,8 +217,7 @@ TEST_F(LauncherRunTest, HandleCountStaysFlatOver200StartAbortCycles) {
   const size_t after = handles();
   EXPECT_LE(after, before + 4) << "handles grow with every run: " << before << " -> " << after;
   EXPECT_EQ(StatePanel(), L"Abgebrochen");
-  EXPECT_TRUE(
-      harness::WaitUntil([&] { return Kernels(1) == 0 && Kernels(2) == 0; }, milliseconds(10'000)))
+  EXPECT_TRUE(WaitForKernels(0, 0, milliseconds(10'000)))
       << "kernels of aborted runs still running";
 }
 

@@ -177,6 +177,13 @@ TEST_F(LauncherTest, SliderMouseActionsStayWithin1To60) {
   RECT screen{};
   ::GetWindowRect(::GetDesktopWindow(), &screen);
 
+  // Drags the thumb from wherever it is now, along the ruler, to a screen column.
+  const auto dragThumbTo = [&](LONG x) {
+    const auto now = desktop::SendForStruct<RECT>(launcher->Handle(), trackbar, TBM_GETTHUMBRECT);
+    desktop::DragFromTo(
+        desktop::ClientPoint(trackbar, (now.left + now.right) / 2, (now.top + now.bottom) / 2),
+        {x, thumbCenter.y});
+  };
   struct Action {
     const char* name;
     std::function<void()> act;
@@ -192,26 +199,10 @@ TEST_F(LauncherTest, SliderMouseActionsStayWithin1To60) {
       {"ruler again", [&] { desktop::ClickAt(channelEnd); }, 21},
       {"wheel up", [&] { desktop::Wheel(desktop::CenterOf(trackbar), 2); }, 23},
       {"wheel down", [&] { desktop::Wheel(desktop::CenterOf(trackbar), -3); }, 20},
-      {"thumb dragged far past the right end",
-       [&] {
-         const auto now =
-             desktop::SendForStruct<RECT>(launcher->Handle(), trackbar, TBM_GETTHUMBRECT);
-         desktop::DragFromTo(
-             desktop::ClientPoint(trackbar, (now.left + now.right) / 2, (now.top + now.bottom) / 2),
-             {screen.right - 2, thumbCenter.y});
-       },
-       60},
+      {"thumb dragged far past the right end", [&] { dragThumbTo(screen.right - 2); }, 60},
       {"spin up at the maximum", [&] { desktop::ClickAt(up); }, 60},
       {"wheel up at the maximum", [&] { desktop::Wheel(desktop::CenterOf(trackbar), 3); }, 60},
-      {"thumb dragged far past the left end",
-       [&] {
-         const auto now =
-             desktop::SendForStruct<RECT>(launcher->Handle(), trackbar, TBM_GETTHUMBRECT);
-         desktop::DragFromTo(
-             desktop::ClientPoint(trackbar, (now.left + now.right) / 2, (now.top + now.bottom) / 2),
-             {screen.left + 1, thumbCenter.y});
-       },
-       1},
+      {"thumb dragged far past the left end", [&] { dragThumbTo(screen.left + 1); }, 1},
   };
   for (const auto& action : actions) {
     action.act();

@@ -19,9 +19,8 @@ inline constexpr wchar_t kStartHint[] = L"Starte Auslastung";
 inline constexpr wchar_t kStopCaption[] = L"Abbruch";
 inline constexpr wchar_t kStopHint[] = L"Brich Auslastung vorzeitig ab";
 
-// States shown in the status bar's right-hand panel.
+// State shown in the status bar's right-hand panel between runs. The states
+// of a run ("Abgebrochen", "Beendet") belong to the run: see load_run.h.
 inline constexpr wchar_t kReady[] = L"Bereit";
-inline constexpr wchar_t kAborted[] = L"Abgebrochen";
-inline constexpr wchar_t kFinished[] = L"Beendet";
 
 }  // namespace texts

@@ -10,7 +10,7 @@ bold=/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf
 book=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
 
 # The emblem: a glowing rounded square with a white Q, the heat of a busy CPU.
-emblem() {  # size, font size, fill (an ImageMagick image spec), output
+emblem() {  # size, font size, fill (an ImageMagick pseudo-image: gradient:..., xc:...), output
   local size=$1 points=$2
   convert -size "${size}x${size}" "$3" \
     \( -size "${size}x${size}" xc:none -fill white \

@@ -3,6 +3,8 @@
 #include <mmsystem.h>
 #include <shellapi.h>
 
+#include <string>
+
 #include "application.h"
 #include "texts.h"
 
@@ -18,6 +20,10 @@ constexpr wchar_t kKernel1File[] = L"vorlak1.exe";
 constexpr wchar_t kKernel2File[] = L"vorlak2.exe";
 // Exit code of a kernel killed by Abbruch; nothing reads it.
 constexpr UINT kAbortedExitCode = 1;
+
+std::wstring WebSiteUrl() { return std::wstring(L"https://") + texts::kWebSiteDomain + L"/"; }
+
+std::wstring LogoHint() { return std::wstring(texts::kLogoHintPrefix) + texts::kWebSiteDomain; }
 
 ui::FormArgs MainFormArgs() {
   ui::FormArgs args;
@@ -77,7 +83,8 @@ ui::PictureArgs LogoArgs() {
   args.left = 24;
   args.top = 16;
   args.bitmapResource = L"LOGO";
-  args.name = texts::kLogoHint;
+  args.hint = LogoHint();
+  args.name = args.hint;
   args.cursor = ::LoadCursorW(nullptr, IDC_HAND);
   return args;
 }
@@ -104,7 +111,6 @@ TMainForm::TMainForm()
       logo(pnl_logo.Handle(), LogoArgs()),
       StatusBar(Handle(), StatusBarArgs(), Font()),
       Timer(*this, kTimerIntervalMs) {
-  logo.hint = texts::kLogoHint;
   SliderEdit.OnChange = [this] { SliderEditChange(); };
   chk_dual.OnClick = [this] { chk_dualClick(); };
   logo.OnClick = [this] { logoClick(); };
@@ -126,7 +132,7 @@ void TMainForm::chk_dualClick() { StatusBar.SetPanelText(StatePanel, texts::kRea
 void TMainForm::logoClick() {
   StatusBar.SetPanelText(StatePanel, texts::kReady);
   // The address is our own constant; the shell hands it to the default browser.
-  ::ShellExecuteW(Handle(), L"open", texts::kWebSiteUrl, nullptr, nullptr, SW_SHOWNORMAL);
+  ::ShellExecuteW(Handle(), L"open", WebSiteUrl().c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 ticks::Tick TMainForm::TickCount() { return ::GetTickCount(); }
@@ -139,19 +145,11 @@ void TMainForm::ShowState(const std::wstring& text) { StatusBar.SetPanelText(Sta
 
 void TMainForm::SetControlsRunning(bool running) {
   const HWND focus = ::GetFocus();
-  if (running) {
-    btn_start.SetEnabled(false);
-    SliderEdit.SetEnabled(false);
-    chk_dual.SetEnabled(false);
-    logo.SetEnabled(false);
-    btn_stop.SetEnabled(true);
-  } else {
-    btn_start.SetEnabled(true);
-    SliderEdit.SetEnabled(true);
-    chk_dual.SetEnabled(true);
-    logo.SetEnabled(true);
-    btn_stop.SetEnabled(false);
-  }
+  btn_start.SetEnabled(!running);
+  SliderEdit.SetEnabled(!running);
+  chk_dual.SetEnabled(!running);
+  logo.SetEnabled(!running);
+  btn_stop.SetEnabled(running);
   // A disabled control cannot keep the keyboard focus; hand it to the
   // button that ends (or starts) the run, so the keyboard keeps working.
   if (focus != nullptr && ::IsWindowEnabled(focus) == FALSE) {

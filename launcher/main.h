@@ -44,8 +44,8 @@ class TMainForm : public ui::Form, private run::RunHost, public run::LoadRunHand
   void chk_dualClick();
   void logoClick();
 
-  // Status bar panels: hints on the left, the run's state on the right.
-  static constexpr size_t HintPanel = 0;
+  // The status bar's right-hand panel shows the run's state; the left-hand
+  // one shows hints by itself (AutoHint).
   static constexpr size_t StatePanel = 1;
 
   // The controls, declared (and so created) in tab order.

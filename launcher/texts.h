@@ -6,10 +6,10 @@ namespace texts {
 
 inline constexpr wchar_t kTitle[] = L"Quintarel-Calorix III";
 
-// The maker's web site, opened by a click on the logo.
+// The maker's web site, opened by a click on the logo; its address and the
+// logo's hint ("Besuche " and the domain) are made from the domain.
 inline constexpr wchar_t kWebSiteDomain[] = L"www.quintarel.example";
-inline constexpr wchar_t kWebSiteUrl[] = L"https://www.quintarel.example/";
-inline constexpr wchar_t kLogoHint[] = L"Besuche www.quintarel.example";
+inline constexpr wchar_t kLogoHintPrefix[] = L"Besuche ";
 
 inline constexpr wchar_t kSliderHint[] = L"Wähle die Dauer der Auslastung";
 inline constexpr wchar_t kDualCaption[] = L"Aktiviere Hyper-Threading";

@@ -29,12 +29,6 @@ bool CheckBox::Checked() const {
   return ::SendMessageW(Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
-void CheckBox::SetChecked(bool checked) {
-  if (checked == Checked()) return;
-  ::SendMessageW(Handle(), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
-  if (OnClick) OnClick();
-}
-
 void CheckBox::OnCommand(WORD code) {
   if (code == BN_CLICKED && OnClick) OnClick();
 }

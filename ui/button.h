@@ -31,7 +31,6 @@ class CheckBox : public Control {
   CheckBox(HWND parent, const ButtonArgs& args, HFONT font);
 
   [[nodiscard]] bool Checked() const;
-  void SetChecked(bool checked);
 
   // Runs whenever the box is ticked or cleared, by mouse or keyboard.
   std::function<void()> OnClick;

@@ -15,6 +15,7 @@ Picture::Picture(HWND parent, const PictureArgs& args)
   // A bitmap static takes its name from its text, which SS_BITMAP reserves;
   // SetWindowText on it would look for a resource of that name.
   ::DefWindowProcW(Handle(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(args.name.c_str()));
+  hint = args.hint;
   cursor = args.cursor;
 }
 

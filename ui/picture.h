@@ -13,6 +13,7 @@ struct PictureArgs {
   int left = 0;
   int top = 0;
   const wchar_t* bitmapResource = nullptr;
+  std::wstring hint;
   // Accessible name: what a screen reader says for the picture.
   std::wstring name;
   HCURSOR cursor = nullptr;

@@ -126,12 +126,16 @@ void TSliderEdit::SetEnabled(bool enabled) {
   ::InvalidateRect(readOut_, nullptr, TRUE);
 }
 
-void TSliderEdit::ShowValue() {
+int TSliderEdit::Mirrored(int valueOrPosition) const {
+  // A vertical ruler has its maximum at the top, where a trackbar has its
+  // minimum; the mapping is its own inverse.
   const bool vertical = args_.rulerDirection == RulerDirection::Vertical;
-  // A vertical ruler has its maximum at the top, where a trackbar has its minimum.
-  const int position = vertical ? range_.maxValue + range_.minValue - value_ : value_;
+  return vertical ? range_.maxValue + range_.minValue - valueOrPosition : valueOrPosition;
+}
+
+void TSliderEdit::ShowValue() {
   ::SetWindowTextW(readOut_, std::to_wstring(value_).c_str());
-  ::SendMessageW(slider_, TBM_SETPOS, TRUE, position);
+  ::SendMessageW(slider_, TBM_SETPOS, TRUE, Mirrored(value_));
   ::SendMessageW(spin_, UDM_SETPOS32, 0, value_);
 }
 
@@ -141,9 +145,7 @@ LRESULT TSliderEdit::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_VSCROLL:
       if (reinterpret_cast<HWND>(lParam) == slider_) {
         // Mouse on the ruler or the thumb: the trackbar has moved already.
-        const auto position = static_cast<int>(::SendMessageW(slider_, TBM_GETPOS, 0, 0));
-        const bool vertical = args_.rulerDirection == RulerDirection::Vertical;
-        SetValue(vertical ? range_.maxValue + range_.minValue - position : position);
+        SetValue(Mirrored(static_cast<int>(::SendMessageW(slider_, TBM_GETPOS, 0, 0))));
         return 0;
       }
       break;

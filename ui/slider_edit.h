@@ -60,18 +60,11 @@ class TSliderEdit : public Window {
   [[nodiscard]] int Value() const { return value_; }
   // Keeps the value within MinValue..MaxValue; OnChange runs if it changed.
   void SetValue(int value);
-  [[nodiscard]] int MinValue() const { return range_.minValue; }
-  [[nodiscard]] int MaxValue() const { return range_.maxValue; }
 
   // Runs once for every change of Value, whatever changed it.
   std::function<void()> OnChange;
 
   void SetEnabled(bool enabled) override;
-
-  // The parts, for whoever needs to reach them (tests, accessibility).
-  [[nodiscard]] HWND Slider() const { return slider_; }
-  [[nodiscard]] HWND ReadOut() const { return readOut_; }
-  [[nodiscard]] HWND SpinButtons() const { return spin_; }
 
  protected:
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -79,6 +72,8 @@ class TSliderEdit : public Window {
  private:
   void CreateParts();
   void ShowValue();
+  // Value to trackbar position and back.
+  [[nodiscard]] int Mirrored(int valueOrPosition) const;
   LRESULT DrawSliderPart(NMCUSTOMDRAW& draw) const;
   static LRESULT CALLBACK SliderProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
                                      UINT_PTR id, DWORD_PTR self);

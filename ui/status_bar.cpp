@@ -6,8 +6,7 @@
 
 namespace ui {
 
-StatusBar::StatusBar(HWND parent, const StatusBarArgs& args, HFONT font)
-    : args_(args), texts_(args.panels.size()) {
+StatusBar::StatusBar(HWND parent, const StatusBarArgs& args, HFONT font) : args_(args) {
   // Placed here rather than by the bar itself, which would take its height from the font.
   RECT client{};
   ::GetClientRect(parent, &client);
@@ -29,8 +28,7 @@ StatusBar::~StatusBar() {
 }
 
 void StatusBar::SetPanelText(size_t panel, const std::wstring& text) {
-  if (panel >= texts_.size()) return;
-  texts_[panel] = text;
+  if (panel >= args_.panels.size()) return;
   // A tab in front centres the text, two tabs align it right (SB_SETTEXT).
   std::wstring shown = text;
   switch (args_.panels[panel].alignment) {

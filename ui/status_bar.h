@@ -29,11 +29,9 @@ class StatusBar : public Control {
   ~StatusBar() override;
 
   void SetPanelText(size_t panel, const std::wstring& text);
-  [[nodiscard]] const std::wstring& PanelText(size_t panel) const { return texts_.at(panel); }
 
  private:
   StatusBarArgs args_;
-  std::vector<std::wstring> texts_;
 };
 
 }  // namespace ui

@@ -49,15 +49,24 @@ def wineserver_cpu():
 
 
 def kernels(count):
+    """Shares of one CPU of `count` kernels run side by side for a whole minute."""
     names = ["vorlak1.exe", "vorlak2.exe"][:count]
     server_before = wineserver_cpu()
     results = run_measured([["wine", os.path.join(BIN, name), "-1"] for name in names])
     server = wineserver_cpu() - server_before
     for name, (cpu, w, _) in zip(names, results):
         print(f"  {name}: {cpu:6.2f} s CPU over {w:6.2f} s = {100 * cpu / w:6.2f}% of one CPU")
+    print(f"  (the wineserver meanwhile: {server:.2f} s CPU)")
     # Each kernel over its own run: the two may end one 3-second check apart.
-    together = sum(cpu / w for cpu, w, _ in results)
-    print(f"  together: {together:.3f} CPUs; wineserver meanwhile {server:.2f} s CPU")
+    return sum(cpu / w for cpu, w, _ in results)
+
+
+def stress_ng(count, seconds):
+    """CPUs used by stress-ng's CPU stressor with `count` workers."""
+    (cpu, wall, _), = run_measured([["stress-ng", "--cpu", str(count), "--timeout",
+                                     f"{seconds}s", "--quiet"]])
+    print(f"  stress-ng --cpu {count}: {cpu:6.2f} s CPU over {wall:6.2f} s")
+    return cpu / wall
 
 
 def passes(text):
@@ -72,29 +81,28 @@ def main():
     subprocess.run(["wine", "cmd.exe", "/c", "exit"], stdin=subprocess.DEVNULL,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
-    print("\nCPU share of one kernel, a whole 1-minute run (vorlak1.exe -1):")
-    kernels(1)
-    print("\nCPU share of two kernels side by side:")
-    kernels(2)
+    # Whole 1-minute runs, each beside stress-ng's for the same minute on
+    # the same machine in the same run.
+    shares = {}
+    for count in (1, 2):
+        print(f"\n{count} kernel(s) side by side, a whole 1-minute run (-1):")
+        ours = kernels(count)
+        print("Reference, for the same length:")
+        theirs = stress_ng(count, 60)
+        shares[count] = (ours, theirs)
 
-    print("\nSieve passes per second:")
-    (cpu, wall, out), = run_measured([["wine", os.path.join(BIN, "kernel_loop_rate.exe"), "-1"]])
-    loop = passes(out)
-    print(f"  kernel loop under Wine (sieve + event delivery): {loop:>10,} /s  ({100 * cpu / wall:.1f}% CPU)")
-    (_, _, out), = run_measured([["wine", os.path.join(BIN, "sieve_rate.exe"), "10"]])
-    wine_tight = passes(out)
-    print(f"  tight loop under Wine, no event checks:          {wine_tight:>10,} /s")
-    (_, _, out), = run_measured([[os.path.join(NATIVE, "sieve_rate"), "10"]])
-    native = passes(out)
-    print(f"  tight loop native on Linux, no event checks:     {native:>10,} /s  (the limit)")
-    if native:
-        print(f"  kernel loop reaches {100 * loop / native:.1f}% of the native limit, "
-              f"{100 * loop / max(wine_tight, 1):.1f}% of the tight loop under Wine")
+    print("\nSieve passes, paired: the kind of loop takes turns every 100 ms in one process")
+    (_, _, loop), = run_measured([["wine", os.path.join(BIN, "kernel_loop_rate.exe"), "30", "100"]])
+    print("\n".join("  " + line for line in loop.splitlines()))
+    (_, _, native), = run_measured([[os.path.join(NATIVE, "sieve_rate"), "10"]])
+    print(f"  bare sieve native on Linux, for reference: {passes(native):,} passes/s")
 
-    print("\nReference: stress-ng --cpu 1 for 10 s:")
-    (cpu, wall, out), = run_measured([["stress-ng", "--cpu", "1", "--timeout", "10s",
-                                        "--metrics-brief", "--quiet"]])
-    print(f"  {cpu:.2f} s CPU over {wall:.2f} s = {100 * cpu / wall:.2f}% of one CPU")
+    print("\nSummary")
+    for count, (ours, theirs) in shares.items():
+        print(f"  {count} CPU(s) loaded: kernels {ours:.3f} CPUs, stress-ng {theirs:.3f} CPUs,"
+              f" ratio {ours / theirs:.3f}")
+    ratio = re.search(r"paired ratio loop/bare: ([0-9.]+)", loop)
+    print(f"  kernel loop over bare sieve, paired: {ratio.group(1) if ratio else '?'}")
     subprocess.run(["wineserver", "--kill"], stderr=subprocess.DEVNULL)
 
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "application.h"
+#include "power.h"
 #include "text.h"
 
 namespace {
@@ -51,12 +52,18 @@ void TMainForm::RunLoad() {
   auto& app = ui::Application::Instance();
   StartTick = ::GetTickCount();
   clock_.emplace(StartTick);
+  // No sleep and no throttling before the first pass, until the loop ends.
+  const power::FullPowerWhileLoading fullPower;
+  do {
+    LoadStep();
+  } while (!app.Terminated());
+}
+
+void TMainForm::LoadStep() {
+  SievePass();
   // Nothing here waits: ProcessMessages only delivers what is pending
   // (the timer's ticks among it) and returns.
-  do {
-    SievePass();
-    app.ProcessMessages();
-  } while (!app.Terminated());
+  ui::Application::Instance().ProcessMessages();
 }
 
 void TMainForm::SievePass() {

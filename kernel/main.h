@@ -19,6 +19,8 @@ class TMainForm : public ui::Form {
   void FormCreate();
   // Sieve passes until the application is asked to end.
   void RunLoad();
+  // One round of the load loop: a pass, then the pending events.
+  void LoadStep();
   // One unit of work; the table it builds is thrown away.
   void SievePass();
   // The time-out check, every TimerIntervalMs while the load runs.

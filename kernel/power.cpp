@@ -1,17 +1,16 @@
 #include "power.h"
 
+#include "system_dlls.h"
+
 namespace power {
 
 namespace {
 
-// SetProcessInformation exists from Windows 8 on; looked up at run time so
-// that the kernel still starts where it is missing.
+// SetProcessInformation exists from Windows 8 on.
 void OptOutOfPowerThrottling() {
   using SetProcessInformationFn = BOOL(WINAPI*)(HANDLE, PROCESS_INFORMATION_CLASS, LPVOID, DWORD);
-  const HMODULE kernel32 = ::GetModuleHandleW(L"kernel32.dll");
-  if (kernel32 == nullptr) return;
-  const auto setInformation = reinterpret_cast<SetProcessInformationFn>(
-      reinterpret_cast<void*>(::GetProcAddress(kernel32, "SetProcessInformation")));
+  const auto setInformation =
+      ui::SystemFunction<SetProcessInformationFn>(L"kernel32.dll", "SetProcessInformation");
   if (setInformation == nullptr) return;
   // Control mask set, state mask clear: "never throttle execution speed".
   PROCESS_POWER_THROTTLING_STATE state{};

@@ -9,3 +9,9 @@ export WINEDEBUG="${WINEDEBUG:--all}"
 # devices at a few per cent of a CPU all the time, which nothing here uses and
 # which the load kernels would otherwise lose.
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=;winebus.sys,wineusb.sys=d}"
+# For the DLL planting tests: these DLLs are looked for as Windows does, in
+# the program's own folder first (native first). A planted DLL that crashes
+# a program must not leave Wine's debugger waiting.
+if [[ -n "${CALORIX_NATIVE_FIRST:-}" ]]; then
+  WINEDLLOVERRIDES+=";$CALORIX_NATIVE_FIRST=n,b;winedbg.exe=d"
+fi

@@ -1,9 +1,9 @@
 #include "application.h"
 
-#include <commctrl.h>
 #include <shellapi.h>
 
 #include "handle.h"
+#include "system_dlls.h"
 
 namespace ui {
 
@@ -57,10 +57,8 @@ Application& Application::Instance() {
 }
 
 void Application::Initialize() {
-  INITCOMMONCONTROLSEX controls{};
-  controls.dwSize = sizeof(controls);
-  controls.dwICC = ICC_STANDARD_CLASSES | ICC_BAR_CLASSES | ICC_UPDOWN_CLASS;
-  ::InitCommonControlsEx(&controls);
+  // First of all, before anything loads a DLL that is not a KnownDLL.
+  RestrictDllSearchToSystem32();
 }
 
 void Application::Run() {

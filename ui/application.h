@@ -23,7 +23,8 @@ class Application {
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
 
-  // Registers the common controls (trackbar, up-down, status bar, ...).
+  // Restricts the DLL search to System32 (see system_dlls.h). Programs call
+  // it first; the controls load the common controls when they need them.
   void Initialize();
 
   void SetTitle(std::wstring title) { title_ = std::move(title); }

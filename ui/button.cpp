@@ -1,5 +1,9 @@
 #include "button.h"
 
+#include <commctrl.h>
+
+#include "common_controls.h"
+
 namespace ui {
 
 namespace {
@@ -12,6 +16,7 @@ void Setup(Control& control, const ButtonArgs& args) {
 }  // namespace
 
 Button::Button(HWND parent, const ButtonArgs& args, HFONT font) {
+  EnsureCommonControls(ICC_STANDARD_CLASSES);
   Create(parent, L"BUTTON", args.caption, BS_PUSHBUTTON | WS_TABSTOP, 0, args.bounds, font);
   Setup(*this, args);
 }
@@ -21,6 +26,7 @@ void Button::OnCommand(WORD code) {
 }
 
 CheckBox::CheckBox(HWND parent, const ButtonArgs& args, HFONT font) {
+  EnsureCommonControls(ICC_STANDARD_CLASSES);
   Create(parent, L"BUTTON", args.caption, BS_AUTOCHECKBOX | WS_TABSTOP, 0, args.bounds, font);
   Setup(*this, args);
 }

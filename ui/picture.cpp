@@ -1,10 +1,15 @@
 #include "picture.h"
 
+#include <commctrl.h>
+
+#include "common_controls.h"
+
 namespace ui {
 
 Picture::Picture(HWND parent, const PictureArgs& args)
     : bitmap_(static_cast<HBITMAP>(::LoadImageW(::GetModuleHandleW(nullptr), args.bitmapResource,
                                                 IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR))) {
+  EnsureCommonControls(ICC_STANDARD_CLASSES);
   BITMAP info{};
   ::GetObjectW(bitmap_.get(), sizeof(info), &info);
   // SS_NOTIFY makes the static answer the mouse (it is transparent to it

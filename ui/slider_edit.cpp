@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "common_controls.h"
+
 namespace ui {
 
 namespace {
@@ -65,6 +67,7 @@ TSliderEdit::~TSliderEdit() {
 }
 
 void TSliderEdit::CreateParts() {
+  EnsureCommonControls(ICC_STANDARD_CLASSES | ICC_BAR_CLASSES | ICC_UPDOWN_CLASS);
   const HINSTANCE instance = ::GetModuleHandleW(nullptr);
   const int inset = (args_.bevelStyle == Bevel::None ? 0 : args_.bevelWidth) + args_.borderWidth;
   const int width = args_.bounds.width - 2 * inset;

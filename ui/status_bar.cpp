@@ -3,10 +3,12 @@
 #include <commctrl.h>
 
 #include "application.h"
+#include "common_controls.h"
 
 namespace ui {
 
 StatusBar::StatusBar(HWND parent, const StatusBarArgs& args, HFONT font) : args_(args) {
+  EnsureCommonControls(ICC_BAR_CLASSES);
   // Placed here rather than by the bar itself, which would take its height from the font.
   RECT client{};
   ::GetClientRect(parent, &client);

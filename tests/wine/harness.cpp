@@ -238,6 +238,21 @@ std::vector<DWORD> ProcessesOf(const std::wstring& exePath) {
   return ids;
 }
 
+std::vector<std::wstring> ModulesOf(DWORD processId) {
+  std::vector<std::wstring> paths;
+  const HANDLE snapshot =
+      ::CreateToolhelp32Snapshot(TH32CS_SNAPMODULE | TH32CS_SNAPMODULE32, processId);
+  if (snapshot == INVALID_HANDLE_VALUE) return paths;
+  MODULEENTRY32W entry{};
+  entry.dwSize = sizeof(entry);
+  for (BOOL more = ::Module32FirstW(snapshot, &entry); more != FALSE;
+       more = ::Module32NextW(snapshot, &entry)) {
+    paths.emplace_back(entry.szExePath);
+  }
+  ::CloseHandle(snapshot);
+  return paths;
+}
+
 void KillProcessesIn(const std::wstring& folder) {
   ForEachProcess([&](DWORD id) {
     const std::wstring image = ImageOf(id);

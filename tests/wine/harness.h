@@ -67,6 +67,8 @@ std::optional<size_t> HandleCountOf(DWORD processId);
 
 // Ids of the running processes started from this program file (a full path).
 std::vector<DWORD> ProcessesOf(const std::wstring& exePath);
+// The full paths of the modules (the program and its DLLs) loaded in a process.
+std::vector<std::wstring> ModulesOf(DWORD processId);
 // Kills every process started from a program file in `folder`.
 void KillProcessesIn(const std::wstring& folder);
 

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# The release is the same bits wherever and whenever it is built: the
+# sources are copied into two folders (one deep, with blanks in its path),
+# the release is built in each with scripts/dist.sh a few seconds apart, and
+# every file of the two dist/ folders must be identical. The PE time stamps
+# and the zip's entries must carry the commit's time.
+# Usage: reproducible_test.sh <source root>
+set -euo pipefail
+src="$(cd "$1" && pwd)"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+epoch="$(git -C "$src" log -1 --format=%ct)"
+first="$work/a"
+second="$work/another place/with a longer path/calorix"
+for copy in "$first" "$second"; do
+  mkdir -p "$copy"
+  # The working tree as it would be committed: tracked and new files.
+  (cd "$src" && git ls-files -z --cached --others --exclude-standard |
+    tar --null -T - --ignore-failed-read -cf - 2>/dev/null) | tar -xf - -C "$copy"
+done
+
+build() {
+  echo "Building the release in $1"
+  (cd "$1" && SOURCE_DATE_EPOCH="$epoch" scripts/dist.sh >"$work/build.log" 2>&1) || {
+    tail -30 "$work/build.log"
+    exit 1
+  }
+}
+build "$first"
+sleep 2  # a different second on the clock for the second build
+build "$second"
+
+status=0
+for file in calorix3.exe vorlak1.exe vorlak2.exe calorix3.zip SHA256SUMS; do
+  if cmp -s "$first/dist/$file" "$second/dist/$file"; then
+    echo "same:    $file  $(sha256sum <"$first/dist/$file" | cut -c1-16)..."
+  else
+    echo "DIFFERS: $file"
+    status=1
+  fi
+done
+
+python3 - "$first/dist" "$epoch" <<'PYTHON' || status=1
+import struct, sys, time, zipfile
+folder, epoch = sys.argv[1], int(sys.argv[2])
+ok = True
+for name in ("calorix3.exe", "vorlak1.exe", "vorlak2.exe"):
+    data = open(f"{folder}/{name}", "rb").read()
+    header = struct.unpack_from("<I", data, 0x3C)[0]
+    stamp = struct.unpack_from("<I", data, header + 8)[0]
+    if stamp != epoch:
+        print(f"{name}: PE time stamp {stamp}, not the commit's {epoch}")
+        ok = False
+expected = time.gmtime(epoch)[:6]
+with zipfile.ZipFile(f"{folder}/calorix3.zip") as archive:
+    names = [entry.filename for entry in archive.infolist()]
+    if names != ["calorix3.exe", "vorlak1.exe", "vorlak2.exe"]:
+        print(f"zip entries {names}")
+        ok = False
+    for entry in archive.infolist():
+        if entry.date_time != expected:
+            print(f"zip entry {entry.filename}: time {entry.date_time}, not {expected}")
+            ok = False
+        if archive.read(entry.filename) != open(f"{folder}/{entry.filename}", "rb").read():
+            print(f"zip entry {entry.filename} differs from the file")
+            ok = False
+print("times: the commit's" if ok else "times: WRONG")
+sys.exit(0 if ok else 1)
+PYTHON
+exit $status

@@ -3,16 +3,18 @@
 #include <mmsystem.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <string>
 
+#include "Utils.h"
 #include "application.h"
+#include "dpi.h"
+#include "dpi_scale.h"
+#include "paint.h"
 #include "texts.h"
 
 namespace {
 
-// Layout at 96 dpi, in pixels.
-constexpr int kClientWidth = 307;
-constexpr int kClientHeight = 243;
 constexpr UINT kTimerIntervalMs = 1000;
 
 // The kernels' program files, beside the launcher's own.
@@ -25,20 +27,35 @@ std::wstring WebSiteUrl() { return std::wstring(L"https://") + texts::kWebSiteDo
 
 std::wstring LogoHint() { return std::wstring(texts::kLogoHintPrefix) + texts::kWebSiteDomain; }
 
+ui::Bounds BoundsOf(const layout::Box& box) { return {box.left, box.top, box.width, box.height}; }
+
+// The logo as drawn for 100, 150 and 200 %.
+const wchar_t* LogoResource(int percent) {
+  switch (percent) {
+    case 150:
+      return L"LOGO150";
+    case 200:
+      return L"LOGO200";
+    default:
+      return L"LOGO";
+  }
+}
+
 ui::FormArgs MainFormArgs() {
+  const auto defined = layout::MainWindowAt(ui::kBaseDpi);
   ui::FormArgs args;
   args.caption = texts::kTitle;
-  args.clientWidth = kClientWidth;
-  args.clientHeight = kClientHeight;
+  args.clientWidth = defined.client.width;
+  args.clientHeight = defined.client.height;
   args.dialogBorder = true;
   args.stayOnTop = true;
   args.screenCenter = true;
   return args;
 }
 
-ui::SliderEditArgs SliderArgs() {
+ui::SliderEditArgs SliderArgs(const layout::MainWindow& layout) {
   ui::SliderEditArgs args;
-  args.bounds = {6, 96, 297, 36};
+  args.bounds = BoundsOf(layout.slider);
   args.hint = texts::kSliderHint;
   args.minValue = 1;
   args.maxValue = 60;
@@ -46,9 +63,11 @@ ui::SliderEditArgs SliderArgs() {
   args.smallChange = 1;
   args.mediumChange = 10;
   args.largeChange = 100;
-  args.displayWidth = 30;
-  args.sliderWidth = 14;
-  args.spinBtnHeight = 10;
+  args.displayWidth = layout.sliderParts.displayWidth;
+  args.sliderWidth = layout.sliderParts.sliderWidth;
+  args.spinBtnHeight = layout.sliderParts.spinBtnHeight;
+  args.spinWidth = layout.sliderParts.spinWidth;
+  args.gap = layout.sliderParts.gap;
   args.rulerDirection = ui::RulerDirection::Horizontal;
   args.tickStyle = ui::TickStyle::None;
   args.bevelStyle = ui::Bevel::None;
@@ -64,13 +83,13 @@ ui::SliderEditArgs SliderArgs() {
   args.sliderMark = RGB(0, 128, 0);
   args.tickMarks = ::GetSysColor(COLOR_BTNTEXT);
   args.numColor = RGB(0, 255, 0);
-  args.font = {L"MS Sans Serif", -11, true};
+  args.font = {L"MS Sans Serif", layout.sliderFontHeight, true};
   return args;
 }
 
-ui::PanelArgs LogoPanelArgs() {
+ui::PanelArgs LogoPanelArgs(const layout::MainWindow& layout) {
   ui::PanelArgs args;
-  args.bounds = {0, 0, kClientWidth, 89};
+  args.bounds = BoundsOf(layout.logoPanel);
   args.color = RGB(255, 255, 255);
   args.outer = ui::Bevel::Raised;
   args.inner = ui::Bevel::Lowered;
@@ -78,39 +97,86 @@ ui::PanelArgs LogoPanelArgs() {
   return args;
 }
 
-ui::PictureArgs LogoArgs() {
+ui::PictureArgs LogoArgs(const layout::MainWindow& layout) {
   ui::PictureArgs args;
-  args.left = 24;
-  args.top = 16;
-  args.bitmapResource = L"LOGO";
+  args.bounds = BoundsOf(layout.logo);
+  args.bitmapResource = LogoResource(layout.logoArtPercent);
   args.hint = LogoHint();
   args.name = args.hint;
   args.cursor = ::LoadCursorW(nullptr, IDC_HAND);
   return args;
 }
 
-ui::StatusBarArgs StatusBarArgs() {
+ui::StatusBarArgs StatusBarArgs(const layout::MainWindow& layout) {
   ui::StatusBarArgs args;
-  args.panels = {{220, ui::Alignment::Left}, {50, ui::Alignment::Center}};
+  args.height = layout.statusBar.height;
+  // The state panel reaches to the end of the bar whatever its width.
+  args.panels = {{layout.hintPanelWidth, ui::Alignment::Left},
+                 {layout.statePanelWidth, ui::Alignment::Center}};
   args.autoHint = true;
   return args;
 }
+
+// What the window's texts need at `dpi`, in the fonts of that DPI.
+layout::TextNeeds MeasureTexts(int dpi) {
+  const ui::ScreenDc screen;
+  const ui::UniqueFont font = ui::CreateFontAt(MainFormArgs().font, dpi);
+  const ui::SelectedObject selected(screen.get(), font.get());
+  const auto extent = [&](std::wstring_view text) {
+    SIZE size{};
+    ::GetTextExtentPoint32W(screen.get(), text.data(), static_cast<int>(text.size()), &size);
+    return size;
+  };
+  const auto widest = [&](std::initializer_list<std::wstring_view> texts) {
+    LONG width = 0;
+    for (const auto text : texts) width = std::max(width, extent(text).cx);
+    return static_cast<int>(width);
+  };
+  layout::TextNeeds needs;
+  // The check box's caption starts a gap to the right of its box.
+  const int box = std::max(ui::SystemMetricAt(SM_CXMENUCHECK, dpi),
+                           ui::ScaleForDpi(layout::kCheckBoxSize, dpi));
+  const SIZE dual = extent(texts::kDualCaption);
+  needs.dual = {box + ui::ScaleForDpi(layout::kCheckBoxTextGap, dpi) + dual.cx,
+                std::max<int>(box, dual.cy)};
+  const int buttonMargins = 2 * ui::ScaleForDpi(layout::kButtonTextMargin, dpi);
+  for (auto [need, caption] : {std::pair{&needs.start, texts::kStartCaption},
+                               std::pair{&needs.stop, texts::kStopCaption}}) {
+    const SIZE size = extent(caption);
+    *need = {size.cx + buttonMargins, size.cy + buttonMargins / 2};
+  }
+  const int panelMargins = 2 * ui::ScaleForDpi(layout::kPanelTextMargin, dpi);
+  needs.hintPanel = panelMargins + widest({texts::kSliderHint, texts::kDualHint, texts::kStartHint,
+                                           texts::kStopHint, LogoHint()});
+  // The widest countdown is that of the first second of an hour's run.
+  const std::string hour = utils::FormatMinSec(60 * 60 - 1);
+  const std::wstring countdown(hour.begin(), hour.end());
+  needs.statePanel =
+      panelMargins + widest({texts::kReady, run::kAborted, run::kFinished, countdown});
+  return needs;
+}
+
+layout::MainWindow LayoutAt(int dpi) { return layout::MainWindowAt(dpi, MeasureTexts(dpi)); }
 
 }  // namespace
 
 TMainForm::TMainForm()
     : ui::Form(MainFormArgs()),
       run::LoadRunHandlers(static_cast<run::RunHost&>(*this)),
-      SliderEdit(Handle(), SliderArgs()),
-      chk_dual(Handle(), {{8, 144, 145, 17}, texts::kDualCaption, texts::kDualHint, true}, Font()),
-      btn_start(Handle(), {{48, 184, 100, 25}, texts::kStartCaption, texts::kStartHint, true},
-                Font()),
-      btn_stop(Handle(), {{160, 184, 100, 25}, texts::kStopCaption, texts::kStopHint, false},
+      layout_(LayoutAt(Dpi())),
+      SliderEdit(Handle(), SliderArgs(layout_)),
+      chk_dual(Handle(), {BoundsOf(layout_.dual), texts::kDualCaption, texts::kDualHint, true},
                Font()),
-      pnl_logo(Handle(), LogoPanelArgs()),
-      logo(pnl_logo.Handle(), LogoArgs()),
-      StatusBar(Handle(), StatusBarArgs(), Font()),
+      btn_start(Handle(), {BoundsOf(layout_.start), texts::kStartCaption, texts::kStartHint, true},
+                Font()),
+      btn_stop(Handle(), {BoundsOf(layout_.stop), texts::kStopCaption, texts::kStopHint, false},
+               Font()),
+      pnl_logo(Handle(), LogoPanelArgs(layout_)),
+      logo(pnl_logo.Handle(), LogoArgs(layout_)),
+      StatusBar(Handle(), StatusBarArgs(layout_), Font()),
       Timer(*this, kTimerIntervalMs) {
+  // Where a caption needs it, the window is wider than defined.
+  ApplyLayout();
   SliderEdit.OnChange = [this] { SliderEditChange(); };
   chk_dual.OnClick = [this] { chk_dualClick(); };
   logo.OnClick = [this] { logoClick(); };
@@ -118,6 +184,25 @@ TMainForm::TMainForm()
   btn_stop.OnClick = [this] { btn_stopClick(); };
   Timer.OnTimer = [this] { TimerTimer(); };
   OnCreate = [this] { FormCreate(); };
+  OnDpiChanged = [this] {
+    layout_ = LayoutAt(Dpi());
+    ApplyLayout();
+  };
+  ClientSizeAt = [](int dpi) {
+    const auto client = LayoutAt(dpi).client;
+    return SIZE{client.width, client.height};
+  };
+}
+
+void TMainForm::ApplyLayout() {
+  SetClientSize(layout_.client.width, layout_.client.height);
+  pnl_logo.SetBounds(BoundsOf(layout_.logoPanel));
+  logo.Show(LogoResource(layout_.logoArtPercent), BoundsOf(layout_.logo));
+  SliderEdit.SetLayout(SliderArgs(layout_));
+  chk_dual.SetBounds(BoundsOf(layout_.dual));
+  btn_start.SetBounds(BoundsOf(layout_.start));
+  btn_stop.SetBounds(BoundsOf(layout_.stop));
+  StatusBar.SetGeometry(layout_.statusBar.height, {layout_.hintPanelWidth});
 }
 
 void TMainForm::FormCreate() {

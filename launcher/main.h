@@ -8,6 +8,7 @@
 #include "button.h"
 #include "form.h"
 #include "handle.h"
+#include "layout.h"
 #include "load_run.h"
 #include "panel.h"
 #include "picture.h"
@@ -48,6 +49,11 @@ class TMainForm : public ui::Form, private run::RunHost, public run::LoadRunHand
   // one shows hints by itself (AutoHint).
   static constexpr size_t StatePanel = 1;
 
+ private:
+  // Where the controls go at the form's DPI; made before them.
+  layout::MainWindow layout_;
+
+ public:
   // The controls, declared (and so created) in tab order.
   ui::TSliderEdit SliderEdit;
   ui::CheckBox chk_dual;
@@ -75,4 +81,6 @@ class TMainForm : public ui::Form, private run::RunHost, public run::LoadRunHand
   void PlayDoneSound() override;
 
   KernelRecord& RecordOf(run::Kernel kernel);
+  // Places and sizes every control as layout_ says.
+  void ApplyLayout();
 };

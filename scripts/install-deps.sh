@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build make g++ googletest            # native build and unit tests
   g++-mingw-w64-x86-64-posix mingw-w64-tools       # the Win32 programs
-  wine wine64 xvfb xauth                           # running them here
+  wine wine64 fonts-wine xvfb xauth                # running them here
   imagemagick zip python3                          # screenshots, release zip, chime
   "$@"
 )

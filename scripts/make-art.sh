@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Draws the launcher's logo bitmap and program icon with ImageMagick. Run by
-# hand when the artwork changes; its results are kept in launcher/art/.
+# Draws the launcher's logo bitmaps (for 100, 150 and 200 % display scale)
+# and its program icon with ImageMagick. Run by hand when the artwork
+# changes; its results are kept in launcher/art/.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 out="$root/launcher/art"
@@ -20,17 +21,38 @@ emblem() {  # size, font size, fill (an ImageMagick pseudo-image: gradient:..., 
     "$4"
 }
 
-# Logo, 164 x 55 on the white logo panel.
-emblem 40 30 'gradient:#ffb627-#d21f1b' "$tmp/emblem.png"
-convert -size 164x55 xc:white \
-  "$tmp/emblem.png" -geometry +4+7 -composite \
-  -font "$bold" -pointsize 19 -fill '#1d3f8f' -annotate +50+25 'Quintarel' \
-  -fill '#d21f1b' -draw 'rectangle 51,30 160,31' \
-  -font "$book" -pointsize 10 -kerning 2.2 -fill '#4a4a4a' -annotate +51+45 'CALORIX III' \
-  -background white -alpha remove -alpha off -type TrueColor "BMP3:$out/logo.bmp"
+# A measure of the 100 % logo at a scale given in per cent, rounded half up.
+at() { echo $((($1 * $2 + 50) / 100)); }
 
-# Icon, 32 x 32 in 16 colours: a flat red, since a gradient would band.
-emblem 32 24 'xc:#ff0000' "$tmp/icon.png"
-convert "$tmp/icon.png" -depth 8 "rgba:$tmp/icon.rgba"
-python3 "$root/scripts/rgba-to-ico4.py" 32 32 "$tmp/icon.rgba" "$out/calorix3.ico"
-echo "Wrote $out/logo.bmp and $out/calorix3.ico"
+# The logo, 164 x 55 at 100 %, on the white logo panel; drawn anew for each
+# scale rather than stretched, so that every size is sharp.
+logo() {  # per cent, output
+  local p=$1
+  emblem "$(at 40 "$p")" "$(at 30 "$p")" 'gradient:#ffb627-#d21f1b' "$tmp/emblem-$p.png"
+  convert -size "$(at 164 "$p")x$(at 55 "$p")" xc:white \
+    "$tmp/emblem-$p.png" -geometry "+$(at 4 "$p")+$(at 7 "$p")" -composite \
+    -font "$bold" -pointsize "$(at 19 "$p")" -fill '#1d3f8f' \
+    -annotate "+$(at 50 "$p")+$(at 25 "$p")" 'Quintarel' \
+    -fill '#d21f1b' -draw "rectangle $(at 51 "$p"),$(at 30 "$p") $(at 160 "$p"),$(($(at 32 "$p") - 1))" \
+    -font "$book" -pointsize "$(at 10 "$p")" -kerning "$(awk -v p="$p" 'BEGIN { print 2.2 * p / 100 }')" \
+    -fill '#4a4a4a' -annotate "+$(at 51 "$p")+$(at 45 "$p")" 'CALORIX III' \
+    -background white -alpha remove -alpha off -type TrueColor "BMP3:$2"
+}
+logo 100 "$out/logo.bmp"
+logo 150 "$out/logo150.bmp"
+logo 200 "$out/logo200.bmp"
+
+# The icon: 32 x 32 in 16 colours, and the usual further sizes in true
+# colour. A flat red, as a gradient would band in 16 colours.
+images=()
+for size in 16 20 24 32 48 64 256; do
+  emblem "$size" "$((size * 3 / 4))" 'xc:#ff0000' "$tmp/icon-$size.png"
+  convert "$tmp/icon-$size.png" -depth 8 "rgba:$tmp/icon-$size.rgba"
+  case $size in
+    32) images+=("4:$size:$tmp/icon-$size.rgba") ;;
+    256) images+=("png:$size:$tmp/icon-$size.png") ;;
+    *) images+=("32:$size:$tmp/icon-$size.rgba") ;;
+  esac
+done
+python3 "$root/scripts/make-ico.py" "$out/calorix3.ico" "${images[@]}"
+echo "Wrote the logos and $out/calorix3.ico"

@@ -15,6 +15,11 @@ void Control::SetEnabled(bool enabled) {
   if (hwnd_ != nullptr) ::EnableWindow(hwnd_, enabled ? TRUE : FALSE);
 }
 
+void Control::SetBounds(const Bounds& bounds) {
+  ::SetWindowPos(hwnd_, nullptr, bounds.left, bounds.top, bounds.width, bounds.height,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 HWND Control::Create(HWND parent, const wchar_t* className, const std::wstring& text, DWORD style,
                      DWORD exStyle, const Bounds& bounds, HFONT font) {
   HWND hwnd = ::CreateWindowExW(exStyle, className, text.c_str(), style | WS_CHILD | WS_VISIBLE,

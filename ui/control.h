@@ -30,6 +30,8 @@ class Control {
 
   [[nodiscard]] bool Enabled() const;
   virtual void SetEnabled(bool enabled);
+  // Moves and sizes the control within its parent.
+  void SetBounds(const Bounds& bounds);
 
   // Shown in the status bar while the mouse pointer rests on the control.
   std::wstring hint;

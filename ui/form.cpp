@@ -1,11 +1,32 @@
 #include "form.h"
 
+#include <vector>
+
 #include "application.h"
+#include "dpi.h"
+#include "dpi_scale.h"
 
 namespace ui {
 
 namespace {
 constexpr wchar_t kFormClass[] = L"ui.Form";
+// WM_GETDPISCALEDSIZE, from Windows 10 1703 on; the headers name it only
+// for builds that require that version.
+constexpr UINT kGetDpiScaledSize = 0x02E4;
+
+// The windows inside `parent`, at every depth.
+std::vector<HWND> DescendantsOf(HWND parent) {
+  std::vector<HWND> found;
+  ::EnumChildWindows(
+      parent,
+      [](HWND hwnd, LPARAM list) -> BOOL {
+        reinterpret_cast<std::vector<HWND>*>(list)->push_back(hwnd);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
 }  // namespace
 
 UniqueFont CreateFontFrom(const FontArgs& args) {
@@ -18,22 +39,31 @@ UniqueFont CreateFontFrom(const FontArgs& args) {
   return UniqueFont(::CreateFontIndirectW(&lf));
 }
 
-Form::Form(const FormArgs& args) : args_(args), font_(CreateFontFrom(args.font)) {
-  DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
-  // Tab and arrow navigation descend into container controls.
-  DWORD exStyle = WS_EX_CONTROLPARENT;
-  if (args.dialogBorder) {
-    exStyle |= WS_EX_DLGMODALFRAME;
-  } else {
-    style |= WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
-  }
-  if (args.stayOnTop) exStyle |= WS_EX_TOPMOST;
+UniqueFont CreateFontAt(FontArgs args, int dpi) {
+  args.height = ScaleForDpi(args.height, dpi);
+  return CreateFontFrom(args);
+}
 
-  RECT frame{0, 0, args.clientWidth, args.clientHeight};
-  ::AdjustWindowRectEx(&frame, style, FALSE, exStyle);
+Form::Form(const FormArgs& args) : args_(args) {
+  style_ = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+  // Tab and arrow navigation descend into container controls.
+  exStyle_ = WS_EX_CONTROLPARENT;
+  if (args.dialogBorder) {
+    exStyle_ |= WS_EX_DLGMODALFRAME;
+  } else {
+    style_ |= WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+  }
+  if (args.stayOnTop) exStyle_ |= WS_EX_TOPMOST;
+
   background = ::GetSysColorBrush(args.colorIndex);  // system-owned, never deleted
-  CreateCustom(kFormClass, nullptr, args.caption, style, exStyle,
-               {CW_USEDEFAULT, CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top});
+  // Created first and sized afterwards: its DPI is that of the monitor it
+  // is created on.
+  CreateCustom(kFormClass, nullptr, args.caption, style_, exStyle_,
+               {CW_USEDEFAULT, CW_USEDEFAULT, args.clientWidth, args.clientHeight});
+  dpi_ = DpiOfWindow(Handle());
+  font_ = CreateFontAt(args.font, dpi_);
+  SetClientSize(ScaleForDpi(args.clientWidth, dpi_), ScaleForDpi(args.clientHeight, dpi_));
+  LoadIcons();
 }
 
 Form::~Form() {
@@ -49,6 +79,58 @@ void Form::DoCreate() {
 }
 
 void Form::SetCaption(const std::wstring& caption) { ::SetWindowTextW(Handle(), caption.c_str()); }
+
+void Form::SetClientSize(int width, int height) {
+  const HWND hwnd = Handle();
+  const SIZE size = WindowSizeForClient(width, height, style_, exStyle_, dpi_);
+  ::SetWindowPos(hwnd, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  // Where the frame the system draws is not the one asked about (it was
+  // not yet scaled, say), the client area is set right by the difference.
+  RECT client{};
+  ::GetClientRect(hwnd, &client);
+  if (client.right != width || client.bottom != height) {
+    RECT window{};
+    ::GetWindowRect(hwnd, &window);
+    ::SetWindowPos(hwnd, nullptr, 0, 0, window.right - window.left + width - client.right,
+                   window.bottom - window.top + height - client.bottom,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+}
+
+void Form::LoadIcons() {
+  const HINSTANCE instance = ::GetModuleHandleW(nullptr);
+  const auto load = [&](int metric) {
+    const int size = SystemMetricAt(metric, dpi_);
+    return UniqueIcon(static_cast<HICON>(
+        ::LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON, size, size, LR_DEFAULTCOLOR)));
+  };
+  UniqueIcon small = load(SM_CXSMICON);
+  UniqueIcon big = load(SM_CXICON);
+  if (!small || !big) return;  // a program without an icon
+  ::SendMessageW(Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small.get()));
+  ::SendMessageW(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big.get()));
+  // The window does not own its icons: the old ones go only now.
+  smallIcon_ = std::move(small);
+  bigIcon_ = std::move(big);
+}
+
+void Form::ChangeDpi(int dpi, const RECT& suggested) {
+  dpi_ = dpi;
+  ::SetWindowPos(Handle(), nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  // Every control drawn in the form's font gets it at the new size.
+  UniqueFont old = std::exchange(font_, CreateFontAt(args_.font, dpi_));
+  for (HWND child : DescendantsOf(Handle())) {
+    if (reinterpret_cast<HFONT>(::SendMessageW(child, WM_GETFONT, 0, 0)) == old.get()) {
+      ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
+    }
+  }
+  LoadIcons();
+  if (OnDpiChanged) OnDpiChanged();
+  // Every part anew, the owner-drawn ones and the frame included.
+  ::RedrawWindow(Handle(), nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+}
 
 void Form::Show() {
   const HWND hwnd = Handle();
@@ -83,12 +165,28 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         if (target != nullptr) ::SetFocus(target);
       }
       return 0;
+    case kGetDpiScaledSize:
+      // wParam is the new DPI; the answer is the window's size there.
+      if (ClientSizeAt) {
+        const int dpi = static_cast<int>(wParam);
+        const SIZE client = ClientSizeAt(dpi);
+        *reinterpret_cast<SIZE*>(lParam) =
+            WindowSizeForClient(client.cx, client.cy, style_, exStyle_, dpi);
+        return TRUE;
+      }
+      break;
+    case WM_DPICHANGED:
+      // The new DPI is in wParam (the same across and down), the place the
+      // system suggests at lParam.
+      ChangeDpi(LOWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+      return 0;
     case WM_DESTROY:
       if (Application::Instance().IsMainForm(*this)) ::PostQuitMessage(0);
       return 0;
     default:
-      return Window::HandleMessage(message, wParam, lParam);
+      break;
   }
+  return Window::HandleMessage(message, wParam, lParam);
 }
 
 }  // namespace ui

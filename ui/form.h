@@ -18,6 +18,7 @@ struct FontArgs {
   bool bold = false;
 };
 
+// Sizes are in pixels at 96 dpi; the form scales them to its own DPI.
 struct FormArgs {
   std::wstring caption;
   int clientWidth = 0;
@@ -33,6 +34,8 @@ struct FormArgs {
 
 // Creates a font from its description; the caller owns it.
 UniqueFont CreateFontFrom(const FontArgs& args);
+// The same font at a display scale: its height, given at 96 dpi, scaled.
+UniqueFont CreateFontAt(FontArgs args, int dpi);
 
 class Form : public Window {
  public:
@@ -45,6 +48,19 @@ class Form : public Window {
   [[nodiscard]] HFONT Font() const { return font_.get(); }
   void SetCaption(const std::wstring& caption);
 
+  // The DPI the form is laid out at: that of its monitor.
+  [[nodiscard]] int Dpi() const { return dpi_; }
+  // Sizes the window for a client area of this many pixels.
+  void SetClientSize(int width, int height);
+
+  // The form moved to a monitor of another DPI (WM_DPICHANGED): it has taken
+  // the place the system suggests and its font is that of the new DPI; the
+  // handler lays the form out again at Dpi().
+  std::function<void()> OnDpiChanged;
+  // The client size the form will have at a DPI, asked before it moves to a
+  // monitor of that DPI so that the system suggests the right place.
+  std::function<SIZE(int dpi)> ClientSizeAt;
+
  protected:
   explicit Form(const FormArgs& args);
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -52,9 +68,17 @@ class Form : public Window {
  private:
   friend class Application;
   void DoCreate();
+  void ChangeDpi(int dpi, const RECT& suggested);
+  // The program's icon (resource 1) in the sizes of the form's DPI.
+  void LoadIcons();
 
   FormArgs args_;
+  DWORD style_ = 0;
+  DWORD exStyle_ = 0;
+  int dpi_ = 96;
   UniqueFont font_;
+  UniqueIcon smallIcon_;
+  UniqueIcon bigIcon_;
   bool shown_ = false;
   HWND focus_ = nullptr;  // the control that had the focus when the form was left; not owned
 };

@@ -39,6 +39,7 @@ class UniqueHandle {
 namespace detail {
 inline void CloseKernelHandle(HANDLE h) { ::CloseHandle(h); }
 inline void DeleteGdiObject(HGDIOBJ h) { ::DeleteObject(h); }
+inline void DestroyIconHandle(HICON h) { ::DestroyIcon(h); }
 }  // namespace detail
 
 // Process and thread handles are invalid as NULL (INVALID_HANDLE_VALUE is
@@ -47,5 +48,6 @@ using UniqueKernelHandle = UniqueHandle<HANDLE, detail::CloseKernelHandle>;
 using UniqueFont = UniqueHandle<HFONT, detail::DeleteGdiObject>;
 using UniqueBrush = UniqueHandle<HBRUSH, detail::DeleteGdiObject>;
 using UniqueBitmap = UniqueHandle<HBITMAP, detail::DeleteGdiObject>;
+using UniqueIcon = UniqueHandle<HICON, detail::DestroyIconHandle>;
 
 }  // namespace ui

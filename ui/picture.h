@@ -1,6 +1,8 @@
 #pragma once
 
-// A bitmap from the program's resources; the control takes the bitmap's size.
+// A bitmap from the program's resources, shown in a place of a given size:
+// as it is where the sizes agree, else scaled smoothly to fit. A picture
+// drawn for several display scales shows the drawing for the scale.
 
 #include <functional>
 
@@ -10,8 +12,7 @@
 namespace ui {
 
 struct PictureArgs {
-  int left = 0;
-  int top = 0;
+  Bounds bounds;  // the size a bitmap drawn for this scale has
   const wchar_t* bitmapResource = nullptr;
   std::wstring hint;
   // Accessible name: what a screen reader says for the picture.
@@ -22,6 +23,10 @@ struct PictureArgs {
 class Picture : public Control {
  public:
   Picture(HWND parent, const PictureArgs& args);
+
+  // Shows another bitmap resource in another place: the drawing for a new
+  // display scale.
+  void Show(const wchar_t* bitmapResource, const Bounds& bounds);
 
   std::function<void()> OnClick;
 

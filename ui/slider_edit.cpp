@@ -13,8 +13,6 @@ namespace {
 
 constexpr wchar_t kSliderEditClass[] = L"ui.SliderEdit";
 constexpr UINT_PTR kSliderSubclassId = 1;
-constexpr int kSpinWidth = 13;
-constexpr int kGap = 2;
 constexpr COLORREF kDisabledDigits = RGB(128, 128, 128);
 
 std::optional<slider::Key> KeyOf(WPARAM virtualKey) {
@@ -69,6 +67,34 @@ TSliderEdit::~TSliderEdit() {
 void TSliderEdit::CreateParts() {
   EnsureCommonControls(ICC_STANDARD_CLASSES | ICC_BAR_CLASSES | ICC_UPDOWN_CLASS);
   const HINSTANCE instance = ::GetModuleHandleW(nullptr);
+  readOut_ = ::CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_OWNERDRAW, 0, 0, 0, 0,
+                               Handle(), nullptr, instance, nullptr);
+  spin_ = ::CreateWindowExW(0, UPDOWN_CLASSW, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, Handle(),
+                            nullptr, instance, nullptr);
+  const bool vertical = args_.rulerDirection == RulerDirection::Vertical;
+  DWORD sliderStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | TBS_FIXEDLENGTH;
+  sliderStyle |= vertical ? TBS_VERT : TBS_HORZ;
+  sliderStyle |= args_.tickStyle == TickStyle::None ? TBS_NOTICKS : TBS_AUTOTICKS;
+  slider_ = ::CreateWindowExW(0, TRACKBAR_CLASSW, L"", sliderStyle, 0, 0, 0, 0, Handle(), nullptr,
+                              instance, nullptr);
+  PlaceParts();
+
+  ::SendMessageW(spin_, UDM_SETRANGE32, static_cast<WPARAM>(range_.minValue), range_.maxValue);
+  // Every step of the spin buttons is one SmallChange, however long they are held.
+  UDACCEL accel{0, 1};
+  ::SendMessageW(spin_, UDM_SETACCEL, 1, reinterpret_cast<LPARAM>(&accel));
+  ::SendMessageW(slider_, TBM_SETRANGEMIN, FALSE, range_.minValue);
+  ::SendMessageW(slider_, TBM_SETRANGEMAX, FALSE, range_.maxValue);
+  ::SendMessageW(slider_, TBM_SETLINESIZE, 0, range_.smallChange);
+  ::SendMessageW(slider_, TBM_SETPAGESIZE, 0, range_.mediumChange);
+  if (!args_.focusRect) {
+    ::SendMessageW(slider_, WM_UPDATEUISTATE, MAKEWPARAM(UIS_SET, UISF_HIDEFOCUS), 0);
+  }
+  ::SetWindowSubclass(slider_, &TSliderEdit::SliderProc, kSliderSubclassId,
+                      reinterpret_cast<DWORD_PTR>(this));
+}
+
+void TSliderEdit::PlaceParts() {
   const int inset = (args_.bevelStyle == Bevel::None ? 0 : args_.bevelWidth) + args_.borderWidth;
   const int width = args_.bounds.width - 2 * inset;
   const int height = args_.bounds.height - 2 * inset;
@@ -78,39 +104,33 @@ void TSliderEdit::CreateParts() {
   // Read-out and spin buttons side by side; the slider fills the rest, to
   // their right (horizontal) or below them (vertical).
   const int partTop = vertical ? inset : inset + (height - partHeight) / 2;
-  RECT slider{inset + args_.displayWidth + kSpinWidth + 2 * kGap, inset, inset + width,
+  RECT slider{inset + args_.displayWidth + args_.spinWidth + 2 * args_.gap, inset, inset + width,
               inset + height};
-  if (vertical) slider = {inset, inset + partHeight + kGap, inset + width, inset + height};
-
-  readOut_ =
-      ::CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_OWNERDRAW, inset, partTop,
-                        args_.displayWidth, partHeight, Handle(), nullptr, instance, nullptr);
-  spin_ = ::CreateWindowExW(0, UPDOWN_CLASSW, L"", WS_CHILD | WS_VISIBLE,
-                            inset + args_.displayWidth + kGap, partTop, kSpinWidth, partHeight,
-                            Handle(), nullptr, instance, nullptr);
-  DWORD sliderStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | TBS_FIXEDLENGTH;
-  sliderStyle |= vertical ? TBS_VERT : TBS_HORZ;
-  sliderStyle |= args_.tickStyle == TickStyle::None ? TBS_NOTICKS : TBS_AUTOTICKS;
-  slider_ = ::CreateWindowExW(0, TRACKBAR_CLASSW, L"", sliderStyle, slider.left, slider.top,
-                              slider.right - slider.left, slider.bottom - slider.top, Handle(),
-                              nullptr, instance, nullptr);
-
+  if (vertical) slider = {inset, inset + partHeight + args_.gap, inset + width, inset + height};
+  constexpr UINT kMove = SWP_NOZORDER | SWP_NOACTIVATE;
+  ::SetWindowPos(readOut_, nullptr, inset, partTop, args_.displayWidth, partHeight, kMove);
+  ::SetWindowPos(spin_, nullptr, inset + args_.displayWidth + args_.gap, partTop, args_.spinWidth,
+                 partHeight, kMove);
+  ::SetWindowPos(slider_, nullptr, slider.left, slider.top, slider.right - slider.left,
+                 slider.bottom - slider.top, kMove);
   ::SendMessageW(readOut_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
-  ::SendMessageW(spin_, UDM_SETRANGE32, static_cast<WPARAM>(range_.minValue), range_.maxValue);
-  // Every step of the spin buttons is one SmallChange, however long they are held.
-  UDACCEL accel{0, 1};
-  ::SendMessageW(spin_, UDM_SETACCEL, 1, reinterpret_cast<LPARAM>(&accel));
-  ::SendMessageW(slider_, TBM_SETRANGEMIN, FALSE, range_.minValue);
-  ::SendMessageW(slider_, TBM_SETRANGEMAX, FALSE, range_.maxValue);
-  ::SendMessageW(slider_, TBM_SETLINESIZE, 0, range_.smallChange);
-  ::SendMessageW(slider_, TBM_SETPAGESIZE, 0, range_.mediumChange);
   // The thumb's extent across the ruler; the system derives its width from it.
   ::SendMessageW(slider_, TBM_SETTHUMBLENGTH, static_cast<WPARAM>(2 * args_.sliderWidth), 0);
-  if (!args_.focusRect) {
-    ::SendMessageW(slider_, WM_UPDATEUISTATE, MAKEWPARAM(UIS_SET, UISF_HIDEFOCUS), 0);
-  }
-  ::SetWindowSubclass(slider_, &TSliderEdit::SliderProc, kSliderSubclassId,
-                      reinterpret_cast<DWORD_PTR>(this));
+}
+
+void TSliderEdit::SetLayout(const SliderEditArgs& args) {
+  args_.bounds = args.bounds;
+  args_.displayWidth = args.displayWidth;
+  args_.spinWidth = args.spinWidth;
+  args_.spinBtnHeight = args.spinBtnHeight;
+  args_.sliderWidth = args.sliderWidth;
+  args_.gap = args.gap;
+  args_.font = args.font;
+  // The read-out lets go of the old font before it is deleted.
+  UniqueFont old = std::exchange(font_, CreateFontFrom(args_.font));
+  SetBounds(args_.bounds);
+  PlaceParts();
+  ::InvalidateRect(Handle(), nullptr, TRUE);
 }
 
 void TSliderEdit::SetValue(int value) {

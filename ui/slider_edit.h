@@ -31,9 +31,12 @@ struct SliderEditArgs {
   int smallChange = 1;
   int mediumChange = 10;
   int largeChange = 100;
+  // Sizes in pixels.
   int displayWidth = 30;   // width of the read-out
   int sliderWidth = 14;    // width of the slider's thumb
   int spinBtnHeight = 10;  // height of each spin button
+  int spinWidth = 13;      // width of the spin buttons
+  int gap = 2;             // between the read-out, the spin buttons and the slider
   RulerDirection rulerDirection = RulerDirection::Horizontal;
   TickStyle tickStyle = TickStyle::None;
   Bevel bevelStyle = Bevel::None;
@@ -66,11 +69,16 @@ class TSliderEdit : public Window {
 
   void SetEnabled(bool enabled) override;
 
+  // Takes the place, the part sizes and the font of `args` (at another
+  // display scale, say); its other settings stay as they are.
+  void SetLayout(const SliderEditArgs& args);
+
  protected:
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
   void CreateParts();
+  void PlaceParts();
   void ShowValue();
   // Value to trackbar position and back.
   [[nodiscard]] int Mirrored(int valueOrPosition) const;

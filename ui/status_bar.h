@@ -29,8 +29,13 @@ class StatusBar : public Control {
   ~StatusBar() override;
 
   void SetPanelText(size_t panel, const std::wstring& text);
+  // New height and panel widths (the last panel still reaches to the end);
+  // the bar lies again along the bottom of its parent, as wide as it.
+  void SetGeometry(int height, const std::vector<int>& panelWidths);
 
  private:
+  void Place();
+
   StatusBarArgs args_;
 };
 

@@ -25,7 +25,8 @@ HWND Window::CreateCustom(const wchar_t* className, HWND parent, const std::wstr
   if (::GetClassInfoExW(instance, className, &existing) == FALSE) {
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof(wc);
-    wc.style = CS_DBLCLKS;
+    // Redrawn whole when their size changes: bevels run along the edges.
+    wc.style = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
     wc.lpfnWndProc = &Window::WindowProc;
     wc.hInstance = instance;
     wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);

@@ -129,7 +129,13 @@ HWND FindDescendant(HWND parent, const std::wstring& className,
 
 std::vector<char> SendWithRemoteBuffer(HANDLE process, HWND hwnd, UINT message, WPARAM wParam,
                                        size_t bytes, LRESULT* result) {
-  std::vector<char> buffer(bytes);
+  return SendWithRemoteData(process, hwnd, message, wParam, std::vector<char>(bytes), result);
+}
+
+std::vector<char> SendWithRemoteData(HANDLE process, HWND hwnd, UINT message, WPARAM wParam,
+                                     std::vector<char> data, LRESULT* result) {
+  std::vector<char> buffer = std::move(data);
+  const size_t bytes = buffer.size();
   void* remote = ::VirtualAllocEx(process, nullptr, bytes, MEM_COMMIT, PAGE_READWRITE);
   if (remote == nullptr) return buffer;
   ::WriteProcessMemory(process, remote, buffer.data(), bytes, nullptr);
@@ -154,6 +160,36 @@ std::wstring StatusPanelText(HANDLE process, HWND statusBar, int panel) {
   // The alignment tabs in front are part of the bar's text.
   while (!text.empty() && text.front() == L'\t') text.erase(0, 1);
   return text;
+}
+
+ScreenImage CaptureScreen(const RECT& screenArea) {
+  ScreenImage picture;
+  picture.area = screenArea;
+  picture.width = screenArea.right - screenArea.left;
+  picture.height = screenArea.bottom - screenArea.top;
+  const HDC screen = ::GetDC(nullptr);
+  const HDC memory = ::CreateCompatibleDC(screen);
+  BITMAPINFO info{};
+  // 32 bits a pixel, rows from the top (a negative height).
+  info.bmiHeader = {
+      sizeof(BITMAPINFOHEADER), picture.width, -picture.height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  const HBITMAP bitmap = ::CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  const HGDIOBJ previous = ::SelectObject(memory, bitmap);
+  ::BitBlt(memory, 0, 0, picture.width, picture.height, screen, screenArea.left, screenArea.top,
+           SRCCOPY);
+  ::GdiFlush();
+  const auto* pixels = static_cast<const std::uint8_t*>(bits);
+  picture.pixels.reserve(static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height));
+  for (size_t i = 0; i < static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height);
+       ++i) {
+    picture.pixels.push_back(RGB(pixels[4 * i + 2], pixels[4 * i + 1], pixels[4 * i]));
+  }
+  ::SelectObject(memory, previous);
+  ::DeleteObject(bitmap);
+  ::DeleteDC(memory);
+  ::ReleaseDC(nullptr, screen);
+  return picture;
 }
 
 bool SaveScreenshot(HWND hwnd, const std::wstring& path) {

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,6 +42,9 @@ std::wstring ClassOf(HWND hwnd);
 // of our own mean nothing there); returns the buffer's content afterwards.
 std::vector<char> SendWithRemoteBuffer(HANDLE process, HWND hwnd, UINT message, WPARAM wParam,
                                        size_t bytes, LRESULT* result = nullptr);
+// The same with the buffer filled with `data` first (a RECT to pass, say).
+std::vector<char> SendWithRemoteData(HANDLE process, HWND hwnd, UINT message, WPARAM wParam,
+                                     std::vector<char> data, LRESULT* result = nullptr);
 
 template <typename T>
 T SendForStruct(HANDLE process, HWND hwnd, UINT message, WPARAM wParam = 0) {
@@ -51,6 +55,20 @@ T SendForStruct(HANDLE process, HWND hwnd, UINT message, WPARAM wParam = 0) {
 }
 
 std::wstring StatusPanelText(HANDLE process, HWND statusBar, int panel);
+
+// What the screen shows of a rectangle, pixel by pixel.
+struct ScreenImage {
+  RECT area{};
+  int width = 0;
+  int height = 0;
+  std::vector<COLORREF> pixels;  // rows from the top
+  // The pixel at a screen point.
+  [[nodiscard]] COLORREF At(POINT screen) const {
+    return pixels[static_cast<size_t>(screen.y - area.top) * static_cast<size_t>(width) +
+                  static_cast<size_t>(screen.x - area.left)];
+  }
+};
+ScreenImage CaptureScreen(const RECT& screenArea);
 
 // Saves what the screen shows of a window as a 24-bit BMP file.
 bool SaveScreenshot(HWND hwnd, const std::wstring& path);

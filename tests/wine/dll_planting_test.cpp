@@ -17,19 +17,13 @@ namespace {
 using harness::Clock;
 using harness::milliseconds;
 
-std::wstring Environment(const wchar_t* name) {
-  std::wstring value(32'767, L'\0');
-  value.resize(::GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size())));
-  return value;
-}
-
 // The DLLs to plant, as the build gives them to Wine to look for in the
 // program's folder first (see tests/wine/CMakeLists.txt for the choice):
 // "comctl32,winmm,winealsa.drv" stands for comctl32.dll, winmm.dll and
 // winealsa.drv.
 std::vector<std::wstring> PlantedDlls() {
   std::vector<std::wstring> dlls;
-  std::wstring names = Environment(L"CALORIX_NATIVE_FIRST") + L",";
+  std::wstring names = harness::Environment(L"CALORIX_NATIVE_FIRST") + L",";
   for (size_t at = 0, comma; (comma = names.find(L',', at)) != std::wstring::npos; at = comma + 1) {
     std::wstring name = names.substr(at, comma - at);
     if (name.empty()) continue;

@@ -288,6 +288,12 @@ ProgramFolder::~ProgramFolder() {
   ::RemoveDirectoryW(path_.c_str());
 }
 
+std::wstring Environment(const wchar_t* name) {
+  std::wstring value(32'767, L'\0');
+  value.resize(::GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size())));
+  return value;
+}
+
 std::wstring WindowText(HWND hwnd) {
   std::wstring text(static_cast<size_t>(::GetWindowTextLengthW(hwnd)) + 1, L'\0');
   text.resize(

@@ -89,4 +89,7 @@ class ProgramFolder {
 
 std::wstring WindowText(HWND hwnd);
 
+// An environment variable of this process; empty when it is not set.
+std::wstring Environment(const wchar_t* name);
+
 }  // namespace harness

@@ -11,11 +11,11 @@ namespace {
 // The window as defined, in pixels at 96 dpi.
 constexpr Extent kClient{307, 243};
 constexpr int kLogoPanelHeight = 89;
-constexpr Box kLogo{24, 16, 164, 55};
-constexpr Box kSlider{6, 96, 297, 36};
-constexpr Box kDual{8, 144, 145, 17};
-constexpr Box kStart{48, 184, 100, 25};
-constexpr Box kStop{160, 184, 100, 25};
+constexpr Bounds kLogo{24, 16, 164, 55};
+constexpr Bounds kSlider{6, 96, 297, 36};
+constexpr Bounds kDual{8, 144, 145, 17};
+constexpr Bounds kStart{48, 184, 100, 25};
+constexpr Bounds kStop{160, 184, 100, 25};
 constexpr int kStatusBarHeight = 19;
 constexpr int kHintPanelWidth = 220;
 constexpr int kStatePanelWidth = 50;
@@ -23,7 +23,7 @@ constexpr int kFontHeight = -11;
 constexpr SliderParts kSliderParts{30, 13, 10, 14, 2};
 
 // Edges are scaled, not sizes, so that what touches at 96 dpi still touches.
-Box Scaled(const Box& box, int dpi) {
+Bounds Scaled(const Bounds& box, int dpi) {
   const int left = ui::ScaleForDpi(box.left, dpi);
   const int top = ui::ScaleForDpi(box.top, dpi);
   return {left, top, ui::ScaleForDpi(box.Right(), dpi) - left,
@@ -31,7 +31,7 @@ Box Scaled(const Box& box, int dpi) {
 }
 
 // A control as large as its scaled place, or as its caption needs.
-Box Fitted(Box box, const Extent& need) {
+Bounds Fitted(Bounds box, const Extent& need) {
   box.width = std::max(box.width, need.width);
   box.height = std::max(box.height, need.height);
   return box;
@@ -70,7 +70,7 @@ MainWindow MainWindowAt(int dpi, const TextNeeds& needs) {
   window.hintPanelWidth = std::max(ui::ScaleForDpi(kHintPanelWidth, dpi), needs.hintPanel);
   window.statePanelWidth = ui::ScaleForDpi(kStatePanelWidth, dpi);
   int width = ui::ScaleForDpi(kClient.width, dpi);
-  for (const Box* box : {&window.slider, &window.dual, &window.start, &window.stop}) {
+  for (const Bounds* box : {&window.slider, &window.dual, &window.start, &window.stop}) {
     width = std::max(width, box->Right() + margin);
   }
   width = std::max(width, window.hintPanelWidth + needs.statePanel);

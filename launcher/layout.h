@@ -6,17 +6,11 @@
 // would not fit in the scaled font grows until it does. At 96 dpi the layout
 // is the definition itself. Portable: no platform headers.
 
+#include "geometry.h"
+
 namespace layout {
 
-struct Box {
-  int left = 0;
-  int top = 0;
-  int width = 0;
-  int height = 0;
-  [[nodiscard]] int Right() const { return left + width; }
-  [[nodiscard]] int Bottom() const { return top + height; }
-  bool operator==(const Box&) const = default;
-};
+using ui::Bounds;
 
 struct Extent {
   int width = 0;
@@ -50,13 +44,13 @@ struct SliderParts {
 struct MainWindow {
   int dpi = 0;
   Extent client;
-  Box logoPanel;
-  Box logo;
-  Box slider;
-  Box dual;
-  Box start;
-  Box stop;
-  Box statusBar;
+  Bounds logoPanel;
+  Bounds logo;
+  Bounds slider;
+  Bounds dual;
+  Bounds start;
+  Bounds stop;
+  Bounds statusBar;
   int hintPanelWidth = 0;   // status panel 0
   int statePanelWidth = 0;  // status panel 1 as defined; it reaches to the end of the bar
   int fontHeight = 0;       // of the form; negative: character height, as in LOGFONT

@@ -27,8 +27,6 @@ std::wstring WebSiteUrl() { return std::wstring(L"https://") + texts::kWebSiteDo
 
 std::wstring LogoHint() { return std::wstring(texts::kLogoHintPrefix) + texts::kWebSiteDomain; }
 
-ui::Bounds BoundsOf(const layout::Box& box) { return {box.left, box.top, box.width, box.height}; }
-
 // The logo as drawn for 100, 150 and 200 %.
 const wchar_t* LogoResource(int percent) {
   switch (percent) {
@@ -55,7 +53,7 @@ ui::FormArgs MainFormArgs() {
 
 ui::SliderEditArgs SliderArgs(const layout::MainWindow& layout) {
   ui::SliderEditArgs args;
-  args.bounds = BoundsOf(layout.slider);
+  args.bounds = layout.slider;
   args.hint = texts::kSliderHint;
   args.minValue = 1;
   args.maxValue = 60;
@@ -89,7 +87,7 @@ ui::SliderEditArgs SliderArgs(const layout::MainWindow& layout) {
 
 ui::PanelArgs LogoPanelArgs(const layout::MainWindow& layout) {
   ui::PanelArgs args;
-  args.bounds = BoundsOf(layout.logoPanel);
+  args.bounds = layout.logoPanel;
   args.color = RGB(255, 255, 255);
   args.outer = ui::Bevel::Raised;
   args.inner = ui::Bevel::Lowered;
@@ -99,7 +97,7 @@ ui::PanelArgs LogoPanelArgs(const layout::MainWindow& layout) {
 
 ui::PictureArgs LogoArgs(const layout::MainWindow& layout) {
   ui::PictureArgs args;
-  args.bounds = BoundsOf(layout.logo);
+  args.bounds = layout.logo;
   args.bitmapResource = LogoResource(layout.logoArtPercent);
   args.hint = LogoHint();
   args.name = args.hint;
@@ -165,12 +163,9 @@ TMainForm::TMainForm()
       run::LoadRunHandlers(static_cast<run::RunHost&>(*this)),
       layout_(LayoutAt(Dpi())),
       SliderEdit(Handle(), SliderArgs(layout_)),
-      chk_dual(Handle(), {BoundsOf(layout_.dual), texts::kDualCaption, texts::kDualHint, true},
-               Font()),
-      btn_start(Handle(), {BoundsOf(layout_.start), texts::kStartCaption, texts::kStartHint, true},
-                Font()),
-      btn_stop(Handle(), {BoundsOf(layout_.stop), texts::kStopCaption, texts::kStopHint, false},
-               Font()),
+      chk_dual(Handle(), {layout_.dual, texts::kDualCaption, texts::kDualHint, true}, Font()),
+      btn_start(Handle(), {layout_.start, texts::kStartCaption, texts::kStartHint, true}, Font()),
+      btn_stop(Handle(), {layout_.stop, texts::kStopCaption, texts::kStopHint, false}, Font()),
       pnl_logo(Handle(), LogoPanelArgs(layout_)),
       logo(pnl_logo.Handle(), LogoArgs(layout_)),
       StatusBar(Handle(), StatusBarArgs(layout_), Font()),
@@ -196,12 +191,12 @@ TMainForm::TMainForm()
 
 void TMainForm::ApplyLayout() {
   SetClientSize(layout_.client.width, layout_.client.height);
-  pnl_logo.SetBounds(BoundsOf(layout_.logoPanel));
-  logo.Show(LogoResource(layout_.logoArtPercent), BoundsOf(layout_.logo));
+  pnl_logo.SetBounds(layout_.logoPanel);
+  logo.Show(LogoResource(layout_.logoArtPercent), layout_.logo);
   SliderEdit.SetLayout(SliderArgs(layout_));
-  chk_dual.SetBounds(BoundsOf(layout_.dual));
-  btn_start.SetBounds(BoundsOf(layout_.start));
-  btn_stop.SetBounds(BoundsOf(layout_.stop));
+  chk_dual.SetBounds(layout_.dual);
+  btn_start.SetBounds(layout_.start);
+  btn_stop.SetBounds(layout_.stop);
   StatusBar.SetGeometry(layout_.statusBar.height, {layout_.hintPanelWidth});
 }
 

@@ -7,14 +7,9 @@
 
 #include <string>
 
-namespace ui {
+#include "geometry.h"
 
-struct Bounds {
-  int left = 0;
-  int top = 0;
-  int width = 0;
-  int height = 0;
-};
+namespace ui {
 
 class Control {
  public:

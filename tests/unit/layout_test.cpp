@@ -5,12 +5,17 @@
 #include <ostream>
 #include <vector>
 
-namespace layout {
+namespace ui {
 
 // What a failing check shows.
-std::ostream& operator<<(std::ostream& out, const Box& b) {
+std::ostream& operator<<(std::ostream& out, const Bounds& b) {
   return out << "{" << b.left << ", " << b.top << ", " << b.width << " x " << b.height << "}";
 }
+
+}  // namespace ui
+
+namespace layout {
+
 std::ostream& operator<<(std::ostream& out, const Extent& e) {
   return out << e.width << " x " << e.height;
 }
@@ -23,7 +28,7 @@ std::ostream& operator<<(std::ostream& out, const SliderParts& p) {
 
 namespace {
 
-using layout::Box;
+using Box = ui::Bounds;
 using layout::Extent;
 using layout::MainWindowAt;
 

@@ -161,7 +161,7 @@ layout::MainWindow LayoutAt(int dpi) { return layout::MainWindowAt(dpi, MeasureT
 TMainForm::TMainForm()
     : ui::Form(MainFormArgs()),
       run::LoadRunHandlers(static_cast<run::RunHost&>(*this)),
-      layout_(LayoutAt(Dpi())),
+      layout_(SizedLayout()),
       SliderEdit(Handle(), SliderArgs(layout_)),
       chk_dual(Handle(), {layout_.dual, texts::kDualCaption, texts::kDualHint, true}, Font()),
       btn_start(Handle(), {layout_.start, texts::kStartCaption, texts::kStartHint, true}, Font()),
@@ -170,8 +170,6 @@ TMainForm::TMainForm()
       logo(pnl_logo.Handle(), LogoArgs(layout_)),
       StatusBar(Handle(), StatusBarArgs(layout_), Font()),
       Timer(*this, kTimerIntervalMs) {
-  // Where a caption needs it, the window is wider than defined.
-  ApplyLayout();
   SliderEdit.OnChange = [this] { SliderEditChange(); };
   chk_dual.OnClick = [this] { chk_dualClick(); };
   logo.OnClick = [this] { logoClick(); };
@@ -187,6 +185,13 @@ TMainForm::TMainForm()
     const auto client = LayoutAt(dpi).client;
     return SIZE{client.width, client.height};
   };
+}
+
+layout::MainWindow TMainForm::SizedLayout() {
+  auto laidOut = LayoutAt(Dpi());
+  // Where a caption needs it, the window is wider than defined.
+  SetClientSize(laidOut.client.width, laidOut.client.height);
+  return laidOut;
 }
 
 void TMainForm::ApplyLayout() {

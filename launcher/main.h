@@ -81,6 +81,9 @@ class TMainForm : public ui::Form, private run::RunHost, public run::LoadRunHand
   void PlayDoneSound() override;
 
   KernelRecord& RecordOf(run::Kernel kernel);
-  // Places and sizes every control as layout_ says.
+  // The layout at the form's DPI, with the client area sized for it, so
+  // that the controls made after it find their places there.
+  layout::MainWindow SizedLayout();
+  // Places and sizes every control as layout_ says (at a new DPI).
   void ApplyLayout();
 };

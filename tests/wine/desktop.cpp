@@ -162,34 +162,39 @@ std::wstring StatusPanelText(HANDLE process, HWND statusBar, int panel) {
   return text;
 }
 
+ScreenImage ImageOfBits(const void* bits, const RECT& area) {
+  ScreenImage image;
+  image.area = area;
+  image.width = area.right - area.left;
+  image.height = area.bottom - area.top;
+  const auto* pixels = static_cast<const std::uint8_t*>(bits);
+  const size_t count = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
+  image.pixels.reserve(count);
+  for (size_t i = 0; i < count; ++i) {
+    image.pixels.push_back(RGB(pixels[4 * i + 2], pixels[4 * i + 1], pixels[4 * i]));
+  }
+  return image;
+}
+
 ScreenImage CaptureScreen(const RECT& screenArea) {
-  ScreenImage picture;
-  picture.area = screenArea;
-  picture.width = screenArea.right - screenArea.left;
-  picture.height = screenArea.bottom - screenArea.top;
+  const int width = screenArea.right - screenArea.left;
+  const int height = screenArea.bottom - screenArea.top;
   const HDC screen = ::GetDC(nullptr);
   const HDC memory = ::CreateCompatibleDC(screen);
   BITMAPINFO info{};
   // 32 bits a pixel, rows from the top (a negative height).
-  info.bmiHeader = {
-      sizeof(BITMAPINFOHEADER), picture.width, -picture.height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
   void* bits = nullptr;
   const HBITMAP bitmap = ::CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   const HGDIOBJ previous = ::SelectObject(memory, bitmap);
-  ::BitBlt(memory, 0, 0, picture.width, picture.height, screen, screenArea.left, screenArea.top,
-           SRCCOPY);
+  ::BitBlt(memory, 0, 0, width, height, screen, screenArea.left, screenArea.top, SRCCOPY);
   ::GdiFlush();
-  const auto* pixels = static_cast<const std::uint8_t*>(bits);
-  picture.pixels.reserve(static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height));
-  for (size_t i = 0; i < static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height);
-       ++i) {
-    picture.pixels.push_back(RGB(pixels[4 * i + 2], pixels[4 * i + 1], pixels[4 * i]));
-  }
+  ScreenImage image = ImageOfBits(bits, screenArea);
   ::SelectObject(memory, previous);
   ::DeleteObject(bitmap);
   ::DeleteDC(memory);
   ::ReleaseDC(nullptr, screen);
-  return picture;
+  return image;
 }
 
 bool SaveScreenshot(HWND hwnd, const std::wstring& path) {

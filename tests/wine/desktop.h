@@ -69,6 +69,8 @@ struct ScreenImage {
   }
 };
 ScreenImage CaptureScreen(const RECT& screenArea);
+// The pixels of a 32-bit DIB whose rows run from the top, as an image of `area`.
+ScreenImage ImageOfBits(const void* bits, const RECT& area);
 
 // Saves what the screen shows of a window as a 24-bit BMP file.
 bool SaveScreenshot(HWND hwnd, const std::wstring& path);

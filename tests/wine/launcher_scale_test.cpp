@@ -137,14 +137,7 @@ Ink InkOfText(const LOGFONTW& font, const std::wstring& text, bool lightOnDark) 
   ::SetTextColor(memory, lightOnDark ? RGB(0, 255, 0) : RGB(0, 0, 0));
   ::TextOutW(memory, 10, 10, text.c_str(), static_cast<int>(text.size()));
   ::GdiFlush();
-  desktop::ScreenImage image;
-  image.area = all;
-  image.width = width;
-  image.height = height;
-  const auto* pixels = static_cast<const std::uint8_t*>(bits);
-  for (size_t i = 0; i < static_cast<size_t>(width) * static_cast<size_t>(height); ++i) {
-    image.pixels.push_back(RGB(pixels[4 * i + 2], pixels[4 * i + 1], pixels[4 * i]));
-  }
+  const desktop::ScreenImage image = desktop::ImageOfBits(bits, all);
   ::SelectObject(memory, previousBitmap);
   ::SelectObject(memory, previousFont);
   ::DeleteObject(bitmap);

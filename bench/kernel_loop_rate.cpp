@@ -1,8 +1,9 @@
 // The kernel's load loop against the bare sieve, paired: within one process,
 // short blocks of each kind take turns, so that both see the same machine
 // (this VM's speed swings by a third between runs a minute apart) and their
-// ratio holds still. A third kind, the pass without the event delivery,
-// tells where the loop's extra time goes.
+// ratio holds still. A third kind, the kernel's pass (the sieve and the
+// check of its table) without the event delivery, tells where the loop's
+// extra time goes.
 // Usage: kernel_loop_rate [seconds block-ms]   (default: 30 s in 100-ms blocks)
 
 #include <windows.h>
@@ -23,8 +24,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 enum Kind : std::size_t { kTight, kPassOnly, kLoop, kKinds };
-constexpr std::array<const char*, kKinds> kNames = {"bare sieve (no event checks)",
-                                                    "kernel pass, no event delivery",
+constexpr std::array<const char*, kKinds> kNames = {"bare sieve (no check, no events)",
+                                                    "kernel pass (sieve + check)",
                                                     "kernel loop (pass + events)"};
 
 // Runs `step` for about `block` and returns how many times it ran. The
@@ -62,6 +63,7 @@ int main(int argc, char** argv) {
   std::array<Clock::duration, kKinds> time{};
   std::vector<double> roundRatios;  // loop over tight, one per round
   unsigned long long check = 0;
+  unsigned long long wrong = 0;  // passes whose check failed: none on a sound machine
   const auto end = Clock::now() + std::chrono::duration<double>(seconds);
   while (Clock::now() < end) {
     std::array<double, kKinds> rate{};
@@ -73,10 +75,10 @@ int main(int argc, char** argv) {
           n = RunBlock(block, [&] { check += load::Sieve()[199] ? 1U : 0U; });
           break;
         case kPassOnly:
-          n = RunBlock(block, [&] { form.SievePass(); });
+          n = RunBlock(block, [&] { wrong += form.SievePass() ? 0U : 1U; });
           break;
         default:
-          n = RunBlock(block, [&] { form.LoadStep(); });
+          n = RunBlock(block, [&] { wrong += form.LoadStep() ? 0U : 1U; });
           break;
       }
       const auto spent = Clock::now() - start;
@@ -101,10 +103,10 @@ int main(int argc, char** argv) {
       perSecond[kLoop] / perSecond[kTight], blockMs, Median(roundRatios), *low, *high,
       roundRatios.size());
   std::printf(
-      "extra a pass: %.1f ns in the pass itself, %.1f ns in the event delivery"
-      " (check %llu)\n",
+      "extra a pass: %.1f ns in the pass itself (the check of its table), %.1f ns in the event"
+      " delivery (check %llu, wrong passes %llu)\n",
       1e9 / perSecond[kPassOnly] - 1e9 / perSecond[kTight],
-      1e9 / perSecond[kLoop] - 1e9 / perSecond[kPassOnly], check);
+      1e9 / perSecond[kLoop] - 1e9 / perSecond[kPassOnly], check, wrong);
 
   // The event delivery's fixed part: the clock it reads after every pass to
   // see whether the 40 ms to the next look at the queue have passed.

@@ -1,11 +1,42 @@
 #include "load.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "Utils.h"
 
 namespace load {
+
+namespace {
+
+// From here on the compiler must take the table as it is in memory: it
+// cannot know what the table holds (so it cannot work a sieve or a check out
+// ahead of time) and it must have stored every flag the code set before.
+void Opaque(const bool* table) {
+#if defined(__GNUC__)
+  asm volatile("" : : "r"(table) : "memory");
+#else
+#error "the load needs a compiler barrier for this compiler"
+#endif
+}
+
+// The table every pass must leave, by trial division: worked out apart from
+// the sieve, so that a fault of the sieve cannot agree with it.
+constexpr std::array<bool, SieveLimit + 1> kPrimeTable = [] {
+  std::array<bool, SieveLimit + 1> table{};
+  table[1] = true;
+  for (int n = 2; n <= SieveLimit; ++n) {
+    bool prime = true;
+    for (int d = 2; d * d <= n; ++d) prime = prime && n % d != 0;
+    table[static_cast<std::size_t>(n)] = prime;
+  }
+  return table;
+}();
+static_assert(std::count(kPrimeTable.begin(), kPrimeTable.end(), true) == 47,
+              "flag 1 and the 46 primes up to 200");
+
+}  // namespace
 
 std::optional<std::int32_t> DurationFromArguments(std::span<const std::string> arguments) {
   if (arguments.size() != 1) return std::nullopt;
@@ -20,12 +51,23 @@ std::unique_ptr<bool[]> Sieve() {
   constexpr std::size_t kLimit = SieveLimit;
   auto flags = std::make_unique<bool[]>(kLimit + 1);  // all false
   std::fill(flags.get() + 1, flags.get() + kLimit + 1, true);
+  Opaque(flags.get());
   const auto k = static_cast<std::size_t>(std::lround(std::sqrt(double{kLimit})));
   for (std::size_t i = 2; i <= k; ++i) {
     if (!flags[i]) continue;
     for (std::size_t j = 2; j <= kLimit / i; ++j) flags[i * j] = false;
   }
   return flags;
+}
+
+bool IsSieveRight(std::span<const bool, SieveLimit + 1> flags) {
+  return std::equal(flags.begin(), flags.end(), kPrimeTable.begin());
+}
+
+bool CheckedSievePass() {
+  const auto table = Sieve();
+  Opaque(table.get());
+  return IsSieveRight(std::span<const bool, SieveLimit + 1>(table.get(), SieveLimit + 1));
 }
 
 }  // namespace load

@@ -1,7 +1,8 @@
 #pragma once
 
-// The window-free part of the load kernel: its argument check, one sieve pass
-// and the time-out clock. Portable: no platform headers.
+// The window-free part of the load kernel: its argument check, one checked
+// sieve pass, the load loop and the time-out clock. Portable: no platform
+// headers.
 
 #include <cstdint>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <span>
 #include <string>
 
+#include "KernelExitCode.h"
 #include "Ticks.h"
 
 namespace load {
@@ -24,6 +26,26 @@ std::optional<std::int32_t> DurationFromArguments(std::span<const std::string> a
 // One sieve of Eratosthenes over 0..SieveLimit in a freshly allocated table;
 // afterwards exactly flag 1 and the flags of the primes are true.
 std::unique_ptr<bool[]> Sieve();
+
+// Whether a table of SieveLimit + 1 flags is what every pass must leave:
+// flag 1 and the flags of the 46 primes up to SieveLimit set, nothing else.
+bool IsSieveRight(std::span<const bool, SieveLimit + 1> flags);
+
+// One pass of the load: a sieve, then the check of the table it left in
+// memory. False when the table is wrong. Neither the sieve nor the check can
+// be worked out by the compiler ahead of time: every pass computes and reads.
+bool CheckedSievePass();
+
+// The load loop: runs `step` (a checked pass and whatever else a round of the
+// loop does; false when its pass was wrong) until `over` says the run's time
+// is up, or until a pass goes wrong, which ends the loop at once.
+template <typename Step, typename Over>
+kernel::ExitCode RunPasses(Step step, Over over) {
+  do {
+    if (!step()) return kernel::ExitCode::WrongResult;
+  } while (!over());
+  return kernel::ExitCode::TimeUp;
+}
 
 // Time since the start of a run, from tick readings taken while it goes on.
 // Each step between readings is taken modulo 2^32, so the counter's wrap

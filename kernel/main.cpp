@@ -17,16 +17,6 @@ ui::FormArgs KernelFormArgs() {
   return args;
 }
 
-// Keeps the compiler from proving a pass's result unused and dropping the
-// pass: the load is the point of the program.
-void KeepResult(const void* result) {
-#if defined(__GNUC__)
-  asm volatile("" : : "g"(result) : "memory");
-#else
-  static_cast<void>(result);
-#endif
-}
-
 }  // namespace
 
 TMainForm::TMainForm() : ui::Form(KernelFormArgs()), Timer(*this, TimerIntervalMs) {
@@ -41,7 +31,7 @@ void TMainForm::FormCreate() {
   for (const auto& argument : app.Arguments()) arguments.push_back(ui::Narrow(argument));
   const auto minutes = load::DurationFromArguments(arguments);
   if (!minutes) {
-    app.Terminate();
+    app.Terminate(static_cast<int>(kernel::ExitCode::Refused));
     return;
   }
   Minutes = *minutes;
@@ -54,27 +44,26 @@ void TMainForm::RunLoad() {
   clock_.emplace(StartTick);
   // No sleep and no throttling before the first pass, until the loop ends.
   const power::FullPowerWhileLoading fullPower;
-  do {
-    LoadStep();
-  } while (!app.Terminated());
+  const kernel::ExitCode end =
+      load::RunPasses([this] { return LoadStep(); }, [&app] { return app.Terminated(); });
+  // The timer asked for the end at time-up; a wrong pass asks for it here,
+  // at once, without waiting for the time to run out.
+  if (end == kernel::ExitCode::WrongResult) app.Terminate(static_cast<int>(end));
 }
 
-void TMainForm::LoadStep() {
-  SievePass();
+bool TMainForm::LoadStep() {
+  if (!SievePass()) return false;
   // Nothing here waits: ProcessMessages only delivers what is pending
   // (the timer's ticks among it) and returns.
   ui::Application::Instance().ProcessMessages();
+  return true;
 }
 
-void TMainForm::SievePass() {
-  const auto table = load::Sieve();
-  KeepResult(table.get());
-  ++PassCount;
-}
+bool TMainForm::SievePass() { return load::CheckedSievePass(); }
 
 void TMainForm::TimerTimer() {
   if (!clock_) return;
   if (ticks::IsPast(clock_->Advance(::GetTickCount()), Minutes)) {
-    ui::Application::Instance().Terminate();
+    ui::Application::Instance().Terminate(static_cast<int>(kernel::ExitCode::TimeUp));
   }
 }

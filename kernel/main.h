@@ -15,14 +15,15 @@ class TMainForm : public ui::Form {
   TMainForm();
 
   // Checks the command line and runs the load; every way out of it asks the
-  // application to end.
+  // application to end, with the exit code that tells how it went.
   void FormCreate();
-  // Sieve passes until the application is asked to end.
+  // Checked sieve passes until the time is up or a pass goes wrong.
   void RunLoad();
-  // One round of the load loop: a pass, then the pending events.
-  void LoadStep();
-  // One unit of work; the table it builds is thrown away.
-  void SievePass();
+  // One round of the load loop: a pass, then the pending events. False when
+  // the pass computed a wrong table.
+  bool LoadStep();
+  // One unit of work, checked: false when the table it built is wrong.
+  bool SievePass();
   // The time-out check, every TimerIntervalMs while the load runs.
   void TimerTimer();
 
@@ -31,8 +32,6 @@ class TMainForm : public ui::Form {
   ui::Timer Timer;
   std::int32_t Minutes = 0;
   ticks::Tick StartTick = 0;
-  // Passes run so far; read by the loop-rate benchmark.
-  std::uint64_t PassCount = 0;
 
  private:
   std::optional<load::RunClock> clock_;

@@ -13,6 +13,7 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*comm
   app.SetTitle(L"Quintarel-Calorix III Kernel");
   app.CreateForm<TMainForm>();  // runs the whole load
   app.ShowMainForm = false;
-  app.Run();  // termination was asked for on every way out of the load
-  return 0;
+  // Termination was asked for on every way out of the load, with the exit
+  // code that tells the launcher how the load ended.
+  return app.Run();
 }

@@ -13,6 +13,5 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*comm
   app.Initialize();
   app.SetTitle(texts::kTitle);
   app.CreateForm<TMainForm>();
-  app.Run();
-  return 0;
+  return app.Run();
 }

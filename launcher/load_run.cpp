@@ -1,10 +1,24 @@
 #include "load_run.h"
 
+#include <array>
+#include <span>
 #include <string>
 
+#include "KernelExitCode.h"
 #include "Utils.h"
 
 namespace run {
+
+namespace {
+
+// The kernels in the order a run starts them.
+constexpr std::array kKernels = {Kernel::First, Kernel::Second};
+
+}  // namespace
+
+std::wstring_view KernelFile(Kernel kernel) {
+  return kernel == Kernel::First ? L"vorlak1.exe" : L"vorlak2.exe";
+}
 
 std::int32_t RemainingSeconds(std::int32_t minutes, std::uint32_t elapsedMs) {
   const auto elapsedSeconds = static_cast<std::int64_t>(static_cast<double>(elapsedMs) / 1000.0);
@@ -23,29 +37,61 @@ std::wstring DirectoryOf(std::wstring_view path) {
 
 void LoadRunHandlers::btn_startClick() {
   TimeUp = false;
+  running_ = true;
+  slept_ = false;
+  kernelsStarted_ = 0;
   host_.SetControlsRunning(true);
   StartTick = host_.TickCount();
   host_.SetTimerOn(true);
   const std::int32_t minutes = host_.Minutes();
-  host_.StartKernel(Kernel::First, minutes);
-  if (host_.DualChecked()) host_.StartKernel(Kernel::Second, minutes);
+  const auto kernels = std::span(kKernels).first(host_.DualChecked() ? 2 : 1);
+  for (const Kernel kernel : kernels) {
+    if (const auto error = host_.StartKernel(kernel, minutes)) {
+      Fail(StartFailure(KernelFile(kernel), *error));
+      return;
+    }
+    ++kernelsStarted_;
+  }
 }
 
 void LoadRunHandlers::TimerTimer() {
+  // The first tick after the system went to sleep: the load was interrupted.
+  if (slept_) {
+    Fail(SleepFailure());
+    return;
+  }
   // The slider is disabled during a run, so this is the value it had at Start.
   const std::int32_t minutes = host_.Minutes();
   const std::uint32_t e1 = ticks::ElapsedMs(host_.TickCount(), StartTick);
   const std::string countdown = utils::FormatMinSec(RemainingSeconds(minutes, e1));
   host_.ShowState(std::wstring(countdown.begin(), countdown.end()));  // ASCII only
-  // A fresh reading: the end is seen even if showing the countdown took a while.
+
+  // The kernels first, then a fresh reading. A kernel that ended at its own
+  // time-out did so after its time, which began after the run's; so the
+  // reading taken after seeing it ended is past the run's time too, and such
+  // a kernel never counts as early. The fresh reading also sees the end
+  // even if showing the countdown took a while.
+  const auto started = StartedKernels();
+  std::array<std::optional<std::uint32_t>, kKernels.size()> exitCodes{};
+  for (std::size_t i = 0; i < started.size(); ++i)
+    exitCodes.at(i) = host_.KernelExitCode(started[i]);
   const std::uint32_t e2 = ticks::ElapsedMs(host_.TickCount(), StartTick);
-  if (ticks::IsPast(e2, minutes)) {
+  const bool over = ticks::IsPast(e2, minutes);
+  for (std::size_t i = 0; i < started.size(); ++i) {
+    const auto& exitCode = exitCodes.at(i);
+    if (exitCode && (*exitCode != static_cast<std::uint32_t>(kernel::ExitCode::TimeUp) || !over)) {
+      Fail(KernelEndedFailure(KernelFile(started[i]), e2, *exitCode));
+      return;
+    }
+  }
+  if (over) {
     TimeUp = true;
     btn_stopClick();
   }
 }
 
 void LoadRunHandlers::btn_stopClick() {
+  running_ = false;
   host_.SetTimerOn(false);
   if (!TimeUp) {
     host_.TerminateKernel(Kernel::First);
@@ -56,6 +102,30 @@ void LoadRunHandlers::btn_stopClick() {
     host_.ShowState(kFinished);
   }
   host_.SetControlsRunning(false);
+}
+
+void LoadRunHandlers::FormSuspend() {
+  if (running_) slept_ = true;
+}
+
+void LoadRunHandlers::FormResume() {
+  if (running_ && slept_) Fail(SleepFailure());
+}
+
+std::span<const Kernel> LoadRunHandlers::StartedKernels() const {
+  return std::span(kKernels).first(kernelsStarted_);
+}
+
+void LoadRunHandlers::Fail(const RunFailure& failure) {
+  running_ = false;
+  slept_ = false;
+  host_.SetTimerOn(false);
+  for (const Kernel kernel : StartedKernels()) host_.TerminateKernel(kernel);
+  host_.ShowState(failure.state);
+  host_.SetControlsRunning(false);
+  // Last: the message box waits for the user, with the window behind it
+  // already showing how the run ended.
+  host_.ShowError(failure.message);
 }
 
 }  // namespace run

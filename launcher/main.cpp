@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 
+#include "KernelExitCode.h"
 #include "Utils.h"
 #include "application.h"
 #include "dpi.h"
@@ -17,11 +18,16 @@ namespace {
 
 constexpr UINT kTimerIntervalMs = 1000;
 
-// The kernels' program files, beside the launcher's own.
-constexpr wchar_t kKernel1File[] = L"vorlak1.exe";
-constexpr wchar_t kKernel2File[] = L"vorlak2.exe";
-// Exit code of a kernel killed by Abbruch; nothing reads it.
-constexpr UINT kAbortedExitCode = 1;
+// Exit code of a kernel killed by Abbruch or a failed run.
+constexpr auto kAbortedExitCode = static_cast<UINT>(kernel::ExitCode::Aborted);
+
+// The system's text for an error code, in the user's language.
+std::wstring SystemMessage(DWORD code) {
+  std::wstring text(512, L'\0');
+  text.resize(::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                               code, 0, text.data(), static_cast<DWORD>(text.size()), nullptr));
+  return text;
+}
 
 std::wstring WebSiteUrl() { return std::wstring(L"https://") + texts::kWebSiteDomain + L"/"; }
 
@@ -149,8 +155,8 @@ layout::TextNeeds MeasureTexts(int dpi) {
   // The widest countdown is that of the first second of an hour's run.
   const std::string hour = utils::FormatMinSec(60 * 60 - 1);
   const std::wstring countdown(hour.begin(), hour.end());
-  needs.statePanel =
-      panelMargins + widest({texts::kReady, run::kAborted, run::kFinished, countdown});
+  needs.statePanel = panelMargins + widest({texts::kReady, run::kAborted, run::kFinished,
+                                            run::kFailed, run::kComputeError, countdown});
   return needs;
 }
 
@@ -177,6 +183,8 @@ TMainForm::TMainForm()
   btn_stop.OnClick = [this] { btn_stopClick(); };
   Timer.OnTimer = [this] { TimerTimer(); };
   OnCreate = [this] { FormCreate(); };
+  OnSuspend = [this] { FormSuspend(); };
+  OnResume = [this] { FormResume(); };
   OnDpiChanged = [this] {
     layout_ = LayoutAt(Dpi());
     ApplyLayout();
@@ -248,7 +256,7 @@ KernelRecord& TMainForm::RecordOf(run::Kernel kernel) {
   return kernel == run::Kernel::First ? KernelInfo1 : KernelInfo2;
 }
 
-void TMainForm::StartKernel(run::Kernel kernel, std::int32_t minutes) {
+std::optional<run::StartError> TMainForm::StartKernel(run::Kernel kernel, std::int32_t minutes) {
   KernelRecord& record = RecordOf(kernel);
   // A new record first: if the start fails, nothing of an earlier run is
   // left in it for Abbruch to terminate.
@@ -256,18 +264,21 @@ void TMainForm::StartKernel(run::Kernel kernel, std::int32_t minutes) {
   // Only the launcher's own folder, by full path as the application name:
   // never a search of the path or the current directory.
   const std::wstring path = run::DirectoryOf(ui::Application::Instance().ExeName()) +
-                            (kernel == run::Kernel::First ? kKernel1File : kKernel2File);
+                            std::wstring(run::KernelFile(kernel));
   std::wstring commandLine = run::KernelCommandLine(path, minutes);
   PROCESS_INFORMATION created{};
   if (::CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
                        NORMAL_PRIORITY_CLASS, nullptr, nullptr, &record.startup,
                        &created) == FALSE) {
-    return;
+    const DWORD code = ::GetLastError();
+    return run::StartError{code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND, code,
+                           SystemMessage(code)};
   }
   record.process.reset(created.hProcess);
   record.thread.reset(created.hThread);
   record.processId = created.dwProcessId;
   record.threadId = created.dwThreadId;
+  return std::nullopt;
 }
 
 void TMainForm::TerminateKernel(run::Kernel kernel) {
@@ -279,7 +290,25 @@ void TMainForm::TerminateKernel(run::Kernel kernel) {
   record = KernelRecord{};  // done with it: release the handles
 }
 
+std::optional<std::uint32_t> TMainForm::KernelExitCode(run::Kernel kernel) {
+  const KernelRecord& record = RecordOf(kernel);
+  // Asked of the process object, not of GetExitCodeProcess alone: a process
+  // that ended with STILL_ACTIVE (259) as its code would look as if it ran.
+  if (!record.process || ::WaitForSingleObject(record.process.get(), 0) != WAIT_OBJECT_0) {
+    return std::nullopt;
+  }
+  DWORD exitCode = 0;
+  if (::GetExitCodeProcess(record.process.get(), &exitCode) == FALSE) return std::nullopt;
+  return exitCode;
+}
+
 void TMainForm::PlayDoneSound() {
   // Asynchronous: returns at once while the chime plays.
   ::PlaySoundW(L"DoneSound", ::GetModuleHandleW(nullptr), SND_RESOURCE | SND_ASYNC);
+}
+
+void TMainForm::ShowError(const std::wstring& message) {
+  // Owned by the main window: it stays in front of it (the window stays on
+  // top of others) and the window takes no input until the user has read it.
+  ::MessageBoxW(Handle(), message.c_str(), texts::kTitle, MB_OK | MB_ICONERROR);
 }

@@ -32,9 +32,10 @@ struct KernelRecord {
   }
 };
 
-// The run's handlers (btn_startClick, TimerTimer, btn_stopClick) and their
-// fields TimeUp and StartTick come from LoadRunHandlers; this window gives
-// them the controls, the clock, the kernel processes and the sound.
+// The run's handlers (btn_startClick, TimerTimer, btn_stopClick, FormSuspend,
+// FormResume) and their fields TimeUp and StartTick come from
+// LoadRunHandlers; this window gives them the controls, the clock, the
+// kernel processes, the sound and the message box.
 class TMainForm : public ui::Form, private run::RunHost, public run::LoadRunHandlers {
  public:
   TMainForm();
@@ -76,9 +77,11 @@ class TMainForm : public ui::Form, private run::RunHost, public run::LoadRunHand
   void ShowState(const std::wstring& text) override;
   void SetControlsRunning(bool running) override;
   void SetTimerOn(bool on) override;
-  void StartKernel(run::Kernel kernel, std::int32_t minutes) override;
+  std::optional<run::StartError> StartKernel(run::Kernel kernel, std::int32_t minutes) override;
   void TerminateKernel(run::Kernel kernel) override;
+  std::optional<std::uint32_t> KernelExitCode(run::Kernel kernel) override;
   void PlayDoneSound() override;
+  void ShowError(const std::wstring& message) override;
 
   KernelRecord& RecordOf(run::Kernel kernel);
   // The layout at the form's DPI, with the client area sized for it, so

@@ -61,12 +61,13 @@ void Application::Initialize() {
   RestrictDllSearchToSystem32();
 }
 
-void Application::Run() {
+int Application::Run() {
   if (mainForm_ && ShowMainForm) mainForm_->Show();
   MSG msg{};
   while (!terminated_ && ::GetMessageW(&msg, nullptr, 0, 0) > 0) HandleMessage(msg);
   terminated_ = true;
   mainForm_.reset();
+  return exitCode_;
 }
 
 void Application::ProcessMessages() {
@@ -83,9 +84,10 @@ void Application::ProcessMessages() {
   }
 }
 
-void Application::Terminate() {
+void Application::Terminate(int exitCode) {
   terminated_ = true;
-  ::PostQuitMessage(0);  // wakes a loop blocked in GetMessage
+  exitCode_ = exitCode;
+  ::PostQuitMessage(exitCode);  // wakes a loop blocked in GetMessage
 }
 
 std::wstring Application::ExeName() const {

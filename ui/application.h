@@ -46,14 +46,15 @@ class Application {
   bool ShowMainForm = true;
 
   // Shows the main form (unless ShowMainForm is off) and runs the message
-  // loop until the main form is closed or Terminate is called; then frees the form.
-  void Run();
+  // loop until the main form is closed or Terminate is called; then frees
+  // the form. Returns the program's exit code.
+  int Run();
 
   // Delivers the messages waiting in the queue and returns at once; never waits.
   void ProcessMessages();
 
-  // Asks the message loop to end.
-  void Terminate();
+  // Asks the message loop to end; the program then ends with `exitCode`.
+  void Terminate(int exitCode = 0);
   [[nodiscard]] bool Terminated() const { return terminated_; }
 
   // The full path of the program's own file.
@@ -76,6 +77,7 @@ class Application {
   std::wstring title_;
   std::unique_ptr<Form> mainForm_;
   bool terminated_ = false;
+  int exitCode_ = 0;
   ULONGLONG lastPoll_ = 0;
   std::wstring hint_;
 };

@@ -180,6 +180,15 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       // system suggests at lParam.
       ChangeDpi(LOWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
       return 0;
+    case WM_POWERBROADCAST:
+      // Windows sends PBT_APMSUSPEND before the system sleeps or hibernates,
+      // and on waking PBT_APMRESUMEAUTOMATIC, then PBT_APMRESUMESUSPEND as
+      // well if a user woke it.
+      if (wParam == PBT_APMSUSPEND && OnSuspend) OnSuspend();
+      if ((wParam == PBT_APMRESUMEAUTOMATIC || wParam == PBT_APMRESUMESUSPEND) && OnResume) {
+        OnResume();
+      }
+      return TRUE;
     case WM_DESTROY:
       if (Application::Instance().IsMainForm(*this)) ::PostQuitMessage(0);
       return 0;

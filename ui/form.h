@@ -57,6 +57,11 @@ class Form : public Window {
   // the place the system suggests and its font is that of the new DPI; the
   // handler lays the form out again at Dpi().
   std::function<void()> OnDpiChanged;
+  // The system is about to sleep or hibernate, and has woken up again; a
+  // resume may come twice for one sleep.
+  std::function<void()> OnSuspend;
+  std::function<void()> OnResume;
+
   // The client size the form will have at a DPI, asked before it moves to a
   // monitor of that DPI so that the system suggests the right place.
   std::function<SIZE(int dpi)> ClientSizeAt;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,15 @@ class FakeHost : public run::RunHost {
   std::vector<std::pair<Kernel, std::int32_t>> started;
   std::vector<Kernel> terminated;
   int sounds = 0;
+  std::vector<std::wstring> errors;
+  // Kernels that cannot be started, and why.
+  std::map<Kernel, run::StartError> startErrors;
+  // Kernels that end by themselves: at which reading of the clock, with which code.
+  struct Exit {
+    ticks::Tick at;
+    std::uint32_t code;
+  };
+  std::map<Kernel, Exit> exits;
 
   ticks::Tick TickCount() override {
     const ticks::Tick reading = now;
@@ -36,9 +47,21 @@ class FakeHost : public run::RunHost {
   void ShowState(const std::wstring& text) override { states.push_back(text); }
   void SetControlsRunning(bool on) override { running = on; }
   void SetTimerOn(bool on) override { timerOn = on; }
-  void StartKernel(Kernel kernel, std::int32_t m) override { started.emplace_back(kernel, m); }
+  std::optional<run::StartError> StartKernel(Kernel kernel, std::int32_t m) override {
+    started.emplace_back(kernel, m);
+    if (const auto error = startErrors.find(kernel); error != startErrors.end()) {
+      return error->second;
+    }
+    return std::nullopt;
+  }
   void TerminateKernel(Kernel kernel) override { terminated.push_back(kernel); }
+  std::optional<std::uint32_t> KernelExitCode(Kernel kernel) override {
+    const auto exit = exits.find(kernel);
+    if (exit == exits.end() || now < exit->second.at) return std::nullopt;
+    return exit->second.code;
+  }
   void PlayDoneSound() override { ++sounds; }
+  void ShowError(const std::wstring& message) override { errors.push_back(message); }
 };
 
 class LoadRunTest : public ::testing::Test {
@@ -186,6 +209,225 @@ TEST_F(LoadRunTest, ATickCounterWrappingMidRunCountsDownEvenlyAndLastsItsTime) {
   }
   EXPECT_EQ(ticksRun, 61);  // the tick at 60 000 ms is not past; the next one is
   EXPECT_EQ(host.states.back(), L"Beendet");
+}
+
+// A run that fails: how it ends, and what is left of it.
+struct FailedRun {
+  std::wstring state;
+  std::vector<Kernel> terminated;
+  std::wstring message;  // what the message box says, in full
+};
+
+class RunFailureTest : public LoadRunTest {
+ protected:
+  // The run has ended as `expected` says: idle, no countdown left running,
+  // no chime, one message.
+  void ExpectFailed(const FailedRun& expected, const std::string& what) {
+    EXPECT_FALSE(host.running) << what;
+    EXPECT_FALSE(host.timerOn) << what;
+    EXPECT_EQ(host.sounds, 0) << what;
+    ASSERT_FALSE(host.states.empty()) << what;
+    EXPECT_EQ(host.states.back(), expected.state) << what;
+    EXPECT_EQ(host.terminated, expected.terminated) << what;
+    EXPECT_EQ(host.errors, std::vector<std::wstring>{expected.message}) << what;
+    EXPECT_FALSE(handlers.TimeUp) << what;
+  }
+};
+
+TEST_F(RunFailureTest, AKernelThatCannotBeStartedFailsTheStartAndOnlyItsOwnKernelsAreKilled) {
+  struct Case {
+    std::string what;
+    Kernel failing;
+    bool notFound;
+    std::uint32_t code;
+    const wchar_t* systemMessage;
+    std::vector<std::pair<Kernel, std::int32_t>> tried;
+    FailedRun expected;
+  };
+  const Case cases[] = {
+      {"kernel 1 missing",
+       Kernel::First,
+       true,
+       2,
+       L"Das System kann die angegebene Datei nicht finden.\r\n",
+       {{Kernel::First, 5}},
+       {L"Fehler",
+        {},
+        L"vorlak1.exe wurde nicht gefunden. Die Datei muss im selben Ordner liegen wie "
+        L"calorix3.exe."}},
+      {"kernel 2 refused after kernel 1 started",
+       Kernel::Second,
+       false,
+       5,
+       L"Zugriff verweigert\r\n",
+       {{Kernel::First, 5}, {Kernel::Second, 5}},
+       {L"Fehler",
+        {Kernel::First},
+        L"vorlak2.exe lässt sich nicht starten: Zugriff verweigert (Fehler 5)."}},
+  };
+  for (const auto& c : cases) {
+    host = FakeHost{};
+    host.minutes = 5;
+    host.dual = true;
+    // Kernel 2 of an earlier run may still be in its last seconds: only
+    // what this Start started is this run's to kill.
+    host.startErrors[c.failing] = {c.notFound, c.code, c.systemMessage};
+    handlers.btn_startClick();
+    EXPECT_EQ(host.started, c.tried) << c.what;
+    ExpectFailed(c.expected, c.what);
+  }
+}
+
+TEST_F(RunFailureTest, AKernelEndingBeforeTheTimeIsUpEndsTheRunAtTheNextTick) {
+  struct Case {
+    std::string what;
+    Kernel ending;
+    std::uint32_t code;
+    FailedRun expected;
+  };
+  const Case cases[] = {
+      {"code 0 early",
+       Kernel::First,
+       0,
+       {L"Fehler",
+        {Kernel::First, Kernel::Second},
+        L"vorlak1.exe wurde nach 02:05 vorzeitig beendet (Exit-Code 0x00000000). Die Last lief "
+        L"nicht die ganze Zeit. Ein Virenscanner, der Task-Manager oder ein Absturz kann das "
+        L"Programm beendet haben."}},
+      {"killed with the code of an access violation",
+       Kernel::Second,
+       0xC0000005U,
+       {L"Fehler",
+        {Kernel::First, Kernel::Second},
+        L"vorlak2.exe wurde nach 02:05 vorzeitig beendet (Exit-Code 0xC0000005). Die Last lief "
+        L"nicht die ganze Zeit. Ein Virenscanner, der Task-Manager oder ein Absturz kann das "
+        L"Programm beendet haben."}},
+      {"a wrong result",
+       Kernel::Second,
+       3,
+       {L"Rechenfehler",
+        {Kernel::First, Kernel::Second},
+        L"vorlak2.exe hat nach 02:05 ein falsches Rechenergebnis erhalten: Der Prozessor hat "
+        L"unter Last falsch gerechnet. So läuft dieser PC nicht stabil. Prüfe Übertaktung, "
+        L"Spannung (auch Undervolting) und Kühlung."}},
+  };
+  for (const auto& c : cases) {
+    host = FakeHost{};
+    host.minutes = 5;
+    host.dual = true;
+    handlers.btn_startClick();
+    host.exits[c.ending] = {124'500, c.code};
+    for (int i = 0; i < 124; ++i) TickAfter(1000);
+    EXPECT_TRUE(host.running) << c.what << ": before the kernel ended";
+    EXPECT_TRUE(host.errors.empty()) << c.what;
+    TickAfter(1000);  // 125 000 ms: the first tick after the kernel ended
+    ExpectFailed(c.expected, c.what);
+  }
+}
+
+TEST_F(RunFailureTest, AKernelEndingAtItsOwnTimeOutAroundTimeUpIsNoFailure) {
+  // The countdown's reading is 60 000 ms, not yet past; the kernel, whose
+  // time began after the run's, ends just after that reading. The decision
+  // rests on the reading taken after seeing it ended: 60 001 ms, past.
+  host.minutes = 1;
+  handlers.btn_startClick();
+  for (int i = 0; i < 59; ++i) TickAfter(1000);
+  host.readingCost = 1;
+  host.exits[Kernel::First] = {60'001, 0};
+  TickAfter(1000);
+  EXPECT_EQ(host.states.front(), L"00:59");
+  EXPECT_EQ(host.states[host.states.size() - 2], L"00:00");
+  EXPECT_EQ(host.states.back(), L"Beendet");
+  EXPECT_EQ(host.sounds, 1);
+  EXPECT_TRUE(host.errors.empty());
+  EXPECT_TRUE(host.terminated.empty());
+}
+
+TEST_F(RunFailureTest, AKernelFoundAtTimeUpWithAnExitCodeOtherThan0FailsTheRun) {
+  struct Case {
+    std::string what;
+    std::uint32_t code;
+    std::wstring state;
+  };
+  const Case cases[] = {{"a wrong result", 3, L"Rechenfehler"}, {"killed", 1, L"Fehler"}};
+  for (const auto& c : cases) {
+    host = FakeHost{};
+    host.minutes = 1;
+    host.dual = true;
+    handlers.btn_startClick();
+    // Kernel 1 ends at its own time-out, kernel 2 with `code` about then.
+    host.exits[Kernel::First] = {60'200, 0};
+    host.exits[Kernel::Second] = {60'400, c.code};
+    for (int i = 0; i < 60; ++i) TickAfter(1000);
+    EXPECT_TRUE(host.running) << c.what;
+    TickAfter(1000);  // 61 000 ms: past the time, and kernel 2 is found ended
+    EXPECT_EQ(host.states.back(), c.state) << c.what;
+    EXPECT_EQ(host.sounds, 0) << c.what;
+    EXPECT_FALSE(host.running) << c.what;
+    ASSERT_EQ(host.errors.size(), 1U) << c.what;
+    EXPECT_NE(host.errors.front().find(L"vorlak2.exe"), std::wstring::npos) << c.what;
+    EXPECT_NE(host.errors.front().find(L"nach 01:01"), std::wstring::npos) << c.what;
+  }
+}
+
+TEST_F(RunFailureTest, SleepDuringARunFailsItAtTheResumeOrTheFirstTickAfterTheSuspend) {
+  const FailedRun slept{L"Fehler",
+                        {Kernel::First, Kernel::Second},
+                        L"Der PC war während des Laufs im Energiesparmodus. Die Last war dabei "
+                        L"unterbrochen, deshalb zählt der Lauf nicht."};
+  // Suspend, then the resumes that waking sends: one failure.
+  host.dual = true;
+  handlers.btn_startClick();
+  TickAfter(1000);
+  handlers.FormSuspend();
+  EXPECT_TRUE(host.running) << "the run ends when the PC is back";
+  handlers.FormResume();
+  handlers.FormResume();
+  ExpectFailed(slept, "suspend, resume");
+
+  // A tick that comes before the resume (its time includes the sleep): the
+  // same failure, never "Beendet".
+  host = FakeHost{};
+  host.dual = true;
+  handlers.btn_startClick();
+  TickAfter(1000);
+  handlers.FormSuspend();
+  TickAfter(2 * 60 * 60 * 1000);
+  ExpectFailed(slept, "suspend, tick");
+  handlers.FormResume();
+  EXPECT_EQ(host.errors.size(), 1U);
+
+  // Sleeping between runs is no failure of the next one.
+  host = FakeHost{};
+  handlers.FormSuspend();
+  handlers.FormResume();
+  handlers.btn_startClick();
+  TickAfter(1000);
+  EXPECT_TRUE(host.running);
+  EXPECT_TRUE(host.errors.empty());
+}
+
+TEST_F(RunFailureTest, AfterAFailureTheNextStartRunsAsUsual) {
+  host.dual = true;
+  handlers.btn_startClick();
+  host.exits[Kernel::First] = {500, 3};
+  TickAfter(1000);
+  ASSERT_EQ(host.states.back(), L"Rechenfehler");
+
+  host.exits.clear();
+  host.started.clear();
+  host.terminated.clear();
+  handlers.btn_startClick();
+  EXPECT_TRUE(host.running);
+  EXPECT_TRUE(host.timerOn);
+  EXPECT_EQ(host.started.size(), 2U);
+  TickAfter(1000);
+  EXPECT_EQ(host.states.back(), L"00:59");
+  TickAfter(60'000);
+  EXPECT_EQ(host.states.back(), L"Beendet");
+  EXPECT_EQ(host.sounds, 1);
+  EXPECT_EQ(host.errors.size(), 1U) << "only the failed run's message";
+  EXPECT_TRUE(host.terminated.empty());
 }
 
 TEST(RemainingSeconds, TruncatesElapsedTimeToWholeSeconds) {

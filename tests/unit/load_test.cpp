@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -63,6 +65,61 @@ TEST(Sieve, EveryPassStartsFromAFreshTable) {
   const auto second = load::Sieve();
   EXPECT_FALSE(second[4]);
   EXPECT_FALSE(second[0]);
+}
+
+// A table as the check sees it.
+std::span<const bool, load::SieveLimit + 1> AsTable(const std::unique_ptr<bool[]>& flags) {
+  return std::span<const bool, load::SieveLimit + 1>(flags.get(), load::SieveLimit + 1);
+}
+
+TEST(SieveCheck, PassesARightTableAndCatchesEveryFlagGoneWrong) {
+  auto table = load::Sieve();
+  ASSERT_TRUE(load::IsSieveRight(AsTable(table)));
+  EXPECT_TRUE(load::CheckedSievePass());
+  // Any one flag flipped, wherever it is.
+  for (std::size_t i = 0; i <= load::SieveLimit; ++i) {
+    table[i] = !table[i];
+    EXPECT_FALSE(load::IsSieveRight(AsTable(table))) << "flag " << i << " flipped";
+    table[i] = !table[i];
+  }
+  // Two flags swapped: still 47 set, but 9 is no prime and 7 is one.
+  table[7] = false;
+  table[9] = true;
+  EXPECT_FALSE(load::IsSieveRight(AsTable(table)));
+}
+
+TEST(RunPasses, AWrongPassEndsTheLoopAtOnceWithCode3) {
+  // The pass the kernel runs, with its table spoilt on the fourth pass the
+  // way a processor erring under load would.
+  int passes = 0;
+  int checks = 0;
+  const auto end = load::RunPasses(
+      [&] {
+        auto table = load::Sieve();
+        if (++passes == 4) table[200] = true;
+        return load::IsSieveRight(AsTable(table));
+      },
+      [&] {
+        ++checks;
+        return false;  // the time is never up
+      });
+  EXPECT_EQ(end, kernel::ExitCode::WrongResult);
+  EXPECT_EQ(static_cast<int>(end), 3);
+  EXPECT_EQ(passes, 4);
+  EXPECT_EQ(checks, 3) << "no round after the wrong pass";
+}
+
+TEST(RunPasses, RightPassesRunUntilTheTimeIsUpAndEndWithCode0) {
+  int passes = 0;
+  const auto end = load::RunPasses(
+      [&] {
+        ++passes;
+        return load::CheckedSievePass();
+      },
+      [&] { return passes == 1000; });
+  EXPECT_EQ(end, kernel::ExitCode::TimeUp);
+  EXPECT_EQ(static_cast<int>(end), 0);
+  EXPECT_EQ(passes, 1000);
 }
 
 // The kernel's time-out check, every 3 s, with a hand-driven tick counter.

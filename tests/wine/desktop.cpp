@@ -176,6 +176,29 @@ ScreenImage ImageOfBits(const void* bits, const RECT& area) {
   return image;
 }
 
+ScreenImage Drawn(int width, int height, COLORREF background,
+                  const std::function<void(HDC)>& draw) {
+  const HDC screen = ::GetDC(nullptr);
+  const HDC memory = ::CreateCompatibleDC(screen);
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  const HBITMAP bitmap = ::CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  const HGDIOBJ previous = ::SelectObject(memory, bitmap);
+  const RECT all{0, 0, width, height};
+  const HBRUSH brush = ::CreateSolidBrush(background);
+  ::FillRect(memory, &all, brush);
+  ::DeleteObject(brush);
+  draw(memory);
+  ::GdiFlush();
+  ScreenImage image = ImageOfBits(bits, all);
+  ::SelectObject(memory, previous);
+  ::DeleteObject(bitmap);
+  ::DeleteDC(memory);
+  ::ReleaseDC(nullptr, screen);
+  return image;
+}
+
 ScreenImage CaptureScreen(const RECT& screenArea) {
   const int width = screenArea.right - screenArea.left;
   const int height = screenArea.bottom - screenArea.top;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -71,6 +72,9 @@ struct ScreenImage {
 ScreenImage CaptureScreen(const RECT& screenArea);
 // The pixels of a 32-bit DIB whose rows run from the top, as an image of `area`.
 ScreenImage ImageOfBits(const void* bits, const RECT& area);
+// What `draw` draws on a memory DC of `width` × `height` pixels that starts
+// filled with `background`.
+ScreenImage Drawn(int width, int height, COLORREF background, const std::function<void(HDC)>& draw);
 
 // Saves what the screen shows of a window as a 24-bit BMP file.
 bool SaveScreenshot(HWND hwnd, const std::wstring& path);

@@ -106,4 +106,21 @@ TEST(KernelRun, OneMinuteRunEndsByItselfAfterItsTime) {
   EXPECT_GT(*cpu, milliseconds(30'000)) << "it idled for much of its run";
 }
 
+// How a kernel ended is what the launcher reads of it: 0 when its time is
+// up, 2 when it refused its command line.
+TEST(KernelRun, ItsExitCodeTellsHowItEnded) {
+  auto refused = Process::Start(Kernel(), L"-0");
+  ASSERT_TRUE(refused);
+  ASSERT_TRUE(refused->WaitForExit(milliseconds(15'000)));
+  DWORD code = 259;
+  ASSERT_NE(::GetExitCodeProcess(refused->Handle(), &code), FALSE);
+  EXPECT_EQ(code, 2U);
+
+  auto kernel = Process::Start(Kernel(), L"-1");
+  ASSERT_TRUE(kernel);
+  ASSERT_TRUE(kernel->WaitForExit(milliseconds(80'000))) << "still running after 80 s";
+  ASSERT_NE(::GetExitCodeProcess(kernel->Handle(), &code), FALSE);
+  EXPECT_EQ(code, 0U);
+}
+
 }  // namespace

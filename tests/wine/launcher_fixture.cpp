@@ -73,6 +73,45 @@ bool LauncherTest::Checked(HWND checkBox) const {
 
 void LauncherTest::Press(HWND button) const { ::SendMessageW(button, BM_CLICK, 0, 0); }
 
+harness::Clock::time_point LauncherTest::ClickStart() const {
+  desktop::ClickAt(desktop::CenterOf(start));
+  return harness::Clock::now();
+}
+
+MessageBoxSeen LauncherTest::WaitForMessageBox(milliseconds timeout) const {
+  MessageBoxSeen seen;
+  harness::WaitUntil(
+      [&] {
+        for (HWND hwnd : harness::TopLevelWindowsOf(launcher->Id())) {
+          if (desktop::ClassOf(hwnd) == L"#32770" && ::IsWindowVisible(hwnd) != FALSE) {
+            seen.box = hwnd;
+            return true;
+          }
+        }
+        return false;
+      },
+      timeout);
+  if (seen.box == nullptr) return seen;
+  std::this_thread::sleep_for(milliseconds(300));  // painted by now
+  seen.owner = ::GetWindow(seen.box, GW_OWNER);
+  seen.caption = harness::WindowText(seen.box);
+  // The message itself is the dialog item 0xFFFF, in Windows and in Wine.
+  seen.text = harness::WindowText(::GetDlgItem(seen.box, 0xFFFF));
+  for (HWND child : desktop::ChildrenOf(seen.box)) {
+    const auto style = ::GetWindowLongPtrW(child, GWL_STYLE);
+    if (desktop::ClassOf(child) == L"Button") seen.buttons.push_back(harness::WindowText(child));
+    if (desktop::ClassOf(child) == L"Static" && (style & SS_TYPEMASK) == SS_ICON) {
+      seen.icon = child;
+    }
+  }
+  return seen;
+}
+
+bool LauncherTest::CloseMessageBox(const MessageBoxSeen& seen) const {
+  Press(desktop::FindDescendant(seen.box, L"Button", L"OK"));
+  return harness::WaitUntil([&] { return ::IsWindow(seen.box) == FALSE; }, milliseconds(3000));
+}
+
 void LauncherTest::Activate() const {
   ::SetForegroundWindow(form);
   harness::WaitUntil([&] { return ::GetForegroundWindow() == form; }, milliseconds(2000));

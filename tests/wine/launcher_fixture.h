@@ -6,9 +6,20 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "desktop.h"
 #include "harness.h"
+
+// The launcher's message box, as a screen reader reads it.
+struct MessageBoxSeen {
+  HWND box = nullptr;  // nullptr when none came
+  HWND owner = nullptr;
+  std::wstring caption;
+  std::wstring text;
+  std::vector<std::wstring> buttons;
+  HWND icon = nullptr;  // the icon control, if it has one
+};
 
 class LauncherTest : public ::testing::Test {
  protected:
@@ -35,6 +46,13 @@ class LauncherTest : public ::testing::Test {
   [[nodiscard]] bool Checked(HWND checkBox) const;
   // Presses a button or the check box the way UI automation does.
   void Press(HWND button) const;
+  // Clicks Start with the mouse: the click comes back at once, also when
+  // the launcher then shows a message box and waits for the user.
+  harness::Clock::time_point ClickStart() const;
+  // Waits for a message box of the launcher and reads it.
+  [[nodiscard]] MessageBoxSeen WaitForMessageBox(harness::milliseconds timeout) const;
+  // Presses its OK button; true once it has gone.
+  bool CloseMessageBox(const MessageBoxSeen& seen) const;
   // Brings the launcher to the front for keyboard input.
   void Activate() const;
   [[nodiscard]] HWND FocusedWindow() const;

@@ -24,10 +24,9 @@ class LauncherRunTest : public LauncherTest {
   void SetUp() override {}
 
   // Copies the launcher (and the kernels) into a folder of its own and starts it there.
-  void OpenIn(const std::wstring& folderName, bool withKernels = true) {
-    std::vector<std::wstring> programs{L"calorix3.exe"};
-    if (withKernels) programs.insert(programs.end(), {L"vorlak1.exe", L"vorlak2.exe"});
-    folder = std::make_unique<harness::ProgramFolder>(folderName, programs);
+  void OpenIn(const std::wstring& folderName) {
+    folder = std::make_unique<harness::ProgramFolder>(
+        folderName, std::vector<std::wstring>{L"calorix3.exe", L"vorlak1.exe", L"vorlak2.exe"});
     StartLauncher(folder->Path() + L"calorix3.exe");
   }
 
@@ -161,19 +160,6 @@ TEST_F(LauncherRunTest, OneMinuteRunEndsWithBeendetAndItsKernelEndsSoonAfter) {
   // Any setting used afterwards makes the launcher ready again.
   Press(dual);
   EXPECT_EQ(WaitForState(kReady), kReady);
-}
-
-TEST_F(LauncherRunTest, WithoutKernelFilesARunStillCountsDownAndEnds) {
-  OpenIn(L"calorix alone", /*withKernels=*/false);
-  ASSERT_FALSE(HasFatalFailure());
-  const auto pressed = Clock::now();
-  Press(start);
-  EXPECT_EQ(WaitForState(L"00:59"), L"00:59");
-  const auto ended = TimeUntilState(L"Beendet", pressed, milliseconds(70'000));
-  EXPECT_GE(ended, milliseconds(60'000 - kTickSlackMs));
-  EXPECT_LE(ended, milliseconds(61'500));
-  ExpectControls(false);
-  EXPECT_EQ(Kernels(1), 0U);
 }
 
 TEST_F(LauncherRunTest, StartsItsKernelsFromAFolderWithBlanksAndLettersOfAnyScript) {

@@ -314,6 +314,27 @@ TEST_F(ScaledLauncherTest, EveryHintAndStateIsShownWholeInTheFontOfItsDpi) {
   ExpectTextsAt(prefixDpi);
 }
 
+TEST_F(ScaledLauncherTest, FailureStatesAreShownWholeInTheFontOfItsDpi) {
+  // A launcher in a folder of its own, where vorlak2.exe is missing and
+  // vorlak1.exe is a stand-in that finds a wrong result after a few seconds.
+  launcher.reset();
+  const harness::ProgramFolder folder(L"calorix scaled failures", {L"calorix3.exe"});
+  ASSERT_TRUE(::CopyFileW((harness::BinDir() + L"stand_in_wrong_result.exe").c_str(),
+                          (folder.Path() + L"vorlak1.exe").c_str(), FALSE));
+  StartLauncher(folder.Path() + L"calorix3.exe");
+  ASSERT_FALSE(HasFatalFailure());
+  const std::pair<bool, std::wstring> runs[] = {{true, L"Fehler"}, {false, L"Rechenfehler"}};
+  for (const auto& [withKernel2, state] : runs) {
+    if (withKernel2 != Checked(dual)) Press(dual);
+    ClickStart();
+    const auto box = WaitForMessageBox(milliseconds(20'000));
+    ASSERT_NE(box.box, nullptr) << ui::Narrow(state);
+    ASSERT_TRUE(CloseMessageBox(box));
+    ASSERT_EQ(StatePanel(), state);
+    ExpectTextsAt(prefixDpi);
+  }
+}
+
 TEST_F(ScaledLauncherTest, HintsKeysAndARunWorkAsAt96Dpi) {
   const std::pair<HWND, std::wstring> hints[] = {{trackbar, L"Wähle die Dauer der Auslastung"},
                                                  {dual, L"Beide virtuelle CPUs auslasten"},

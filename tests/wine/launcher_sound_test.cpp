@@ -5,29 +5,22 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <thread>
 #include <vector>
 
 #include "launcher_fixture.h"
-#include "text.h"
+#include "sound_capture.h"
 
 namespace {
 
 using harness::Clock;
 using harness::milliseconds;
+using sound::Captured;
+using sound::CaptureFile;
 
 // Unsigned 8-bit samples are silent at their middle value.
 constexpr unsigned char kSilence = 0x80;
-
-std::filesystem::path CaptureFile() { return L"Z:" + ui::Widen(CALORIX_SOUND_CAPTURE); }
-
-std::vector<unsigned char> Captured() {
-  std::ifstream in(CaptureFile(), std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // The sample bytes of the launcher's WAVE resource "DoneSound": its data chunk.
 std::vector<unsigned char> DoneSoundSamples(const std::wstring& exe) {
@@ -59,10 +52,13 @@ class LauncherSoundTest : public LauncherTest {
  protected:
   void SetUp() override {
     std::filesystem::remove(CaptureFile());
-    // Without kernels: what is played does not depend on them, and the
-    // minute's run then loads no CPU beside the other tests.
+    // With a kernel that loads nothing but ends as the kernel does: what is
+    // played does not depend on the load, and the minute's run then loads
+    // no CPU beside the other tests.
     folder = std::make_unique<harness::ProgramFolder>(L"calorix sound",
                                                       std::vector<std::wstring>{L"calorix3.exe"});
+    ASSERT_TRUE(::CopyFileW((harness::BinDir() + L"stand_in_idle.exe").c_str(),
+                            (folder->Path() + L"vorlak1.exe").c_str(), FALSE));
     StartLauncher(folder->Path() + L"calorix3.exe");
   }
 

@@ -1,0 +1,17 @@
+#pragma once
+
+// How a load kernel ended, as its exit code tells the launcher that started
+// it. Portable: no platform headers.
+
+#include <cstdint>
+
+namespace kernel {
+
+enum class ExitCode : std::uint32_t {
+  TimeUp = 0,       // it loaded for its whole time, and every pass was right
+  Aborted = 1,      // the launcher ended it (Abbruch, or a failed run)
+  Refused = 2,      // its command line was not one duration in minutes
+  WrongResult = 3,  // a pass computed a wrong table: the processor erred under load
+};
+
+}  // namespace kernel

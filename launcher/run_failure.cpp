@@ -1,0 +1,73 @@
+#include "run_failure.h"
+
+#include "KernelExitCode.h"
+#include "Utils.h"
+
+namespace run {
+
+namespace {
+
+// The launcher's own file; the kernels must lie beside it.
+constexpr wchar_t kLauncherFile[] = L"calorix3.exe";
+
+// The system's text ends with a full stop and a line break; our sentence
+// goes on after it.
+std::wstring_view TrimSystemMessage(std::wstring_view text) {
+  while (!text.empty() && (text.back() == L'.' || text.back() == L' ' || text.back() == L'\r' ||
+                           text.back() == L'\n')) {
+    text.remove_suffix(1);
+  }
+  return text;
+}
+
+std::wstring MinSec(std::uint32_t elapsedMs) {
+  const std::string text = utils::FormatMinSec(static_cast<std::int32_t>(elapsedMs / 1000));
+  return {text.begin(), text.end()};  // ASCII only
+}
+
+}  // namespace
+
+RunFailure StartFailure(std::wstring_view kernelFile, const StartError& error) {
+  const std::wstring file(kernelFile);
+  if (error.notFound) {
+    return {kFailed, file + L" wurde nicht gefunden. Die Datei muss im selben Ordner liegen wie " +
+                         kLauncherFile + L"."};
+  }
+  const std::wstring_view reason = TrimSystemMessage(error.systemMessage);
+  return {kFailed, file + L" lässt sich nicht starten" +
+                       (reason.empty() ? L"" : L": " + std::wstring(reason)) + L" (Fehler " +
+                       std::to_wstring(error.code) + L")."};
+}
+
+RunFailure KernelEndedFailure(std::wstring_view kernelFile, std::uint32_t elapsedMs,
+                              std::uint32_t exitCode) {
+  const std::wstring file(kernelFile);
+  const std::wstring after = L" nach " + MinSec(elapsedMs);
+  if (exitCode == static_cast<std::uint32_t>(kernel::ExitCode::WrongResult)) {
+    return {kComputeError,
+            file + L" hat" + after +
+                L" ein falsches Rechenergebnis erhalten: Der Prozessor hat unter Last falsch "
+                L"gerechnet. So läuft dieser PC nicht stabil. Prüfe Übertaktung, Spannung "
+                L"(auch Undervolting) und Kühlung."};
+  }
+  return {kFailed, file + L" wurde" + after + L" vorzeitig beendet (Exit-Code " +
+                       HexCode(exitCode) +
+                       L"). Die Last lief nicht die ganze Zeit. Ein Virenscanner, der "
+                       L"Task-Manager oder ein Absturz kann das Programm beendet haben."};
+}
+
+RunFailure SleepFailure() {
+  return {kFailed,
+          L"Der PC war während des Laufs im Energiesparmodus. Die Last war dabei unterbrochen, "
+          L"deshalb zählt der Lauf nicht."};
+}
+
+std::wstring HexCode(std::uint32_t code) {
+  std::wstring text = L"0x00000000";
+  for (auto digit = text.rbegin(); code != 0; ++digit, code >>= 4U) {
+    *digit = L"0123456789ABCDEF"[code & 0xFU];
+  }
+  return text;
+}
+
+}  // namespace run

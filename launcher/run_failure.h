@@ -1,0 +1,44 @@
+#pragma once
+
+// What the launcher tells the user when a run fails: the state panel's text
+// and a message that names the kernel, what happened and what to do. A run
+// fails when a kernel cannot be started, when one ends before the time is
+// up (or at time-up with an exit code other than 0), and when the PC sleeps
+// during the run. Portable: no platform headers.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace run {
+
+// The state texts of a failed run.
+inline constexpr wchar_t kFailed[] = L"Fehler";
+inline constexpr wchar_t kComputeError[] = L"Rechenfehler";
+
+// Why a kernel could not be started, as the system said.
+struct StartError {
+  bool notFound = false;       // no such file, or no such folder
+  std::uint32_t code = 0;      // the system's error code
+  std::wstring systemMessage;  // the system's text for the code; may be empty
+};
+
+struct RunFailure {
+  std::wstring state;    // for the state panel
+  std::wstring message;  // for the message box
+};
+
+// `kernelFile` could not be started.
+RunFailure StartFailure(std::wstring_view kernelFile, const StartError& error);
+
+// `kernelFile` ended with `exitCode`, `elapsedMs` into the run.
+RunFailure KernelEndedFailure(std::wstring_view kernelFile, std::uint32_t elapsedMs,
+                              std::uint32_t exitCode);
+
+// The PC slept during the run.
+RunFailure SleepFailure();
+
+// An exit code as Windows writes it: "0x" and eight hexadecimal digits.
+std::wstring HexCode(std::uint32_t code);
+
+}  // namespace run

@@ -1,0 +1,46 @@
+#include "run_failure.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(StartFailure, SaysWhatTheSystemSaidWithoutItsFullStopAndLineBreak) {
+  struct Case {
+    bool notFound;
+    std::uint32_t code;
+    const wchar_t* systemMessage;
+    const wchar_t* message;
+  };
+  const Case cases[] = {
+      {false, 5, L"Access is denied.\r\n",
+       L"vorlak1.exe lässt sich nicht starten: Access is denied (Fehler 5)."},
+      {false, 193, L"%1 ist keine zulässige Win32-Anwendung. \r\n",
+       L"vorlak1.exe lässt sich nicht starten: %1 ist keine zulässige Win32-Anwendung (Fehler "
+       L"193)."},
+      {false, 1234, L"", L"vorlak1.exe lässt sich nicht starten (Fehler 1234)."},
+      {true, 3, L"The system cannot find the path specified.\r\n",
+       L"vorlak1.exe wurde nicht gefunden. Die Datei muss im selben Ordner liegen wie "
+       L"calorix3.exe."},
+  };
+  for (const auto& c : cases) {
+    const auto failure = run::StartFailure(L"vorlak1.exe", {c.notFound, c.code, c.systemMessage});
+    EXPECT_EQ(failure.state, L"Fehler");
+    EXPECT_EQ(failure.message, c.message);
+  }
+}
+
+TEST(KernelEndedFailure, TellsTheTimeIntoTheRunAsMinutesAndSeconds) {
+  EXPECT_NE(run::KernelEndedFailure(L"vorlak1.exe", 999, 1).message.find(L" nach 00:00 "),
+            std::wstring::npos);
+  EXPECT_NE(run::KernelEndedFailure(L"vorlak1.exe", 3'599'999, 3).message.find(L" nach 59:59 "),
+            std::wstring::npos);
+}
+
+TEST(HexCode, WritesEightDigitsAsWindowsDoes) {
+  EXPECT_EQ(run::HexCode(0), L"0x00000000");
+  EXPECT_EQ(run::HexCode(3), L"0x00000003");
+  EXPECT_EQ(run::HexCode(0xC0000005U), L"0xC0000005");
+  EXPECT_EQ(run::HexCode(0xFFFFFFFFU), L"0xFFFFFFFF");
+}
+
+}  // namespace

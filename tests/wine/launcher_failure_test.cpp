@@ -1,0 +1,211 @@
+// Runs of the real launcher that cannot count: a kernel file that is
+// missing, a kernel ended from outside, a kernel that finds a wrong result,
+// and a PC that sleeps mid-run. Each ends at once with its cause in a message
+// box, "Fehler" or "Rechenfehler" in the state panel, no kernel left, the
+// controls idle and no chime (Wine's sound device writes to a file here).
+
+#include <windows.h>
+
+#include <filesystem>
+#include <memory>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "launcher_fixture.h"
+#include "sound_capture.h"
+#include "text.h"
+
+namespace {
+
+using harness::Clock;
+using harness::milliseconds;
+
+// How much of an icon control, as the screen shows it, is the system's icon
+// `id`, drawn by the test at the same size on the same background.
+double IconMatch(HWND iconControl, const wchar_t* id) {
+  RECT rect{};
+  ::GetWindowRect(iconControl, &rect);
+  const auto shown = desktop::CaptureScreen(rect);
+  if (shown.pixels.empty()) return 0.0;
+  const auto drawn = desktop::Drawn(shown.width, shown.height, shown.pixels.front(), [&](HDC dc) {
+    ::DrawIconEx(dc, 0, 0, ::LoadIconW(nullptr, id), shown.width, shown.height, 0, nullptr,
+                 DI_NORMAL);
+  });
+  size_t same = 0;
+  for (size_t i = 0; i < shown.pixels.size(); ++i) same += shown.pixels[i] == drawn.pixels[i];
+  return static_cast<double>(same) / static_cast<double>(shown.pixels.size());
+}
+
+class LauncherFailureTest : public LauncherTest {
+ protected:
+  void SetUp() override { std::filesystem::remove(sound::CaptureFile()); }
+
+  // A folder of its own with the launcher and, under the kernels' names,
+  // the given programs of the build (none where a name is empty).
+  void OpenWith(const std::wstring& folderName, const std::wstring& kernel1,
+                const std::wstring& kernel2) {
+    folder = std::make_unique<harness::ProgramFolder>(folderName,
+                                                      std::vector<std::wstring>{L"calorix3.exe"});
+    for (const auto& [program, name] :
+         {std::pair{kernel1, L"vorlak1.exe"}, std::pair{kernel2, L"vorlak2.exe"}}) {
+      if (program.empty()) continue;
+      ASSERT_TRUE(::CopyFileW((harness::BinDir() + program).c_str(),
+                              (folder->Path() + name).c_str(), FALSE));
+    }
+    StartLauncher(folder->Path() + L"calorix3.exe");
+  }
+
+  [[nodiscard]] std::wstring KernelPath(int kernel) const {
+    return folder->Path() + L"vorlak" + std::to_wstring(kernel) + L".exe";
+  }
+  [[nodiscard]] size_t Kernels(int kernel) const {
+    return harness::ProcessesOf(KernelPath(kernel)).size();
+  }
+  [[nodiscard]] bool WaitForKernels(size_t first, size_t second, milliseconds timeout) const {
+    return harness::WaitUntil([&] { return Kernels(1) == first && Kernels(2) == second; }, timeout);
+  }
+
+  // The message box of a failed run: owned by the launcher's window, with
+  // its title, the error icon and OK only, saying what `text` matches.
+  // Pressing OK closes it.
+  void ExpectErrorMessage(const MessageBoxSeen& seen, const std::wregex& text) const {
+    ASSERT_NE(seen.box, nullptr) << "no message box";
+    EXPECT_EQ(seen.owner, form);
+    EXPECT_EQ(seen.caption, kTitle);
+    EXPECT_TRUE(std::regex_match(seen.text, text)) << ui::Narrow(seen.text);
+    EXPECT_EQ(seen.buttons, std::vector<std::wstring>{L"OK"});
+    ASSERT_NE(seen.icon, nullptr) << "no icon";
+    const double error = IconMatch(seen.icon, IDI_ERROR);
+    EXPECT_GT(error, 0.95) << "not the error icon";
+    for (const wchar_t* other : {IDI_WARNING, IDI_INFORMATION, IDI_QUESTION}) {
+      EXPECT_LT(IconMatch(seen.icon, other), error);
+    }
+    EXPECT_TRUE(CloseMessageBox(seen)) << "the message box stays";
+  }
+
+  // After the failure: the state stays, no kernel of the run is left, the
+  // controls are idle, nothing was played.
+  void ExpectRunEnded(const std::wstring& state) const {
+    EXPECT_TRUE(WaitForKernels(0, 0, milliseconds(2000))) << "a kernel of the run is left";
+    std::this_thread::sleep_for(milliseconds(1500));  // a countdown would have moved on
+    EXPECT_EQ(StatePanel(), state);
+    EXPECT_NE(::IsWindowEnabled(start), FALSE) << "Start";
+    EXPECT_EQ(::IsWindowEnabled(stop), FALSE) << "Abbruch";
+    for (HWND setting : {sliderEdit, trackbar, dual, logo}) {
+      EXPECT_NE(::IsWindowEnabled(setting), FALSE) << desktop::ClassOf(setting);
+    }
+    EXPECT_TRUE(sound::Captured().empty()) << sound::Captured().size() << " bytes played";
+  }
+
+  std::unique_ptr<harness::ProgramFolder> folder;
+};
+
+// The seconds of the first "mm:ss" in a message; -1 if there is none.
+int SecondsIn(const std::wstring& message) {
+  std::wsmatch time;
+  if (!std::regex_search(message, time, std::wregex(L"(\\d\\d):(\\d\\d)"))) return -1;
+  return std::stoi(time[1].str()) * 60 + std::stoi(time[2].str());
+}
+
+TEST_F(LauncherFailureTest, AMissingKernelFileFailsTheStartAndNamesTheFile) {
+  struct Case {
+    std::wstring folder;
+    std::wstring kernel1;  // what lies there as vorlak1.exe
+    bool dual;
+    std::wstring missing;
+  };
+  const Case cases[] = {{L"calorix without kernels", L"", false, L"vorlak1.exe"},
+                        {L"calorix without kernel 2", L"vorlak1.exe", true, L"vorlak2.exe"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ui::Narrow(c.folder));
+    OpenWith(c.folder, c.kernel1, L"");
+    ASSERT_FALSE(HasFatalFailure());
+    if (c.dual) Press(dual);
+    ClickStart();
+    const auto seen = WaitForMessageBox(milliseconds(15'000));
+    EXPECT_EQ(StatePanel(), L"Fehler");
+    ExpectErrorMessage(seen,
+                       std::wregex(c.missing + L" wurde nicht gefunden\\. Die Datei muss im selben "
+                                               L"Ordner liegen wie calorix3\\.exe\\."));
+    ExpectRunEnded(L"Fehler");
+
+    // A setting used afterwards makes the launcher ready again.
+    Press(dual);
+    EXPECT_EQ(WaitForState(kReady), kReady);
+    launcher.reset();
+    folder.reset();
+  }
+}
+
+TEST_F(LauncherFailureTest, AKernelEndedFromOutsideMidRunEndsTheRunWithItsExitCode) {
+  OpenWith(L"calorix killed", L"vorlak1.exe", L"vorlak1.exe");
+  ASSERT_FALSE(HasFatalFailure());
+  Press(dual);
+  const auto pressed = ClickStart();
+  ASSERT_TRUE(WaitForKernels(1, 1, milliseconds(15'000)));
+  ASSERT_EQ(WaitForState(L"00:57", milliseconds(10'000)), L"00:57");
+  // As an access violation would end it, or Task Manager with that code.
+  const DWORD id = harness::ProcessesOf(KernelPath(2)).front();
+  const HANDLE kernel2 = ::OpenProcess(PROCESS_TERMINATE, FALSE, id);
+  ASSERT_NE(kernel2, nullptr);
+  const auto killed = std::chrono::duration_cast<milliseconds>(Clock::now() - pressed);
+  ::TerminateProcess(kernel2, 0xC0000005);
+  ::CloseHandle(kernel2);
+
+  const auto seen = WaitForMessageBox(milliseconds(3000));
+  const auto failed = std::chrono::duration_cast<milliseconds>(Clock::now() - pressed);
+  EXPECT_LE(failed - killed, milliseconds(1500)) << "not noticed at the next tick";
+  EXPECT_EQ(StatePanel(), L"Fehler");
+  const int at = SecondsIn(seen.text);
+  EXPECT_GE(at, killed.count() / 1000);
+  EXPECT_LE(at, failed.count() / 1000 + 1);
+  ExpectErrorMessage(seen, std::wregex(L"vorlak2\\.exe wurde nach 00:\\d\\d vorzeitig beendet "
+                                       L"\\(Exit-Code 0xC0000005\\)\\. .+"));
+  ExpectRunEnded(L"Fehler");
+}
+
+TEST_F(LauncherFailureTest, AKernelThatComputesWronglyEndsTheRunWithRechenfehler) {
+  // A stand-in that ends with the wrong result's exit code after 3 s.
+  OpenWith(L"calorix wrong result", L"stand_in_wrong_result.exe", L"vorlak1.exe");
+  ASSERT_FALSE(HasFatalFailure());
+  Press(dual);
+  ClickStart();
+  ASSERT_TRUE(WaitForKernels(1, 1, milliseconds(15'000)));
+  const auto seen = WaitForMessageBox(milliseconds(20'000));
+  EXPECT_EQ(StatePanel(), L"Rechenfehler");
+  ExpectErrorMessage(seen, std::wregex(L"vorlak1\\.exe hat nach 00:0\\d ein falsches "
+                                       L"Rechenergebnis erhalten: .*Übertaktung.*Kühlung.*"));
+  ExpectRunEnded(L"Rechenfehler");
+
+  // The next Start runs as usual.
+  ::DeleteFileW(KernelPath(1).c_str());
+  ASSERT_TRUE(
+      ::CopyFileW((harness::BinDir() + L"vorlak1.exe").c_str(), KernelPath(1).c_str(), FALSE));
+  ClickStart();
+  EXPECT_EQ(WaitForState(L"00:58", milliseconds(5000)), L"00:58");
+  EXPECT_TRUE(WaitForKernels(1, 1, milliseconds(15'000)));
+  Press(stop);
+  EXPECT_EQ(StatePanel(), L"Abgebrochen");
+}
+
+TEST_F(LauncherFailureTest, APcThatSleptMidRunEndsTheRunAtTheResume) {
+  OpenWith(L"calorix slept", L"vorlak1.exe", L"vorlak1.exe");
+  ASSERT_FALSE(HasFatalFailure());
+  Press(dual);
+  ClickStart();
+  ASSERT_TRUE(WaitForKernels(1, 1, milliseconds(15'000)));
+  // What Windows sends before sleeping and on waking, one after the other
+  // (posted messages come before the next timer tick).
+  ::PostMessageW(form, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
+  ::PostMessageW(form, WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC, 0);
+  ::PostMessageW(form, WM_POWERBROADCAST, PBT_APMRESUMESUSPEND, 0);
+  const auto seen = WaitForMessageBox(milliseconds(3000));
+  EXPECT_EQ(StatePanel(), L"Fehler");
+  ExpectErrorMessage(seen, std::wregex(L"Der PC war während des Laufs im Energiesparmodus\\. .+"));
+  ExpectRunEnded(L"Fehler");
+  EXPECT_EQ(WaitForMessageBox(milliseconds(1000)).box, nullptr) << "a second message";
+}
+
+}  // namespace

@@ -61,7 +61,15 @@ std::unique_ptr<bool[]> Sieve() {
 }
 
 bool IsSieveRight(std::span<const bool, SieveLimit + 1> flags) {
-  return std::equal(flags.begin(), flags.end(), kPrimeTable.begin());
+  // Byte by byte, as the memory holds them: a flag whose byte a fault made
+  // neither 0 nor 1 is caught too. One pass over both tables, with no early
+  // way out, which the compiler turns into a few wide compares.
+  const auto* bytes = reinterpret_cast<const unsigned char*>(flags.data());
+  unsigned char difference = 0;
+  for (std::size_t i = 0; i < flags.size(); ++i) {
+    difference |= static_cast<unsigned char>(bytes[i] ^ static_cast<unsigned char>(kPrimeTable[i]));
+  }
+  return difference == 0;
 }
 
 bool CheckedSievePass() {

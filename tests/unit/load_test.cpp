@@ -82,6 +82,11 @@ TEST(SieveCheck, PassesARightTableAndCatchesEveryFlagGoneWrong) {
     EXPECT_FALSE(load::IsSieveRight(AsTable(table))) << "flag " << i << " flipped";
     table[i] = !table[i];
   }
+  // A flag's byte that is neither 0 nor 1, as a fault may leave it.
+  reinterpret_cast<unsigned char*>(table.get())[2] = 0x03;
+  EXPECT_FALSE(load::IsSieveRight(AsTable(table)));
+  reinterpret_cast<unsigned char*>(table.get())[2] = 0x01;
+  ASSERT_TRUE(load::IsSieveRight(AsTable(table)));
   // Two flags swapped: still 47 set, but 9 is no prime and 7 is one.
   table[7] = false;
   table[9] = true;

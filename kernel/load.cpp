@@ -29,7 +29,7 @@ constexpr std::array<bool, SieveLimit + 1> kPrimeTable = [] {
   for (int n = 2; n <= SieveLimit; ++n) {
     bool prime = true;
     for (int d = 2; d * d <= n; ++d) prime = prime && n % d != 0;
-    table[static_cast<std::size_t>(n)] = prime;
+    table.at(static_cast<std::size_t>(n)) = prime;
   }
   return table;
 }();
@@ -67,7 +67,8 @@ bool IsSieveRight(std::span<const bool, SieveLimit + 1> flags) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(flags.data());
   unsigned char difference = 0;
   for (std::size_t i = 0; i < flags.size(); ++i) {
-    difference |= static_cast<unsigned char>(bytes[i] ^ static_cast<unsigned char>(kPrimeTable[i]));
+    difference |=
+        static_cast<unsigned char>(bytes[i] ^ static_cast<unsigned char>(kPrimeTable.at(i)));
   }
   return difference == 0;
 }

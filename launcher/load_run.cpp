@@ -73,8 +73,9 @@ void LoadRunHandlers::TimerTimer() {
   // even if showing the countdown took a while.
   const auto started = StartedKernels();
   std::array<std::optional<std::uint32_t>, kKernels.size()> exitCodes{};
-  for (std::size_t i = 0; i < started.size(); ++i)
+  for (std::size_t i = 0; i < started.size(); ++i) {
     exitCodes.at(i) = host_.KernelExitCode(started[i]);
+  }
   const std::uint32_t e2 = ticks::ElapsedMs(host_.TickCount(), StartTick);
   const bool over = ticks::IsPast(e2, minutes);
   for (std::size_t i = 0; i < started.size(); ++i) {

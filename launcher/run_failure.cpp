@@ -63,10 +63,9 @@ RunFailure SleepFailure() {
 }
 
 std::wstring HexCode(std::uint32_t code) {
+  constexpr std::wstring_view kDigits = L"0123456789ABCDEF";
   std::wstring text = L"0x00000000";
-  for (auto digit = text.rbegin(); code != 0; ++digit, code >>= 4U) {
-    *digit = L"0123456789ABCDEF"[code & 0xFU];
-  }
+  for (auto digit = text.rbegin(); code != 0; ++digit, code >>= 4U) *digit = kDigits[code & 0xFU];
   return text;
 }
 

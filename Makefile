@@ -1,7 +1,7 @@
 # The two commands a fresh Debian machine needs: `make run` and `make test`.
 # Both install what is missing first.
 
-.PHONY: run test dist bench format clean
+.PHONY: run test dist sign attach bench format clean
 
 run:
 	@scripts/run.sh
@@ -11,6 +11,14 @@ test:
 
 dist:
 	@scripts/dist.sh
+
+# The release signed with the maintainer's certificate (see scripts/sign.sh).
+sign:
+	@scripts/sign.sh
+
+# The release with the detached signatures of SIGNATURES=DIR attached.
+attach:
+	@scripts/attach.sh "$(SIGNATURES)"
 
 bench:
 	@bench/kernel_load.sh

@@ -9,15 +9,9 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
+source scripts/release-lib.sh
 scripts/install-deps.sh
-
-if [[ -z "${SOURCE_DATE_EPOCH:-}" ]]; then
-  SOURCE_DATE_EPOCH="$(git -C "$root" log -1 --format=%ct 2>/dev/null)" || {
-    echo "dist: not a git checkout; set SOURCE_DATE_EPOCH to the commit's time" >&2
-    exit 1
-  }
-fi
-export SOURCE_DATE_EPOCH TZ=UTC LC_ALL=C
+release_environment
 
 # A clean build every time: the linker writes the time stamp only when it links.
 rm -rf build/release
@@ -26,12 +20,10 @@ cmake --build --preset release --target calorix3 vorlak
 bin="$root/build/release/bin"
 rm -rf dist
 mkdir -p dist
-files=(calorix3.exe vorlak1.exe vorlak2.exe)
-for exe in "${files[@]}"; do
+for exe in "${release_programs[@]}"; do
   # Symbols are of no use to users and make up most of the file.
   x86_64-w64-mingw32-strip -o "dist/$exe" "$bin/$exe"
 done
-python3 scripts/make-zip.py dist/calorix3.zip "${files[@]/#/dist/}"
-(cd dist && sha256sum "${files[@]}" calorix3.zip >SHA256SUMS)
+release_zip_and_sums dist
 ls -l dist
 cat dist/SHA256SUMS

@@ -6,6 +6,7 @@
 # and the zip's entries must carry the commit's time.
 # Usage: reproducible_test.sh <source root>
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 src="$(cd "$1" && pwd)"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -13,12 +14,7 @@ trap 'rm -rf "$work"' EXIT
 epoch="$(git -C "$src" log -1 --format=%ct)"
 first="$work/a"
 second="$work/another place/with a longer path/calorix"
-for copy in "$first" "$second"; do
-  mkdir -p "$copy"
-  # The working tree as it would be committed: tracked and new files.
-  (cd "$src" && git ls-files -z --cached --others --exclude-standard |
-    tar --null -T - --ignore-failed-read -cf - 2>/dev/null) | tar -xf - -C "$copy"
-done
+for copy in "$first" "$second"; do copy_sources "$src" "$copy"; done
 
 build() {
   echo "Building the release in $1"

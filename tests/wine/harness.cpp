@@ -265,13 +265,14 @@ void KillProcessesIn(const std::wstring& folder) {
   });
 }
 
-ProgramFolder::ProgramFolder(const std::wstring& name, const std::vector<std::wstring>& programs) {
+ProgramFolder::ProgramFolder(const std::wstring& name, const std::vector<std::wstring>& programs,
+                             const std::wstring& from) {
   std::wstring temp(MAX_PATH + 1, L'\0');
   temp.resize(::GetTempPathW(static_cast<DWORD>(temp.size()), temp.data()));
   path_ = temp + name + L" " + std::to_wstring(::GetCurrentProcessId()) + L"\\";
   ::CreateDirectoryW(path_.c_str(), nullptr);
   for (const auto& program : programs) {
-    ::CopyFileW((BinDir() + program).c_str(), (path_ + program).c_str(), FALSE);
+    ::CopyFileW((from + program).c_str(), (path_ + program).c_str(), FALSE);
   }
 }
 

@@ -77,7 +77,9 @@ void KillProcessesIn(const std::wstring& folder);
 // removed when the object goes away.
 class ProgramFolder {
  public:
-  ProgramFolder(const std::wstring& name, const std::vector<std::wstring>& programs);
+  // The programs are copied from `from` (a folder ending with a backslash).
+  ProgramFolder(const std::wstring& name, const std::vector<std::wstring>& programs,
+                const std::wstring& from = BinDir());
   ProgramFolder(const ProgramFolder&) = delete;
   ProgramFolder& operator=(const ProgramFolder&) = delete;
   ~ProgramFolder();

@@ -63,6 +63,7 @@ std::optional<ProgramFile> Read(const std::wstring& path) {
   file.dllCharacteristics = nt->OptionalHeader.DllCharacteristics;
   const auto& directories = nt->OptionalHeader.DataDirectory;
   file.relocationsSize = directories[IMAGE_DIRECTORY_ENTRY_BASERELOC].Size;
+  file.certificatesSize = directories[IMAGE_DIRECTORY_ENTRY_SECURITY].Size;
 
   std::vector<IMAGE_SECTION_HEADER> sections;
   const size_t sectionsAt =

@@ -17,6 +17,7 @@ struct ProgramFile {
   std::uint16_t characteristics = 0;     // of the file header
   std::uint16_t dllCharacteristics = 0;  // of the optional header
   std::uint32_t relocationsSize = 0;     // of the base relocation table
+  std::uint32_t certificatesSize = 0;    // of the certificate table: its signatures
   std::vector<std::string> imports;      // the import table's DLL names
   std::vector<std::string> symbols;      // COFF symbol names; none once stripped
 };

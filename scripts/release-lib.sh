@@ -1,0 +1,24 @@
+# Sourced by the release scripts (dist.sh, sign.sh, attach.sh); expects
+# $root, the project's root.
+
+# The release's programs, in the zip's order.
+release_programs=(calorix3.exe vorlak1.exe vorlak2.exe)
+
+# Sets SOURCE_DATE_EPOCH to the commit's time unless it is set, and the
+# locale and time zone that keep the tools' output the same everywhere.
+release_environment() {
+  if [[ -z "${SOURCE_DATE_EPOCH:-}" ]]; then
+    SOURCE_DATE_EPOCH="$(git -C "$root" log -1 --format=%ct 2>/dev/null)" || {
+      echo "release: not a git checkout; set SOURCE_DATE_EPOCH to the commit's time" >&2
+      exit 1
+    }
+  fi
+  export SOURCE_DATE_EPOCH TZ=UTC LC_ALL=C
+}
+
+# Writes calorix3.zip and SHA256SUMS for the programs in the folder $1.
+release_zip_and_sums() {
+  local folder="$1"
+  python3 "$root/scripts/make-zip.py" "$folder/calorix3.zip" "${release_programs[@]/#/$folder/}"
+  (cd "$folder" && sha256sum "${release_programs[@]}" calorix3.zip >SHA256SUMS)
+}

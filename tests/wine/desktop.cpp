@@ -176,48 +176,64 @@ ScreenImage ImageOfBits(const void* bits, const RECT& area) {
   return image;
 }
 
+namespace {
+
+// A memory DC with a 32-bit DIB of `width` × `height` selected into it,
+// rows from the top (a negative height), compatible with the screen.
+class MemoryCanvas {
+ public:
+  MemoryCanvas(int width, int height)
+      : screen_(::GetDC(nullptr)), memory_(::CreateCompatibleDC(screen_)) {
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    bitmap_ = ::CreateDIBSection(screen_, &info, DIB_RGB_COLORS, &bits_, nullptr, 0);
+    previous_ = ::SelectObject(memory_, bitmap_);
+  }
+  MemoryCanvas(const MemoryCanvas&) = delete;
+  MemoryCanvas& operator=(const MemoryCanvas&) = delete;
+  ~MemoryCanvas() {
+    ::SelectObject(memory_, previous_);
+    ::DeleteObject(bitmap_);
+    ::DeleteDC(memory_);
+    ::ReleaseDC(nullptr, screen_);
+  }
+
+  [[nodiscard]] HDC Screen() const { return screen_; }
+  [[nodiscard]] HDC Dc() const { return memory_; }
+  // What the canvas holds, as an image of `area`.
+  [[nodiscard]] ScreenImage Image(const RECT& area) const {
+    ::GdiFlush();
+    return ImageOfBits(bits_, area);
+  }
+
+ private:
+  HDC screen_;
+  HDC memory_;
+  HBITMAP bitmap_ = nullptr;
+  HGDIOBJ previous_ = nullptr;
+  void* bits_ = nullptr;
+};
+
+}  // namespace
+
 ScreenImage Drawn(int width, int height, COLORREF background,
                   const std::function<void(HDC)>& draw) {
-  const HDC screen = ::GetDC(nullptr);
-  const HDC memory = ::CreateCompatibleDC(screen);
-  BITMAPINFO info{};
-  info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-  void* bits = nullptr;
-  const HBITMAP bitmap = ::CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  const HGDIOBJ previous = ::SelectObject(memory, bitmap);
+  const MemoryCanvas canvas(width, height);
   const RECT all{0, 0, width, height};
   const HBRUSH brush = ::CreateSolidBrush(background);
-  ::FillRect(memory, &all, brush);
+  ::FillRect(canvas.Dc(), &all, brush);
   ::DeleteObject(brush);
-  draw(memory);
-  ::GdiFlush();
-  ScreenImage image = ImageOfBits(bits, all);
-  ::SelectObject(memory, previous);
-  ::DeleteObject(bitmap);
-  ::DeleteDC(memory);
-  ::ReleaseDC(nullptr, screen);
-  return image;
+  draw(canvas.Dc());
+  return canvas.Image(all);
 }
 
 ScreenImage CaptureScreen(const RECT& screenArea) {
   const int width = screenArea.right - screenArea.left;
   const int height = screenArea.bottom - screenArea.top;
-  const HDC screen = ::GetDC(nullptr);
-  const HDC memory = ::CreateCompatibleDC(screen);
-  BITMAPINFO info{};
-  // 32 bits a pixel, rows from the top (a negative height).
-  info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-  void* bits = nullptr;
-  const HBITMAP bitmap = ::CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  const HGDIOBJ previous = ::SelectObject(memory, bitmap);
-  ::BitBlt(memory, 0, 0, width, height, screen, screenArea.left, screenArea.top, SRCCOPY);
-  ::GdiFlush();
-  ScreenImage image = ImageOfBits(bits, screenArea);
-  ::SelectObject(memory, previous);
-  ::DeleteObject(bitmap);
-  ::DeleteDC(memory);
-  ::ReleaseDC(nullptr, screen);
-  return image;
+  const MemoryCanvas canvas(width, height);
+  ::BitBlt(canvas.Dc(), 0, 0, width, height, canvas.Screen(), screenArea.left, screenArea.top,
+           SRCCOPY);
+  return canvas.Image(screenArea);
 }
 
 bool SaveScreenshot(HWND hwnd, const std::wstring& path) {

@@ -38,7 +38,7 @@ double IconMatch(HWND iconControl, const wchar_t* id) {
   return static_cast<double>(same) / static_cast<double>(shown.pixels.size());
 }
 
-class LauncherFailureTest : public LauncherTest {
+class LauncherFailureTest : public LauncherInFolderTest {
  protected:
   void SetUp() override { std::filesystem::remove(sound::CaptureFile()); }
 
@@ -55,16 +55,6 @@ class LauncherFailureTest : public LauncherTest {
                               (folder->Path() + name).c_str(), FALSE));
     }
     StartLauncher(folder->Path() + L"calorix3.exe");
-  }
-
-  [[nodiscard]] std::wstring KernelPath(int kernel) const {
-    return folder->Path() + L"vorlak" + std::to_wstring(kernel) + L".exe";
-  }
-  [[nodiscard]] size_t Kernels(int kernel) const {
-    return harness::ProcessesOf(KernelPath(kernel)).size();
-  }
-  [[nodiscard]] bool WaitForKernels(size_t first, size_t second, milliseconds timeout) const {
-    return harness::WaitUntil([&] { return Kernels(1) == first && Kernels(2) == second; }, timeout);
   }
 
   // The message box of a failed run: owned by the launcher's window, with
@@ -91,15 +81,9 @@ class LauncherFailureTest : public LauncherTest {
     EXPECT_TRUE(WaitForKernels(0, 0, milliseconds(2000))) << "a kernel of the run is left";
     std::this_thread::sleep_for(milliseconds(1500));  // a countdown would have moved on
     EXPECT_EQ(StatePanel(), state);
-    EXPECT_NE(::IsWindowEnabled(start), FALSE) << "Start";
-    EXPECT_EQ(::IsWindowEnabled(stop), FALSE) << "Abbruch";
-    for (HWND setting : {sliderEdit, trackbar, dual, logo}) {
-      EXPECT_NE(::IsWindowEnabled(setting), FALSE) << desktop::ClassOf(setting);
-    }
+    ExpectControls(false);
     EXPECT_TRUE(sound::Captured().empty()) << sound::Captured().size() << " bytes played";
   }
-
-  std::unique_ptr<harness::ProgramFolder> folder;
 };
 
 // The seconds of the first "mm:ss" in a message; -1 if there is none.

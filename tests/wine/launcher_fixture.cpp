@@ -124,3 +124,23 @@ HWND LauncherTest::FocusedWindow() const {
   ::GetGUIThreadInfo(::GetWindowThreadProcessId(form, nullptr), &info);
   return info.hwndFocus;
 }
+
+std::wstring LauncherInFolderTest::KernelPath(int kernel) const {
+  return folder->Path() + L"vorlak" + std::to_wstring(kernel) + L".exe";
+}
+
+size_t LauncherInFolderTest::Kernels(int kernel) const {
+  return harness::ProcessesOf(KernelPath(kernel)).size();
+}
+
+bool LauncherInFolderTest::WaitForKernels(size_t first, size_t second, milliseconds timeout) const {
+  return harness::WaitUntil([&] { return Kernels(1) == first && Kernels(2) == second; }, timeout);
+}
+
+void LauncherInFolderTest::ExpectControls(bool running) const {
+  EXPECT_EQ(::IsWindowEnabled(start) == FALSE, running) << "Start";
+  EXPECT_EQ(::IsWindowEnabled(stop) != FALSE, running) << "Abbruch";
+  for (HWND setting : {sliderEdit, trackbar, dual, logo}) {
+    EXPECT_EQ(::IsWindowEnabled(setting) == FALSE, running) << desktop::ClassOf(setting);
+  }
+}

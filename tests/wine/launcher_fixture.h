@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -69,4 +70,21 @@ class LauncherTest : public ::testing::Test {
   HWND stop = nullptr;
   HWND logoPanel = nullptr;
   HWND logo = nullptr;
+};
+
+// A launcher started from a folder of its own, with the kernels it starts
+// there; what runs from the folder ends with the test.
+class LauncherInFolderTest : public LauncherTest {
+ protected:
+  void SetUp() override {}
+
+  [[nodiscard]] std::wstring KernelPath(int kernel) const;
+  [[nodiscard]] size_t Kernels(int kernel) const;
+  // Waits until as many processes of kernel 1 and kernel 2 run as given.
+  [[nodiscard]] bool WaitForKernels(size_t first, size_t second,
+                                    harness::milliseconds timeout) const;
+  // The controls as a run leaves them (running) or as they are between runs.
+  void ExpectControls(bool running) const;
+
+  std::unique_ptr<harness::ProgramFolder> folder;
 };

@@ -19,34 +19,13 @@ using harness::milliseconds;
 // up to about 16 ms: a run may end that much before 60 s on a finer clock.
 constexpr int kTickSlackMs = 50;
 
-class LauncherRunTest : public LauncherTest {
+class LauncherRunTest : public LauncherInFolderTest {
  protected:
-  void SetUp() override {}
-
   // Copies the launcher (and the kernels) into a folder of its own and starts it there.
   void OpenIn(const std::wstring& folderName) {
     folder = std::make_unique<harness::ProgramFolder>(
         folderName, std::vector<std::wstring>{L"calorix3.exe", L"vorlak1.exe", L"vorlak2.exe"});
     StartLauncher(folder->Path() + L"calorix3.exe");
-  }
-
-  [[nodiscard]] std::wstring KernelPath(int kernel) const {
-    return folder->Path() + L"vorlak" + std::to_wstring(kernel) + L".exe";
-  }
-  [[nodiscard]] size_t Kernels(int kernel) const {
-    return harness::ProcessesOf(KernelPath(kernel)).size();
-  }
-  // Waits until as many processes of kernel 1 and kernel 2 run as given.
-  [[nodiscard]] bool WaitForKernels(size_t first, size_t second, milliseconds timeout) const {
-    return harness::WaitUntil([&] { return Kernels(1) == first && Kernels(2) == second; }, timeout);
-  }
-
-  void ExpectControls(bool running) const {
-    EXPECT_EQ(::IsWindowEnabled(start) == FALSE, running) << "Start";
-    EXPECT_EQ(::IsWindowEnabled(stop) != FALSE, running) << "Abbruch";
-    for (HWND setting : {sliderEdit, trackbar, dual, logo}) {
-      EXPECT_EQ(::IsWindowEnabled(setting) == FALSE, running) << desktop::ClassOf(setting);
-    }
   }
 
   // Waits for the state panel to show `expected` and says how long after `since` it did.
@@ -61,8 +40,6 @@ class LauncherRunTest : public LauncherTest {
         timeout, milliseconds(20));
     return std::chrono::duration_cast<milliseconds>(Clock::now() - since);
   }
-
-  std::unique_ptr<harness::ProgramFolder> folder;
 };
 
 TEST_F(LauncherRunTest, DualRunStartsTwoKernelsCountsDownAndAbbruchKillsBoth) {

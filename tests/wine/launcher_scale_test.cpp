@@ -117,33 +117,23 @@ LOGFONTW FontAt(int dpi, bool bold) {
 // The ink of a text that the test draws itself in a font: dark on light,
 // or light on dark.
 Ink InkOfText(const LOGFONTW& font, const std::wstring& text, bool lightOnDark) {
-  const HDC screen = ::GetDC(nullptr);
-  const HDC memory = ::CreateCompatibleDC(screen);
   const HFONT made = ::CreateFontIndirectW(&font);
-  const HGDIOBJ previousFont = ::SelectObject(memory, made);
+  const HDC screen = ::GetDC(nullptr);
+  const HGDIOBJ previousFont = ::SelectObject(screen, made);
   SIZE size{};
-  ::GetTextExtentPoint32W(memory, text.c_str(), static_cast<int>(text.size()), &size);
-  const int width = size.cx + 20;
-  const int height = size.cy + 20;
-  BITMAPINFO info{};
-  info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-  void* bits = nullptr;
-  const HBITMAP bitmap = ::CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  const HGDIOBJ previousBitmap = ::SelectObject(memory, bitmap);
-  const RECT all{0, 0, width, height};
-  ::FillRect(memory, &all,
-             static_cast<HBRUSH>(::GetStockObject(lightOnDark ? BLACK_BRUSH : WHITE_BRUSH)));
-  ::SetBkMode(memory, TRANSPARENT);
-  ::SetTextColor(memory, lightOnDark ? RGB(0, 255, 0) : RGB(0, 0, 0));
-  ::TextOutW(memory, 10, 10, text.c_str(), static_cast<int>(text.size()));
-  ::GdiFlush();
-  const desktop::ScreenImage image = desktop::ImageOfBits(bits, all);
-  ::SelectObject(memory, previousBitmap);
-  ::SelectObject(memory, previousFont);
-  ::DeleteObject(bitmap);
-  ::DeleteObject(made);
-  ::DeleteDC(memory);
+  ::GetTextExtentPoint32W(screen, text.c_str(), static_cast<int>(text.size()), &size);
+  ::SelectObject(screen, previousFont);
   ::ReleaseDC(nullptr, screen);
+  const RECT all{0, 0, size.cx + 20, size.cy + 20};
+  const desktop::ScreenImage image = desktop::Drawn(
+      all.right, all.bottom, lightOnDark ? RGB(0, 0, 0) : RGB(255, 255, 255), [&](HDC dc) {
+        const HGDIOBJ previous = ::SelectObject(dc, made);
+        ::SetBkMode(dc, TRANSPARENT);
+        ::SetTextColor(dc, lightOnDark ? RGB(0, 255, 0) : RGB(0, 0, 0));
+        ::TextOutW(dc, 10, 10, text.c_str(), static_cast<int>(text.size()));
+        ::SelectObject(dc, previous);
+      });
+  ::DeleteObject(made);
   return InkOn(image, all, lightOnDark ? IsBright : IsDark);
 }
 

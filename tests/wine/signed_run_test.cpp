@@ -7,7 +7,6 @@
 #include <softpub.h>
 #include <wintrust.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,17 +39,7 @@ LONG VerifyTrust(const std::wstring& path) {
   return result;
 }
 
-class SignedRunTest : public LauncherTest, public ::testing::WithParamInterface<bool> {
- protected:
-  void SetUp() override {}
-
-  [[nodiscard]] size_t Kernels(int kernel) const {
-    return harness::ProcessesOf(folder->Path() + L"vorlak" + std::to_wstring(kernel) + L".exe")
-        .size();
-  }
-
-  std::unique_ptr<harness::ProgramFolder> folder;
-};
+class SignedRunTest : public LauncherInFolderTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(SignedRunTest, AShortRunWithBothKernels) {
   const bool isSigned = GetParam();
@@ -79,14 +68,11 @@ TEST_P(SignedRunTest, AShortRunWithBothKernels) {
   Press(start);
   EXPECT_EQ(WaitForState(L"00:59"), L"00:59");
   EXPECT_EQ(WaitForState(L"00:58"), L"00:58");
-  EXPECT_TRUE(
-      harness::WaitUntil([&] { return Kernels(1) == 1 && Kernels(2) == 1; }, milliseconds(15'000)));
+  EXPECT_TRUE(WaitForKernels(1, 1, milliseconds(15'000)));
   Press(stop);
   EXPECT_EQ(StatePanel(), L"Abgebrochen");
-  EXPECT_TRUE(
-      harness::WaitUntil([&] { return Kernels(1) == 0 && Kernels(2) == 0; }, milliseconds(2000)));
-  EXPECT_NE(::IsWindowEnabled(start), FALSE);
-  EXPECT_EQ(::IsWindowEnabled(stop), FALSE);
+  EXPECT_TRUE(WaitForKernels(0, 0, milliseconds(2000)));
+  ExpectControls(false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, SignedRunTest, ::testing::Values(false, true),

@@ -18,6 +18,9 @@
 # signed is left, neither a half-signed set nor an older one.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# Paths given relative to where the script was started, before it moves.
+certificate="${CALORIX_SIGN_PKCS12:+$(realpath -m -- "$CALORIX_SIGN_PKCS12")}"
+password_file="${CALORIX_SIGN_PASSWORD_FILE:+$(realpath -m -- "$CALORIX_SIGN_PASSWORD_FILE")}"
 cd "$root"
 source scripts/release-lib.sh
 source scripts/signing-lib.sh
@@ -25,8 +28,6 @@ source scripts/signing-lib.sh
 # Whatever happens below, no signed files of an earlier run stay.
 rm -rf dist/signed dist/signatures
 
-certificate="${CALORIX_SIGN_PKCS12:-}"
-password_file="${CALORIX_SIGN_PASSWORD_FILE:-}"
 [[ -n "$certificate" ]] ||
   signing_fail "CALORIX_SIGN_PKCS12 is not set: name the PKCS#12 file of the code-signing certificate"
 [[ -n "$password_file" ]] ||

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 
 #include "Utils.h"
 
@@ -24,20 +23,18 @@ void Opaque(const bool* table) {
 
 // The table every pass must leave, by trial division: worked out apart from
 // the sieve, so that a fault of the sieve cannot agree with it.
-// One byte a flag, as a table of bools holds them.
-constexpr std::array<unsigned char, SieveLimit + 1> kPrimeTable = [] {
-  std::array<unsigned char, SieveLimit + 1> table{};
-  table[1] = 1;
+constexpr std::array<bool, SieveLimit + 1> kPrimeTable = [] {
+  std::array<bool, SieveLimit + 1> table{};
+  table[1] = true;
   for (int n = 2; n <= SieveLimit; ++n) {
     bool prime = true;
     for (int d = 2; d * d <= n; ++d) prime = prime && n % d != 0;
-    table.at(static_cast<std::size_t>(n)) = prime ? 1 : 0;
+    table.at(static_cast<std::size_t>(n)) = prime;
   }
   return table;
 }();
-static_assert(std::count(kPrimeTable.begin(), kPrimeTable.end(), 1) == 47,
+static_assert(std::count(kPrimeTable.begin(), kPrimeTable.end(), true) == 47,
               "flag 1 and the 46 primes up to 200");
-static_assert(sizeof(bool) == 1, "a table of bools is one byte a flag");
 
 }  // namespace
 
@@ -64,22 +61,14 @@ std::unique_ptr<bool[]> Sieve() {
 }
 
 bool IsSieveRight(std::span<const bool, SieveLimit + 1> flags) {
-  // Eight flags at a time, as the memory holds them: a flag whose byte a
-  // fault made neither 0 nor 1 is caught too. No early way out: one pass
-  // over both tables costs a few nanoseconds whatever the compiler makes of it.
-  constexpr std::size_t kWord = sizeof(std::uint64_t);
+  // Byte by byte, as the memory holds them: a flag whose byte a fault made
+  // neither 0 nor 1 is caught too. One pass over both tables, with no early
+  // way out, which the compiler turns into a few wide compares.
   const auto* bytes = reinterpret_cast<const unsigned char*>(flags.data());
-  std::uint64_t difference = 0;
-  std::size_t i = 0;
-  for (; i + kWord <= flags.size(); i += kWord) {
-    std::uint64_t seen = 0;
-    std::uint64_t expected = 0;
-    std::memcpy(&seen, bytes + i, kWord);
-    std::memcpy(&expected, kPrimeTable.data() + i, kWord);
-    difference |= seen ^ expected;
-  }
-  for (; i < flags.size(); ++i) {
-    difference |= static_cast<std::uint64_t>(bytes[i] ^ kPrimeTable.at(i));
+  unsigned char difference = 0;
+  for (std::size_t i = 0; i < flags.size(); ++i) {
+    difference |=
+        static_cast<unsigned char>(bytes[i] ^ static_cast<unsigned char>(kPrimeTable.at(i)));
   }
   return difference == 0;
 }

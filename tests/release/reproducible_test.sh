@@ -48,7 +48,9 @@ for name in ("calorix3.exe", "vorlak1.exe", "vorlak2.exe"):
     if stamp != epoch:
         print(f"{name}: PE time stamp {stamp}, not the commit's {epoch}")
         ok = False
-expected = time.gmtime(epoch)[:6]
+# A zip entry's time is stored in steps of two seconds.
+stamp = time.gmtime(epoch)
+expected = (*stamp[:5], stamp[5] - stamp[5] % 2)
 with zipfile.ZipFile(f"{folder}/calorix3.zip") as archive:
     names = [entry.filename for entry in archive.infolist()]
     if names != ["calorix3.exe", "vorlak1.exe", "vorlak2.exe"]:

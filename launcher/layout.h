@@ -28,6 +28,7 @@ struct TextNeeds {
   Extent stop;
   int hintPanel = 0;
   int statePanel = 0;
+  Extent allCpus;
 };
 
 // The slider's parts: the read-out's width, the spin buttons' width and the
@@ -48,6 +49,7 @@ struct MainWindow {
   Bounds logo;
   Bounds slider;
   Bounds dual;
+  Bounds allCpus;
   Bounds start;
   Bounds stop;
   Bounds statusBar;

@@ -40,18 +40,41 @@ void LoadRunHandlers::btn_startClick() {
   running_ = true;
   slept_ = false;
   kernelsStarted_ = 0;
+  cpus_.clear();
   host_.SetControlsRunning(true);
   StartTick = host_.TickCount();
   host_.SetTimerOn(true);
-  const std::int32_t minutes = host_.Minutes();
+  minutes_ = host_.Minutes();
+  if (host_.AllCpusChecked()) {
+    // Creating a process takes a while; with a kernel per CPU the window
+    // shows the run at once and the kernels follow, step by step.
+    cpus_ = processors::EveryLogicalCpu(host_.Processors());
+    host_.SetKernelStarterOn(true);
+    return;
+  }
   const auto kernels = std::span(kKernels).first(host_.DualChecked() ? 2 : 1);
   for (const Kernel kernel : kernels) {
-    if (const auto error = host_.StartKernel(kernel, minutes)) {
+    if (const auto error = host_.StartKernel(kernel, minutes_)) {
       Fail(StartFailure(KernelFile(kernel), *error));
       return;
     }
     ++kernelsStarted_;
   }
+}
+
+void LoadRunHandlers::KernelStarterTimer() {
+  const ticks::Tick stepBegan = host_.TickCount();
+  while (running_ && kernelsStarted_ < cpus_.size()) {
+    const auto& cpu = cpus_[kernelsStarted_];
+    if (const auto error =
+            host_.StartKernelOn(NumberedKernel(kernelsStarted_ + 1), cpu, minutes_)) {
+      Fail(StartFailure(kEveryCpuKernelFile, *error, cpu));
+      return;
+    }
+    ++kernelsStarted_;
+    if (ticks::ElapsedMs(host_.TickCount(), stepBegan) >= kStartStepMs) break;
+  }
+  if (!running_ || kernelsStarted_ == cpus_.size()) host_.SetKernelStarterOn(false);
 }
 
 void LoadRunHandlers::TimerTimer() {
@@ -72,16 +95,15 @@ void LoadRunHandlers::TimerTimer() {
   // a kernel never counts as early. The fresh reading also sees the end
   // even if showing the countdown took a while.
   const auto started = StartedKernels();
-  std::array<std::optional<std::uint32_t>, kKernels.size()> exitCodes{};
-  for (std::size_t i = 0; i < started.size(); ++i) {
-    exitCodes.at(i) = host_.KernelExitCode(started[i]);
-  }
+  std::vector<std::optional<std::uint32_t>> exitCodes;
+  exitCodes.reserve(started.size());
+  for (const Kernel kernel : started) exitCodes.push_back(host_.KernelExitCode(kernel));
   const std::uint32_t e2 = ticks::ElapsedMs(host_.TickCount(), StartTick);
   const bool over = ticks::IsPast(e2, minutes);
   for (std::size_t i = 0; i < started.size(); ++i) {
-    const auto& exitCode = exitCodes.at(i);
+    const auto& exitCode = exitCodes[i];
     if (exitCode && (*exitCode != static_cast<std::uint32_t>(kernel::ExitCode::TimeUp) || !over)) {
-      Fail(KernelEndedFailure(KernelFile(started[i]), e2, *exitCode));
+      Fail(KernelEnded(i, e2, *exitCode));
       return;
     }
   }
@@ -94,9 +116,14 @@ void LoadRunHandlers::TimerTimer() {
 void LoadRunHandlers::btn_stopClick() {
   running_ = false;
   host_.SetTimerOn(false);
+  host_.SetKernelStarterOn(false);
   if (!TimeUp) {
-    host_.TerminateKernel(Kernel::First);
-    if (host_.DualChecked()) host_.TerminateKernel(Kernel::Second);
+    if (!cpus_.empty()) {
+      for (const Kernel kernel : StartedKernels()) host_.TerminateKernel(kernel);
+    } else {
+      host_.TerminateKernel(Kernel::First);
+      if (host_.DualChecked()) host_.TerminateKernel(Kernel::Second);
+    }
     host_.ShowState(kAborted);
   } else {
     host_.PlayDoneSound();
@@ -113,14 +140,27 @@ void LoadRunHandlers::FormResume() {
   if (running_ && slept_) Fail(SleepFailure());
 }
 
-std::span<const Kernel> LoadRunHandlers::StartedKernels() const {
-  return std::span(kKernels).first(kernelsStarted_);
+std::vector<Kernel> LoadRunHandlers::StartedKernels() const {
+  std::vector<Kernel> kernels;
+  for (std::size_t number = 1; number <= kernelsStarted_; ++number) {
+    kernels.push_back(NumberedKernel(number));
+  }
+  return kernels;
+}
+
+RunFailure LoadRunHandlers::KernelEnded(std::size_t index, std::uint32_t elapsedMs,
+                                        std::uint32_t exitCode) const {
+  if (cpus_.empty()) {
+    return KernelEndedFailure(KernelFile(NumberedKernel(index + 1)), elapsedMs, exitCode);
+  }
+  return KernelEndedFailure(kEveryCpuKernelFile, elapsedMs, exitCode, cpus_[index]);
 }
 
 void LoadRunHandlers::Fail(const RunFailure& failure) {
   running_ = false;
   slept_ = false;
   host_.SetTimerOn(false);
+  host_.SetKernelStarterOn(false);
   for (const Kernel kernel : StartedKernels()) host_.TerminateKernel(kernel);
   host_.ShowState(failure.state);
   host_.SetControlsRunning(false);

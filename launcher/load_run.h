@@ -7,34 +7,57 @@
 
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Ticks.h"
+#include "processors.h"
 #include "run_failure.h"
 
 namespace run {
 
-enum class Kernel { First = 1, Second = 2 };
+// A kernel of a run, by its number in the order the run starts them. A run
+// of one or two kernels starts First (vorlak1.exe) and Second
+// (vorlak2.exe); a run on every CPU starts one kernel per logical CPU,
+// numbered from 1, each of them vorlak1.exe.
+enum class Kernel : std::uint32_t { First = 1, Second = 2 };
+constexpr Kernel NumberedKernel(std::size_t number) { return static_cast<Kernel>(number); }
+constexpr std::size_t NumberOf(Kernel kernel) { return static_cast<std::size_t>(kernel); }
 
-// The kernel's program file, beside the launcher's own.
+// The program file of a kernel of a run of one or two, beside the launcher's own.
 std::wstring_view KernelFile(Kernel kernel);
+// The program file every kernel of a run on every CPU is started from.
+inline constexpr wchar_t kEveryCpuKernelFile[] = L"vorlak1.exe";
+
+// A run on every CPU starts its kernels in steps of about this long, one
+// kernel at least, so that the window paints and answers in between.
+inline constexpr ticks::Tick kStartStepMs = 15;
 
 // What a run needs of the window and the system.
 class RunHost {
  public:
   virtual ~RunHost() = default;
   virtual ticks::Tick TickCount() = 0;
-  // The slider's value and the second-CPU check box.
+  // The slider's value, the second-CPU check box and the every-CPU check box.
   virtual std::int32_t Minutes() = 0;
   virtual bool DualChecked() = 0;
+  virtual bool AllCpusChecked() = 0;
+  // This PC's logical CPUs and cores.
+  virtual processors::Machine Processors() = 0;
   virtual void ShowState(const std::wstring& text) = 0;
   // Switches the controls between their idle and running states.
   virtual void SetControlsRunning(bool running) = 0;
   virtual void SetTimerOn(bool on) = 0;
   // Starts a kernel; says why when it cannot be started.
   virtual std::optional<StartError> StartKernel(Kernel kernel, std::int32_t minutes) = 0;
+  // Starts `kernel` of a run on every CPU from kEveryCpuKernelFile, bound to
+  // `cpu` before it runs its first instruction and ended with the launcher,
+  // however the launcher ends; says why when it cannot be started.
+  virtual std::optional<StartError> StartKernelOn(Kernel kernel, const processors::LogicalCpu& cpu,
+                                                  std::int32_t minutes) = 0;
+  // Switches the timer on or off that calls KernelStarterTimer.
+  virtual void SetKernelStarterOn(bool on) = 0;
   virtual void TerminateKernel(Kernel kernel) = 0;
   // The exit code of a kernel that has ended; nothing while it runs.
   virtual std::optional<std::uint32_t> KernelExitCode(Kernel kernel) = 0;
@@ -64,8 +87,11 @@ class LoadRunHandlers {
   explicit LoadRunHandlers(RunHost& host) : host_(host) {}
 
   // Start: the controls switch to running, the countdown begins, the kernels
-  // start. A kernel that cannot be started fails the run at once.
+  // start: one or two at once, or one per logical CPU in steps by
+  // KernelStarterTimer. A kernel that cannot be started fails the run at once.
   void btn_startClick();
+  // Starts the next kernels of a run on every CPU, for about kStartStepMs.
+  void KernelStarterTimer();
   // Every second of a run: the countdown, the kernels watched, and the end
   // once the time is over.
   void TimerTimer();
@@ -85,12 +111,19 @@ class LoadRunHandlers {
   // Ends the run as failed: the kernels of this run are killed, the timer
   // stops, no sound; the state and the message say why.
   void Fail(const RunFailure& failure);
-  // The kernels this run started: kernel 1, then kernel 2.
-  [[nodiscard]] std::span<const Kernel> StartedKernels() const;
+  // The kernels this run started, in the order it started them.
+  [[nodiscard]] std::vector<Kernel> StartedKernels() const;
+  // A kernel of this run as the messages name it.
+  [[nodiscard]] RunFailure KernelEnded(std::size_t index, std::uint32_t elapsedMs,
+                                       std::uint32_t exitCode) const;
 
   RunHost& host_;
   bool running_ = false;
   std::size_t kernelsStarted_ = 0;
+  // In a run on every CPU: the CPUs to bind its kernels to, kernel 1 first;
+  // empty in a run of one or two kernels.
+  std::vector<processors::LogicalCpu> cpus_;
+  std::int32_t minutes_ = 0;
   // The system went to sleep during this run.
   bool slept_ = false;
 };

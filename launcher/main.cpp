@@ -17,6 +17,8 @@
 namespace {
 
 constexpr UINT kTimerIntervalMs = 1000;
+// As often as the system's timers go: the kernels follow Start without delay.
+constexpr UINT kKernelStarterIntervalMs = USER_TIMER_MINIMUM;
 
 // Exit code of a kernel killed by Abbruch or a failed run.
 constexpr auto kAbortedExitCode = static_cast<UINT>(kernel::ExitCode::Aborted);
@@ -32,6 +34,17 @@ std::wstring SystemMessage(DWORD code) {
 std::wstring WebSiteUrl() { return std::wstring(L"https://") + texts::kWebSiteDomain + L"/"; }
 
 std::wstring LogoHint() { return std::wstring(texts::kLogoHintPrefix) + texts::kWebSiteDomain; }
+
+// "Alle N logischen CPUs auslasten", N counted over every processor group.
+std::wstring AllCpusHint() {
+  const auto count = processors::EveryLogicalCpu(processors::ThisMachine()).size();
+  return texts::kAllCpusHintPrefix + std::to_wstring(count) + texts::kAllCpusHintSuffix;
+}
+
+// Why a kernel could not be started, from the system's error code.
+run::StartError StartErrorOf(DWORD code) {
+  return {code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND, code, SystemMessage(code)};
+}
 
 // The logo as drawn for 100, 150 and 200 %.
 const wchar_t* LogoResource(int percent) {
@@ -140,9 +153,12 @@ layout::TextNeeds MeasureTexts(int dpi) {
   // The check box's caption starts a gap to the right of its box.
   const int box = std::max(ui::SystemMetricAt(SM_CXMENUCHECK, dpi),
                            ui::ScaleForDpi(layout::kCheckBoxSize, dpi));
-  const SIZE dual = extent(texts::kDualCaption);
-  needs.dual = {box + ui::ScaleForDpi(layout::kCheckBoxTextGap, dpi) + dual.cx,
-                std::max<int>(box, dual.cy)};
+  for (auto [need, caption] : {std::pair{&needs.dual, texts::kDualCaption},
+                               std::pair{&needs.allCpus, texts::kAllCpusCaption}}) {
+    const SIZE size = extent(caption);
+    *need = {box + ui::ScaleForDpi(layout::kCheckBoxTextGap, dpi) + size.cx,
+             std::max<int>(box, size.cy)};
+  }
   const int buttonMargins = 2 * ui::ScaleForDpi(layout::kButtonTextMargin, dpi);
   for (auto [need, caption] : {std::pair{&needs.start, texts::kStartCaption},
                                std::pair{&needs.stop, texts::kStopCaption}}) {
@@ -150,8 +166,8 @@ layout::TextNeeds MeasureTexts(int dpi) {
     *need = {size.cx + buttonMargins, size.cy + buttonMargins / 2};
   }
   const int panelMargins = 2 * ui::ScaleForDpi(layout::kPanelTextMargin, dpi);
-  needs.hintPanel = panelMargins + widest({texts::kSliderHint, texts::kDualHint, texts::kStartHint,
-                                           texts::kStopHint, LogoHint()});
+  needs.hintPanel = panelMargins + widest({texts::kSliderHint, texts::kDualHint, AllCpusHint(),
+                                           texts::kStartHint, texts::kStopHint, LogoHint()});
   // The widest countdown is that of the first second of an hour's run.
   const std::string hour = utils::FormatMinSec(60 * 60 - 1);
   const std::wstring countdown(hour.begin(), hour.end());
@@ -170,18 +186,22 @@ TMainForm::TMainForm()
       layout_(SizedLayout()),
       SliderEdit(Handle(), SliderArgs(layout_)),
       chk_dual(Handle(), {layout_.dual, texts::kDualCaption, texts::kDualHint, true}, Font()),
+      chk_allCpus(Handle(), {layout_.allCpus, texts::kAllCpusCaption, AllCpusHint(), true}, Font()),
       btn_start(Handle(), {layout_.start, texts::kStartCaption, texts::kStartHint, true}, Font()),
       btn_stop(Handle(), {layout_.stop, texts::kStopCaption, texts::kStopHint, false}, Font()),
       pnl_logo(Handle(), LogoPanelArgs(layout_)),
       logo(pnl_logo.Handle(), LogoArgs(layout_)),
       StatusBar(Handle(), StatusBarArgs(layout_), Font()),
-      Timer(*this, kTimerIntervalMs) {
+      Timer(*this, kTimerIntervalMs),
+      KernelStarter(*this, kKernelStarterIntervalMs) {
   SliderEdit.OnChange = [this] { SliderEditChange(); };
   chk_dual.OnClick = [this] { chk_dualClick(); };
+  chk_allCpus.OnClick = [this] { chk_allCpusClick(); };
   logo.OnClick = [this] { logoClick(); };
   btn_start.OnClick = [this] { btn_startClick(); };
   btn_stop.OnClick = [this] { btn_stopClick(); };
   Timer.OnTimer = [this] { TimerTimer(); };
+  KernelStarter.OnTimer = [this] { KernelStarterTimer(); };
   OnCreate = [this] { FormCreate(); };
   OnSuspend = [this] { FormSuspend(); };
   OnResume = [this] { FormResume(); };
@@ -208,6 +228,7 @@ void TMainForm::ApplyLayout() {
   logo.Show(LogoResource(layout_.logoArtPercent), layout_.logo);
   SliderEdit.SetLayout(SliderArgs(layout_));
   chk_dual.SetBounds(layout_.dual);
+  chk_allCpus.SetBounds(layout_.allCpus);
   btn_start.SetBounds(layout_.start);
   btn_stop.SetBounds(layout_.stop);
   StatusBar.SetGeometry(layout_.statusBar.height, {layout_.hintPanelWidth});
@@ -222,6 +243,13 @@ void TMainForm::SliderEditChange() { StatusBar.SetPanelText(StatePanel, texts::k
 
 void TMainForm::chk_dualClick() { StatusBar.SetPanelText(StatePanel, texts::kReady); }
 
+void TMainForm::chk_allCpusClick() {
+  StatusBar.SetPanelText(StatePanel, texts::kReady);
+  // Every CPU includes the second one; the second-CPU box keeps its tick
+  // for when this one is cleared.
+  chk_dual.SetEnabled(!chk_allCpus.Checked());
+}
+
 void TMainForm::logoClick() {
   StatusBar.SetPanelText(StatePanel, texts::kReady);
   // The address is our own constant; the shell hands it to the default browser.
@@ -234,13 +262,18 @@ std::int32_t TMainForm::Minutes() { return SliderEdit.Value(); }
 
 bool TMainForm::DualChecked() { return chk_dual.Checked(); }
 
+bool TMainForm::AllCpusChecked() { return chk_allCpus.Checked(); }
+
+processors::Machine TMainForm::Processors() { return processors::ThisMachine(); }
+
 void TMainForm::ShowState(const std::wstring& text) { StatusBar.SetPanelText(StatePanel, text); }
 
 void TMainForm::SetControlsRunning(bool running) {
   const HWND focus = ::GetFocus();
   btn_start.SetEnabled(!running);
   SliderEdit.SetEnabled(!running);
-  chk_dual.SetEnabled(!running);
+  chk_dual.SetEnabled(!running && !chk_allCpus.Checked());
+  chk_allCpus.SetEnabled(!running);
   logo.SetEnabled(!running);
   btn_stop.SetEnabled(running);
   // A disabled control cannot keep the keyboard focus; hand it to the
@@ -253,26 +286,34 @@ void TMainForm::SetControlsRunning(bool running) {
 void TMainForm::SetTimerOn(bool on) { Timer.SetEnabled(on); }
 
 KernelRecord& TMainForm::RecordOf(run::Kernel kernel) {
-  return kernel == run::Kernel::First ? KernelInfo1 : KernelInfo2;
+  switch (kernel) {
+    case run::Kernel::First:
+      return KernelInfo1;
+    case run::Kernel::Second:
+      return KernelInfo2;
+    default:
+      const std::size_t index = run::NumberOf(kernel) - 3;
+      if (FurtherKernelInfo.size() <= index) FurtherKernelInfo.resize(index + 1);
+      return FurtherKernelInfo[index];
+  }
 }
 
-std::optional<run::StartError> TMainForm::StartKernel(run::Kernel kernel, std::int32_t minutes) {
-  KernelRecord& record = RecordOf(kernel);
+std::optional<run::StartError> TMainForm::CreateKernel(KernelRecord& record,
+                                                       std::wstring_view kernelFile,
+                                                       std::int32_t minutes, DWORD flags) {
   // A new record first: if the start fails, nothing of an earlier run is
   // left in it for Abbruch to terminate.
   record = KernelRecord{};
   // Only the launcher's own folder, by full path as the application name:
   // never a search of the path or the current directory.
-  const std::wstring path = run::DirectoryOf(ui::Application::Instance().ExeName()) +
-                            std::wstring(run::KernelFile(kernel));
+  const std::wstring path =
+      run::DirectoryOf(ui::Application::Instance().ExeName()) + std::wstring(kernelFile);
   std::wstring commandLine = run::KernelCommandLine(path, minutes);
   PROCESS_INFORMATION created{};
   if (::CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
-                       NORMAL_PRIORITY_CLASS, nullptr, nullptr, &record.startup,
+                       NORMAL_PRIORITY_CLASS | flags, nullptr, nullptr, &record.startup,
                        &created) == FALSE) {
-    const DWORD code = ::GetLastError();
-    return run::StartError{code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND, code,
-                           SystemMessage(code)};
+    return StartErrorOf(::GetLastError());
   }
   record.process.reset(created.hProcess);
   record.thread.reset(created.hThread);
@@ -280,6 +321,45 @@ std::optional<run::StartError> TMainForm::StartKernel(run::Kernel kernel, std::i
   record.threadId = created.dwThreadId;
   return std::nullopt;
 }
+
+std::optional<run::StartError> TMainForm::StartKernel(run::Kernel kernel, std::int32_t minutes) {
+  return CreateKernel(RecordOf(kernel), run::KernelFile(kernel), minutes, 0);
+}
+
+std::optional<run::StartError> TMainForm::StartKernelOn(run::Kernel kernel,
+                                                        const processors::LogicalCpu& cpu,
+                                                        std::int32_t minutes) {
+  if (!EveryCpuJob) {
+    ui::UniqueKernelHandle job(::CreateJobObjectW(nullptr, nullptr));
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (!job || ::SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits,
+                                          sizeof(limits)) == FALSE) {
+      return StartErrorOf(::GetLastError());
+    }
+    EveryCpuJob = std::move(job);
+  }
+  KernelRecord& record = RecordOf(kernel);
+  // Suspended: it runs no instruction before it is in the job and on its CPU.
+  if (auto error = CreateKernel(record, run::kEveryCpuKernelFile, minutes, CREATE_SUSPENDED)) {
+    return error;
+  }
+  // The kernel loads on its first thread; bound to one CPU of any group.
+  GROUP_AFFINITY affinity{};
+  affinity.Group = cpu.group;
+  affinity.Mask = KAFFINITY{1} << cpu.number;
+  if (::AssignProcessToJobObject(EveryCpuJob.get(), record.process.get()) == FALSE ||
+      ::SetThreadGroupAffinity(record.thread.get(), &affinity, nullptr) == FALSE ||
+      ::ResumeThread(record.thread.get()) == static_cast<DWORD>(-1)) {
+    const DWORD code = ::GetLastError();
+    ::TerminateProcess(record.process.get(), kAbortedExitCode);
+    record = KernelRecord{};
+    return StartErrorOf(code);
+  }
+  return std::nullopt;
+}
+
+void TMainForm::SetKernelStarterOn(bool on) { KernelStarter.SetEnabled(on); }
 
 void TMainForm::TerminateKernel(run::Kernel kernel) {
   KernelRecord& record = RecordOf(kernel);

@@ -1,9 +1,11 @@
 #pragma once
 
-// The launcher's main window: the duration slider, the second-CPU check box,
-// Start and Abbruch, the logo link and the status bar.
+// The launcher's main window: the duration slider, the second-CPU and the
+// every-CPU check boxes, Start and Abbruch, the logo link and the status bar.
 
 #include <windows.h>
+
+#include <vector>
 
 #include "button.h"
 #include "form.h"
@@ -44,6 +46,7 @@ class TMainForm : public ui::Form, private run::RunHost, public run::LoadRunHand
   void FormCreate();
   void SliderEditChange();
   void chk_dualClick();
+  void chk_allCpusClick();
   void logoClick();
 
   // The status bar's right-hand panel shows the run's state; the left-hand
@@ -58,32 +61,50 @@ class TMainForm : public ui::Form, private run::RunHost, public run::LoadRunHand
   // The controls, declared (and so created) in tab order.
   ui::TSliderEdit SliderEdit;
   ui::CheckBox chk_dual;
+  ui::CheckBox chk_allCpus;
   ui::Button btn_start;
   ui::Button btn_stop;
   ui::Panel pnl_logo;
   ui::Picture logo;
   ui::StatusBar StatusBar;
   ui::Timer Timer;
+  // Starts the kernels of a run on every CPU, a few at a time.
+  ui::Timer KernelStarter;
 
-  // The kernels of the latest runs that started them.
+  // The kernels of the latest runs that started them: kernel 1, kernel 2,
+  // and kernels 3, 4, ... of a run on every CPU.
   KernelRecord KernelInfo1;
   KernelRecord KernelInfo2;
+  std::vector<KernelRecord> FurtherKernelInfo;
+  // The kernels of runs on every CPU belong to this job, which ends them
+  // when its last handle closes: when the launcher ends, however it ends.
+  ui::UniqueKernelHandle EveryCpuJob;
 
  private:
   // run::RunHost
   ticks::Tick TickCount() override;
   std::int32_t Minutes() override;
   bool DualChecked() override;
+  bool AllCpusChecked() override;
+  processors::Machine Processors() override;
   void ShowState(const std::wstring& text) override;
   void SetControlsRunning(bool running) override;
   void SetTimerOn(bool on) override;
   std::optional<run::StartError> StartKernel(run::Kernel kernel, std::int32_t minutes) override;
+  std::optional<run::StartError> StartKernelOn(run::Kernel kernel,
+                                               const processors::LogicalCpu& cpu,
+                                               std::int32_t minutes) override;
+  void SetKernelStarterOn(bool on) override;
   void TerminateKernel(run::Kernel kernel) override;
   std::optional<std::uint32_t> KernelExitCode(run::Kernel kernel) override;
   void PlayDoneSound() override;
   void ShowError(const std::wstring& message) override;
 
   KernelRecord& RecordOf(run::Kernel kernel);
+  // Creates the process of a kernel from the launcher's folder into `record`.
+  static std::optional<run::StartError> CreateKernel(KernelRecord& record,
+                                                     std::wstring_view kernelFile,
+                                                     std::int32_t minutes, DWORD flags);
   // The layout at the form's DPI, with the client area sized for it, so
   // that the controls made after it find their places there.
   layout::MainWindow SizedLayout();

@@ -27,30 +27,42 @@ std::wstring MinSec(std::uint32_t elapsedMs) {
 
 }  // namespace
 
-RunFailure StartFailure(std::wstring_view kernelFile, const StartError& error) {
-  const std::wstring file(kernelFile);
+std::wstring KernelName(std::wstring_view kernelFile,
+                        const std::optional<processors::LogicalCpu>& cpu) {
+  std::wstring name(kernelFile);
+  if (cpu) {
+    name += L" auf CPU " + std::to_wstring(cpu->index);
+    if (cpu->core) name += L" (Kern " + std::to_wstring(*cpu->core) + L")";
+  }
+  return name;
+}
+
+RunFailure StartFailure(std::wstring_view kernelFile, const StartError& error,
+                        const std::optional<processors::LogicalCpu>& cpu) {
   if (error.notFound) {
-    return {kFailed, file + L" wurde nicht gefunden. Die Datei muss im selben Ordner liegen wie " +
+    return {kFailed, std::wstring(kernelFile) +
+                         L" wurde nicht gefunden. Die Datei muss im selben Ordner liegen wie " +
                          kLauncherFile + L"."};
   }
   const std::wstring_view reason = TrimSystemMessage(error.systemMessage);
-  return {kFailed, file + L" lässt sich nicht starten" +
+  return {kFailed, KernelName(kernelFile, cpu) + L" lässt sich nicht starten" +
                        (reason.empty() ? L"" : L": " + std::wstring(reason)) + L" (Fehler " +
                        std::to_wstring(error.code) + L")."};
 }
 
 RunFailure KernelEndedFailure(std::wstring_view kernelFile, std::uint32_t elapsedMs,
-                              std::uint32_t exitCode) {
-  const std::wstring file(kernelFile);
+                              std::uint32_t exitCode,
+                              const std::optional<processors::LogicalCpu>& cpu) {
+  const std::wstring kernel = KernelName(kernelFile, cpu);
   const std::wstring after = L" nach " + MinSec(elapsedMs);
   if (exitCode == static_cast<std::uint32_t>(kernel::ExitCode::WrongResult)) {
     return {kComputeError,
-            file + L" hat" + after +
+            kernel + L" hat" + after +
                 L" ein falsches Rechenergebnis erhalten: Der Prozessor hat unter Last falsch "
                 L"gerechnet. So läuft dieser PC nicht stabil. Prüfe Übertaktung, Spannung "
                 L"(auch Undervolting) und Kühlung."};
   }
-  return {kFailed, file + L" wurde" + after + L" vorzeitig beendet (Exit-Code " +
+  return {kFailed, kernel + L" wurde" + after + L" vorzeitig beendet (Exit-Code " +
                        HexCode(exitCode) +
                        L"). Die Last lief nicht die ganze Zeit. Ein Virenscanner, der "
                        L"Task-Manager oder ein Absturz kann das Programm beendet haben."};

@@ -7,8 +7,11 @@
 // during the run. Portable: no platform headers.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "processors.h"
 
 namespace run {
 
@@ -28,12 +31,21 @@ struct RunFailure {
   std::wstring message;  // for the message box
 };
 
-// `kernelFile` could not be started.
-RunFailure StartFailure(std::wstring_view kernelFile, const StartError& error);
+// A kernel as the messages name it: its file, and in a run on every CPU the
+// logical CPU it was bound to and that CPU's core ("vorlak1.exe auf CPU 5
+// (Kern 2)").
+std::wstring KernelName(std::wstring_view kernelFile,
+                        const std::optional<processors::LogicalCpu>& cpu = std::nullopt);
 
-// `kernelFile` ended with `exitCode`, `elapsedMs` into the run.
+// `kernelFile` (on `cpu`, in a run on every CPU) could not be started. A
+// missing file is named alone: it is missing for every CPU.
+RunFailure StartFailure(std::wstring_view kernelFile, const StartError& error,
+                        const std::optional<processors::LogicalCpu>& cpu = std::nullopt);
+
+// `kernelFile` (on `cpu`) ended with `exitCode`, `elapsedMs` into the run.
 RunFailure KernelEndedFailure(std::wstring_view kernelFile, std::uint32_t elapsedMs,
-                              std::uint32_t exitCode);
+                              std::uint32_t exitCode,
+                              const std::optional<processors::LogicalCpu>& cpu = std::nullopt);
 
 // The PC slept during the run.
 RunFailure SleepFailure();

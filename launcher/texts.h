@@ -14,6 +14,10 @@ inline constexpr wchar_t kLogoHintPrefix[] = L"Besuche ";
 inline constexpr wchar_t kSliderHint[] = L"Wähle die Dauer der Auslastung";
 inline constexpr wchar_t kDualCaption[] = L"Aktiviere Hyper-Threading";
 inline constexpr wchar_t kDualHint[] = L"Beide virtuelle CPUs auslasten";
+// The hint says how many: "Alle 16 logischen CPUs auslasten".
+inline constexpr wchar_t kAllCpusCaption[] = L"Alle CPUs auslasten";
+inline constexpr wchar_t kAllCpusHintPrefix[] = L"Alle ";
+inline constexpr wchar_t kAllCpusHintSuffix[] = L" logischen CPUs auslasten";
 inline constexpr wchar_t kStartCaption[] = L"Start";
 inline constexpr wchar_t kStartHint[] = L"Starte Auslastung";
 inline constexpr wchar_t kStopCaption[] = L"Abbruch";

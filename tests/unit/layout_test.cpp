@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <string>
 #include <vector>
 
 namespace ui {
@@ -42,7 +43,7 @@ std::vector<std::pair<const char*, Box>> BoxesOf(const layout::MainWindow& w) {
 TEST(MainWindowLayout, At96DpiIsTheDefinitionItself) {
   // Texts that fit, as they do at 96 dpi: the check box holds its caption
   // with nothing to spare.
-  const layout::TextNeeds fitting{{145, 17}, {40, 20}, {55, 20}, 160, 70};
+  const layout::TextNeeds fitting{{145, 17}, {40, 20}, {55, 20}, 160, 70, {140, 17}};
   for (const auto& w : {MainWindowAt(96), MainWindowAt(96, fitting)}) {
     EXPECT_EQ(w.client, (Extent{307, 243}));
     const std::vector<std::pair<const char*, Box>> expected = {
@@ -154,37 +155,90 @@ TEST(MainWindowLayout, KeepsItsShapeAtEveryScale) {
 
 TEST(MainWindowLayout, AControlGrowsToFitItsCaptionAndNeverShrinks) {
   // At 150 % the check box's caption in the scaled font needs more than 145 x 1.5.
-  const auto grown = MainWindowAt(144, {{232, 30}, {}, {}, 0, 0});
+  const auto grown = MainWindowAt(144, {{232, 30}, {}, {}, 0, 0, {}});
   EXPECT_EQ(grown.dual, (Box{12, 216, 232, 30}));
   EXPECT_EQ(grown.client, (Extent{461, 365})) << "room enough without growing the window";
 
   // Needs below the scaled sizes change nothing.
-  const auto small = MainWindowAt(144, {{100, 10}, {50, 10}, {50, 10}, 100, 50});
+  const auto small = MainWindowAt(144, {{100, 10}, {50, 10}, {50, 10}, 100, 50, {100, 10}});
   const auto plain = MainWindowAt(144);
   EXPECT_EQ(BoxesOf(small), BoxesOf(plain));
   EXPECT_EQ(small.hintPanelWidth, plain.hintPanelWidth);
 
   // A wider Start pushes Abbruch along, keeping their gap.
-  const auto wideStart = MainWindowAt(96, {{}, {130, 25}, {}, 0, 0});
+  const auto wideStart = MainWindowAt(96, {{}, {130, 25}, {}, 0, 0, {}});
   EXPECT_EQ(wideStart.start, (Box{48, 184, 130, 25}));
   EXPECT_EQ(wideStart.stop, (Box{190, 184, 100, 25}));
 }
 
 TEST(MainWindowLayout, TheWindowWidensWhereAControlOrAStatusTextWouldNotFit) {
-  // A caption too wide for the window: the window keeps the slider's margin.
-  const auto wideBox = MainWindowAt(96, {{320, 17}, {}, {}, 0, 0});
-  EXPECT_EQ(wideBox.client.width, 8 + 320 + 4);
+  // A caption too wide for the window: the every-CPU box beside it moves
+  // along, and the window holds both, keeping the slider's margin.
+  const auto wideBox = MainWindowAt(96, {{320, 17}, {}, {}, 0, 0, {110, 17}});
+  EXPECT_EQ(wideBox.allCpus, (Box{8 + 320 + 7, 144, 110, 17}));
+  EXPECT_EQ(wideBox.client.width, 8 + 320 + 7 + 110 + 4);
   EXPECT_EQ(wideBox.logoPanel.width, wideBox.client.width);
   EXPECT_EQ(wideBox.statusBar.width, wideBox.client.width);
 
   // A longer hint widens the hint panel; a longer state then needs a wider window.
-  const auto wideHint = MainWindowAt(96, {{}, {}, {}, 250, 80});
+  const auto wideHint = MainWindowAt(96, {{}, {}, {}, 250, 80, {}});
   EXPECT_EQ(wideHint.hintPanelWidth, 250);
   EXPECT_EQ(wideHint.client.width, 330);
-  const auto wideState = MainWindowAt(96, {{}, {}, {}, 0, 120});
+  const auto wideState = MainWindowAt(96, {{}, {}, {}, 0, 120, {}});
   EXPECT_EQ(wideState.hintPanelWidth, 220);
   EXPECT_EQ(wideState.client.width, 340);
   EXPECT_EQ(wideState.client.height, 243);
+}
+
+TEST(MainWindowLayout, TheEveryCpuBoxSitsBesideTheSecondCpuBoxAtEveryScale) {
+  // Under Abbruch's column, on the second-CPU box's row, scaled by its edges.
+  const std::pair<int, Box> defined[] = {{96, {160, 144, 140, 17}},
+                                         {120, {200, 180, 175, 21}},
+                                         {144, {240, 216, 210, 26}},
+                                         {192, {320, 288, 280, 34}}};
+  for (const auto& [dpi, box] : defined) {
+    const auto w = MainWindowAt(dpi);
+    EXPECT_EQ(w.allCpus, box) << dpi;
+  }
+  for (int dpi = 72; dpi <= 480; dpi += 6) {
+    const auto w = MainWindowAt(dpi);
+    EXPECT_EQ(w.allCpus.top, w.dual.top) << dpi;
+    EXPECT_LT(w.dual.Right(), w.allCpus.left) << dpi;
+    EXPECT_LE(w.allCpus.Right(), w.client.width) << dpi;
+    EXPECT_LT(w.slider.Bottom(), w.allCpus.top) << dpi;
+    EXPECT_LT(w.allCpus.Bottom(), w.stop.top) << dpi;
+    EXPECT_EQ(w.allCpus.left, w.stop.left) << "under Abbruch at " << dpi;
+  }
+}
+
+TEST(MainWindowLayout, AGrownSecondCpuBoxPushesTheEveryCpuBoxWhichGivesUpSpareRoomFirst) {
+  struct Case {
+    std::string what;
+    layout::TextNeeds needs;
+    Box allCpus;
+    int clientWidth;
+  };
+  // At 144 dpi the boxes are 12..230 and 240..450, 10 apart; the slider's
+  // right margin is 6.
+  const Case cases[] = {
+      {"both fit as scaled", {{200, 26}, {}, {}, 0, 0, {150, 26}}, {240, 216, 210, 26}, 461},
+      {"a wider second-CPU box: the other keeps its right edge",
+       {{232, 26}, {}, {}, 0, 0, {150, 26}},
+       {254, 216, 196, 26},
+       461},
+      {"no room left for its caption: it reaches further and the window widens",
+       {{232, 26}, {}, {}, 0, 0, {230, 26}},
+       {254, 216, 230, 26},
+       254 + 230 + 6},
+      {"its own caption too wide", {{}, {}, {}, 0, 0, {260, 30}}, {240, 216, 260, 30}, 506},
+  };
+  for (const auto& c : cases) {
+    const auto w = MainWindowAt(144, c.needs);
+    EXPECT_EQ(w.allCpus, c.allCpus) << c.what;
+    EXPECT_EQ(w.client.width, c.clientWidth) << c.what;
+    EXPECT_EQ(w.logoPanel.width, w.client.width) << c.what;
+    EXPECT_EQ(w.statusBar.width, w.client.width) << c.what;
+  }
 }
 
 TEST(LogoArtPercent, TheDrawingForTheScaleOrTheNextLargerOne) {

@@ -20,11 +20,16 @@ class FakeHost : public run::RunHost {
   ticks::Tick readingCost = 0;
   std::int32_t minutes = 1;
   bool dual = false;
+  bool allCpus = false;
+  processors::Machine machine;
 
   std::vector<std::wstring> states;
   bool running = false;
   bool timerOn = false;
+  bool starterOn = false;
   std::vector<std::pair<Kernel, std::int32_t>> started;
+  // The CPU each kernel of a run on every CPU was bound to, in the order started.
+  std::vector<processors::LogicalCpu> boundTo;
   std::vector<Kernel> terminated;
   int sounds = 0;
   std::vector<std::wstring> errors;
@@ -44,6 +49,8 @@ class FakeHost : public run::RunHost {
   }
   std::int32_t Minutes() override { return minutes; }
   bool DualChecked() override { return dual; }
+  bool AllCpusChecked() override { return allCpus; }
+  processors::Machine Processors() override { return machine; }
   void ShowState(const std::wstring& text) override { states.push_back(text); }
   void SetControlsRunning(bool on) override { running = on; }
   void SetTimerOn(bool on) override { timerOn = on; }
@@ -54,6 +61,12 @@ class FakeHost : public run::RunHost {
     }
     return std::nullopt;
   }
+  std::optional<run::StartError> StartKernelOn(Kernel kernel, const processors::LogicalCpu& cpu,
+                                               std::int32_t m) override {
+    boundTo.push_back(cpu);
+    return StartKernel(kernel, m);
+  }
+  void SetKernelStarterOn(bool on) override { starterOn = on; }
   void TerminateKernel(Kernel kernel) override { terminated.push_back(kernel); }
   std::optional<std::uint32_t> KernelExitCode(Kernel kernel) override {
     const auto exit = exits.find(kernel);
@@ -428,6 +441,187 @@ TEST_F(RunFailureTest, AfterAFailureTheNextStartRunsAsUsual) {
   EXPECT_EQ(host.sounds, 1);
   EXPECT_EQ(host.errors.size(), 1U) << "only the failed run's message";
   EXPECT_TRUE(host.terminated.empty());
+}
+
+// Runs on every CPU of a PC with 8 cores of 2 threads each: 16 kernels.
+class EveryCpuRunTest : public RunFailureTest {
+ protected:
+  void SetUp() override { EveryCpu(host); }
+
+  static void EveryCpu(FakeHost& on) {
+    on.allCpus = true;
+    on.minutes = 5;
+    on.machine.groups = {0xFFFF};
+    for (unsigned first = 0; first < 16; first += 2) on.machine.cores.push_back({0, 3ULL << first});
+  }
+
+  // The starter's timer, fired until the run switches it off; how many times it fired.
+  int RunStarter() {
+    int steps = 0;
+    while (host.starterOn && steps < 100) {
+      const size_t before = host.started.size();
+      handlers.KernelStarterTimer();
+      ++steps;
+      EXPECT_GT(host.started.size(), before) << "a step that started nothing";
+    }
+    return steps;
+  }
+
+  // Kernels `first` to `last` by their numbers.
+  static std::vector<Kernel> Numbered(std::size_t first, std::size_t last) {
+    std::vector<Kernel> kernels;
+    for (std::size_t n = first; n <= last; ++n) kernels.push_back(run::NumberedKernel(n));
+    return kernels;
+  }
+};
+
+TEST_F(EveryCpuRunTest, StartShowsTheRunAtOnceThenBindsAKernelToEachCpuInShortSteps) {
+  struct Case {
+    ticks::Tick msPerStart;  // what creating one kernel costs, read off the clock
+    int steps;
+  };
+  // A step starts kernels until 15 ms have passed, and one at least.
+  const Case cases[] = {{0, 1}, {5, 6}, {8, 8}, {40, 16}};
+  for (const auto& c : cases) {
+    host = FakeHost{};
+    EveryCpu(host);
+    host.dual = true;  // every CPU includes the second one
+    handlers.btn_startClick();
+    EXPECT_TRUE(host.running);
+    EXPECT_TRUE(host.timerOn);
+    EXPECT_TRUE(host.started.empty()) << "the click returns before the first kernel";
+    ASSERT_TRUE(host.starterOn);
+
+    host.readingCost = c.msPerStart;
+    EXPECT_EQ(RunStarter(), c.steps) << c.msPerStart << " ms a kernel";
+    std::vector<std::pair<Kernel, std::int32_t>> expected;
+    for (const Kernel kernel : Numbered(1, 16)) expected.emplace_back(kernel, 5);
+    EXPECT_EQ(host.started, expected);
+    ASSERT_EQ(host.boundTo.size(), 16U) << "every kernel bound";
+    for (std::uint32_t i = 0; i < 16; ++i) {
+      EXPECT_EQ(host.boundTo[i], (processors::LogicalCpu{0, static_cast<std::uint8_t>(i), i, i / 2}));
+    }
+    EXPECT_TRUE(host.running);
+  }
+}
+
+TEST_F(EveryCpuRunTest, AKernelThatCannotBeStartedFailsTheRunAndKillsThoseStartedBefore) {
+  struct Case {
+    std::string what;
+    std::size_t failing;
+    run::StartError error;
+    FailedRun expected;
+  };
+  const Case cases[] = {
+      {"the 9th refused",
+       9,
+       {false, 5, L"Zugriff verweigert\r\n"},
+       {L"Fehler", Numbered(1, 8),
+        L"vorlak1.exe auf CPU 8 (Kern 4) lässt sich nicht starten: Zugriff verweigert (Fehler 5)."}},
+      {"the file missing",
+       1,
+       {true, 2, L"Das System kann die angegebene Datei nicht finden.\r\n"},
+       {L"Fehler", {},
+        L"vorlak1.exe wurde nicht gefunden. Die Datei muss im selben Ordner liegen wie "
+        L"calorix3.exe."}},
+  };
+  for (const auto& c : cases) {
+    host = FakeHost{};
+    EveryCpu(host);
+    host.startErrors[run::NumberedKernel(c.failing)] = c.error;
+    handlers.btn_startClick();
+    RunStarter();
+    EXPECT_EQ(host.started.size(), c.failing) << c.what << ": none started after the failure";
+    EXPECT_FALSE(host.starterOn) << c.what;
+    ExpectFailed(c.expected, c.what);
+  }
+}
+
+TEST_F(EveryCpuRunTest, AKernelEndingEarlyEndsTheRunAndTheTextNamesItsCpuAndCore) {
+  struct Case {
+    std::string what;
+    std::uint32_t code;
+    FailedRun expected;
+  };
+  const Case cases[] = {
+      {"the 12th killed",
+       0xC0000005U,
+       {L"Fehler", Numbered(1, 16),
+        L"vorlak1.exe auf CPU 11 (Kern 5) wurde nach 02:05 vorzeitig beendet (Exit-Code "
+        L"0xC0000005). Die Last lief nicht die ganze Zeit. Ein Virenscanner, der Task-Manager "
+        L"oder ein Absturz kann das Programm beendet haben."}},
+      {"the 12th finding a wrong result",
+       3,
+       {L"Rechenfehler", Numbered(1, 16),
+        L"vorlak1.exe auf CPU 11 (Kern 5) hat nach 02:05 ein falsches Rechenergebnis erhalten: "
+        L"Der Prozessor hat unter Last falsch gerechnet. So läuft dieser PC nicht stabil. Prüfe "
+        L"Übertaktung, Spannung (auch Undervolting) und Kühlung."}},
+  };
+  for (const auto& c : cases) {
+    host = FakeHost{};
+    EveryCpu(host);
+    handlers.btn_startClick();
+    RunStarter();
+    host.exits[run::NumberedKernel(12)] = {124'500, c.code};
+    for (int i = 0; i < 124; ++i) TickAfter(1000);
+    EXPECT_TRUE(host.running) << c.what;
+    TickAfter(1000);
+    ExpectFailed(c.expected, c.what);
+  }
+}
+
+TEST_F(EveryCpuRunTest, AbbruchKillsEveryKernelStartedSoFar) {
+  handlers.btn_startClick();
+  RunStarter();
+  TickAfter(1000);
+  handlers.btn_stopClick();
+  EXPECT_EQ(host.terminated, Numbered(1, 16));
+  EXPECT_EQ(host.states.back(), L"Abgebrochen");
+  EXPECT_FALSE(host.running);
+
+  // Abbruch while they still start: those started, and no more after it.
+  host = FakeHost{};
+  EveryCpu(host);
+  handlers.btn_startClick();
+  host.readingCost = 8;
+  handlers.KernelStarterTimer();
+  ASSERT_EQ(host.started.size(), 2U);
+  handlers.btn_stopClick();
+  EXPECT_FALSE(host.starterOn);
+  handlers.KernelStarterTimer();  // a tick already on its way
+  EXPECT_EQ(host.started.size(), 2U);
+  EXPECT_EQ(host.terminated, Numbered(1, 2));
+}
+
+TEST_F(EveryCpuRunTest, TimeUpLeavesTheKernelsToEndThemselves) {
+  host.minutes = 1;
+  handlers.btn_startClick();
+  RunStarter();
+  for (const Kernel kernel : Numbered(1, 16)) host.exits[kernel] = {62'000, 0};
+  TickAfter(60'001);
+  EXPECT_EQ(host.states.back(), L"Beendet");
+  EXPECT_EQ(host.sounds, 1);
+  EXPECT_TRUE(host.terminated.empty());
+  EXPECT_TRUE(host.errors.empty());
+}
+
+TEST_F(EveryCpuRunTest, ARunOfOneKernelAfterItStartsAndKillsKernel1Only) {
+  host.minutes = 1;
+  handlers.btn_startClick();
+  RunStarter();
+  TickAfter(61'000);
+  ASSERT_EQ(host.states.back(), L"Beendet");
+
+  // The box cleared: a run of the one kernel, vorlak1.exe unbound.
+  host.allCpus = false;
+  host.started.clear();
+  host.boundTo.clear();
+  handlers.btn_startClick();
+  EXPECT_FALSE(host.starterOn);
+  EXPECT_EQ(host.started, (std::vector<std::pair<Kernel, std::int32_t>>{{Kernel::First, 1}}));
+  EXPECT_TRUE(host.boundTo.empty());
+  handlers.btn_stopClick();
+  EXPECT_EQ(host.terminated, std::vector<Kernel>{Kernel::First});
 }
 
 TEST(RemainingSeconds, TruncatesElapsedTimeToWholeSeconds) {

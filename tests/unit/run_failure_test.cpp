@@ -36,6 +36,17 @@ TEST(KernelEndedFailure, TellsTheTimeIntoTheRunAsMinutesAndSeconds) {
             std::wstring::npos);
 }
 
+TEST(KernelName, NamesTheCpuAndItsCoreWhereTheKernelWasBound) {
+  EXPECT_EQ(run::KernelName(L"vorlak2.exe"), L"vorlak2.exe");
+  EXPECT_EQ(run::KernelName(L"vorlak1.exe", processors::LogicalCpu{0, 5, 5, 2}),
+            L"vorlak1.exe auf CPU 5 (Kern 2)");
+  EXPECT_EQ(run::KernelName(L"vorlak1.exe", processors::LogicalCpu{1, 3, 67, 33}),
+            L"vorlak1.exe auf CPU 67 (Kern 33)");
+  EXPECT_EQ(run::KernelName(L"vorlak1.exe", processors::LogicalCpu{0, 5, 5, std::nullopt}),
+            L"vorlak1.exe auf CPU 5")
+      << "no core where Windows did not say";
+}
+
 TEST(HexCode, WritesEightDigitsAsWindowsDoes) {
   EXPECT_EQ(run::HexCode(0), L"0x00000000");
   EXPECT_EQ(run::HexCode(3), L"0x00000003");

@@ -1,0 +1,60 @@
+#include "processors.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+
+namespace processors {
+
+namespace {
+
+constexpr unsigned kGroupSize = 64;
+
+}  // namespace
+
+std::vector<LogicalCpu> EveryLogicalCpu(const Machine& machine) {
+  std::vector<LogicalCpu> cpus;
+  // Where each group's processors begin in the numbering, by group.
+  std::vector<std::size_t> firstOfGroup;
+  for (std::size_t group = 0; group < machine.groups.size(); ++group) {
+    firstOfGroup.push_back(cpus.size());
+    for (unsigned number = 0; number < kGroupSize; ++number) {
+      if ((machine.groups[group] >> number & 1U) == 0) continue;
+      cpus.push_back({static_cast<std::uint16_t>(group), static_cast<std::uint8_t>(number),
+                      static_cast<std::uint32_t>(cpus.size()), std::nullopt});
+    }
+  }
+  // The CPU with this group and number, if it is active.
+  const auto find = [&](std::uint16_t group, unsigned number) -> LogicalCpu* {
+    if (group >= machine.groups.size()) return nullptr;
+    const std::uint64_t active = machine.groups[group];
+    if ((active >> number & 1U) == 0) return nullptr;
+    const auto below = static_cast<std::size_t>(std::popcount(active & ((1ULL << number) - 1U)));
+    return &cpus[firstOfGroup[group] + below];
+  };
+
+  // Cores in the order of their first active CPU; a core with none is left out.
+  std::vector<std::pair<std::uint32_t, const Core*>> cores;
+  for (const Core& core : machine.cores) {
+    for (unsigned number = 0; number < kGroupSize; ++number) {
+      const LogicalCpu* cpu = (core.mask >> number & 1U) != 0 ? find(core.group, number) : nullptr;
+      if (cpu != nullptr) {
+        cores.emplace_back(cpu->index, &core);
+        break;
+      }
+    }
+  }
+  std::sort(cores.begin(), cores.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (std::uint32_t coreIndex = 0; coreIndex < cores.size(); ++coreIndex) {
+    const Core& core = *cores[coreIndex].second;
+    for (unsigned number = 0; number < kGroupSize; ++number) {
+      LogicalCpu* cpu = (core.mask >> number & 1U) != 0 ? find(core.group, number) : nullptr;
+      // A CPU that two cores claim keeps the first.
+      if (cpu != nullptr && !cpu->core) cpu->core = coreIndex;
+    }
+  }
+  return cpus;
+}
+
+}  // namespace processors

@@ -1,0 +1,55 @@
+// This PC's processor groups and cores, as Windows describes them.
+
+#include <windows.h>
+
+#include <vector>
+
+#include "processors.h"
+
+namespace processors {
+
+namespace {
+
+// The records Windows gives for one kind of relation, walked one by one.
+template <typename Visit>
+bool ForEachRelation(LOGICAL_PROCESSOR_RELATIONSHIP relation, Visit visit) {
+  DWORD length = 0;
+  ::GetLogicalProcessorInformationEx(relation, nullptr, &length);
+  if (length == 0) return false;
+  std::vector<char> buffer(length);
+  auto* const first = reinterpret_cast<SYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX*>(buffer.data());
+  if (::GetLogicalProcessorInformationEx(relation, first, &length) == FALSE) return false;
+  for (DWORD offset = 0; offset < length;) {
+    const auto& info =
+        *reinterpret_cast<const SYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX*>(buffer.data() + offset);
+    if (info.Size == 0) break;
+    if (info.Relationship == relation) visit(info);
+    offset += info.Size;
+  }
+  return true;
+}
+
+}  // namespace
+
+Machine ThisMachine() {
+  Machine machine;
+  const bool grouped = ForEachRelation(RelationGroup, [&](const auto& info) {
+    for (WORD group = 0; group < info.Group.ActiveGroupCount; ++group) {
+      machine.groups.push_back(info.Group.GroupInfo[group].ActiveProcessorMask);
+    }
+  });
+  if (!grouped || machine.groups.empty()) {
+    // Every Windows this runs on answers the above; one group of what the
+    // process may use is the least that is surely right.
+    SYSTEM_INFO system{};
+    ::GetSystemInfo(&system);
+    machine.groups = {system.dwActiveProcessorMask};
+  }
+  ForEachRelation(RelationProcessorCore, [&](const auto& info) {
+    // A core lies in one group.
+    machine.cores.push_back({info.Processor.GroupMask[0].Group, info.Processor.GroupMask[0].Mask});
+  });
+  return machine;
+}
+
+}  // namespace processors

@@ -1,0 +1,113 @@
+#include "processors.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace processors {
+
+// What a failing check shows.
+void PrintTo(const LogicalCpu& cpu, std::ostream* out) {
+  *out << "{CPU " << cpu.index << ", group " << cpu.group << " #" << int{cpu.number} << ", core ";
+  if (cpu.core) {
+    *out << *cpu.core << "}";
+  } else {
+    *out << "unknown}";
+  }
+}
+
+}  // namespace processors
+
+namespace {
+
+using processors::Core;
+using processors::LogicalCpu;
+using processors::Machine;
+
+constexpr std::uint64_t Bits(unsigned count) {
+  return count >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1U;
+}
+
+// `groups` groups of `perGroup` logical CPUs, each core running
+// `threads` adjacent ones, as Windows numbers them.
+Machine Uniform(unsigned groups, unsigned perGroup, unsigned threads) {
+  Machine machine;
+  for (std::uint16_t group = 0; group < groups; ++group) {
+    machine.groups.push_back(Bits(perGroup));
+    for (unsigned first = 0; first < perGroup; first += threads) {
+      machine.cores.push_back({group, Bits(threads) << first});
+    }
+  }
+  return machine;
+}
+
+// 8 cores with Hyper-Threading (CPU 0 to 15), then 16 cores without (CPU 16 to 31).
+Machine Hybrid() {
+  Machine machine{{Bits(32)}, {}};
+  for (unsigned first = 0; first < 16; first += 2) machine.cores.push_back({0, Bits(2) << first});
+  for (unsigned cpu = 16; cpu < 32; ++cpu) machine.cores.push_back({0, std::uint64_t{1} << cpu});
+  return machine;
+}
+
+TEST(EveryLogicalCpu, GivesEachLogicalCpuOnceWithItsNumberAndCore) {
+  struct Case {
+    std::string what;
+    Machine machine;
+    std::size_t count;
+    // Some CPUs as they must come out: {group, number in group, CPU n, core n}.
+    std::vector<LogicalCpu> samples;
+  };
+  Machine reversed = Uniform(1, 8, 2);
+  std::swap(reversed.cores.front(), reversed.cores.back());
+  const Case cases[] = {
+      {"1 logical CPU", Uniform(1, 1, 1), 1, {{0, 0, 0, 0}}},
+      {"2 cores", Uniform(1, 2, 1), 2, {{0, 0, 0, 0}, {0, 1, 1, 1}}},
+      {"4 cores with 2 threads each",
+       Uniform(1, 8, 2),
+       8,
+       {{0, 0, 0, 0}, {0, 1, 1, 0}, {0, 2, 2, 1}, {0, 5, 5, 2}, {0, 7, 7, 3}}},
+      {"the same, its cores listed in another order",
+       reversed,
+       8,
+       {{0, 0, 0, 0}, {0, 1, 1, 0}, {0, 6, 6, 3}, {0, 7, 7, 3}}},
+      {"8 cores with 2 threads and 16 with 1",
+       Hybrid(),
+       32,
+       {{0, 0, 0, 0}, {0, 15, 15, 7}, {0, 16, 16, 8}, {0, 17, 17, 9}, {0, 31, 31, 23}}},
+      {"72 in two groups of 36",
+       Uniform(2, 36, 2),
+       72,
+       {{0, 35, 35, 17}, {1, 0, 36, 18}, {1, 1, 37, 18}, {1, 35, 71, 35}}},
+      {"256 in four groups of 64",
+       Uniform(4, 64, 2),
+       256,
+       {{0, 63, 63, 31}, {1, 0, 64, 32}, {3, 8, 200, 100}, {3, 63, 255, 127}}},
+      {"cores unknown", {{Bits(4)}, {}}, 4, {{0, 0, 0, std::nullopt}, {0, 3, 3, std::nullopt}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto cpus = processors::EveryLogicalCpu(c.machine);
+    ASSERT_EQ(cpus.size(), c.count);
+    std::set<std::pair<unsigned, unsigned>> places;
+    for (std::size_t i = 0; i < cpus.size(); ++i) {
+      EXPECT_EQ(cpus[i].index, i) << "numbered in order";
+      EXPECT_LT(cpus[i].number, 64);
+      places.emplace(cpus[i].group, cpus[i].number);
+    }
+    EXPECT_EQ(places.size(), c.count) << "a logical CPU twice";
+    for (const auto& sample : c.samples) EXPECT_EQ(cpus.at(sample.index), sample);
+  }
+}
+
+TEST(EveryLogicalCpu, LeavesOutWhatIsNotActiveAndNumbersOnlyCoresThatRun) {
+  // CPU 2 of group 0 parked by the firmware: its core counts no more.
+  const Machine machine{{0b1011, 0b11}, {{0, 0b0011}, {0, 0b0100}, {0, 0b1000}, {1, 0b11}}};
+  const std::vector<LogicalCpu> expected = {
+      {0, 0, 0, 0}, {0, 1, 1, 0}, {0, 3, 2, 1}, {1, 0, 3, 2}, {1, 1, 4, 2}};
+  EXPECT_EQ(processors::EveryLogicalCpu(machine), expected);
+}
+
+}  // namespace

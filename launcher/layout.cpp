@@ -65,10 +65,10 @@ MainWindow MainWindowAt(int dpi, const TextNeeds& needs) {
   const Bounds allCpus = Scaled(kAllCpus, dpi);
   const int boxGap = allCpus.left - Scaled(kDual, dpi).Right();
   const int allCpusLeft = std::max(allCpus.left, window.dual.Right() + boxGap);
-  window.allCpus = Fitted({allCpusLeft, allCpus.top,
-                           std::max(allCpus.Right() - allCpusLeft, needs.allCpus.width),
-                           allCpus.height},
-                          needs.allCpus);
+  window.allCpus =
+      Fitted({allCpusLeft, allCpus.top,
+              std::max(allCpus.Right() - allCpusLeft, needs.allCpus.width), allCpus.height},
+             needs.allCpus);
   window.start = Fitted(Scaled(kStart, dpi), needs.start);
   window.stop = Fitted(Scaled(kStop, dpi), needs.stop);
   // A grown Start keeps its distance to Abbruch.

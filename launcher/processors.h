@@ -29,9 +29,9 @@ struct Machine {
 };
 
 struct LogicalCpu {
-  std::uint16_t group = 0;   // its processor group
-  std::uint8_t number = 0;   // within the group, 0 to 63
-  std::uint32_t index = 0;   // "CPU n": counted over the active processors of every group in turn
+  std::uint16_t group = 0;  // its processor group
+  std::uint8_t number = 0;  // within the group, 0 to 63
+  std::uint32_t index = 0;  // "CPU n": counted over the active processors of every group in turn
   // "Kern n": its physical core, the cores counted in the order of their
   // first logical CPU; nothing when Windows did not say.
   std::optional<std::uint32_t> core;

@@ -499,7 +499,8 @@ TEST_F(EveryCpuRunTest, StartShowsTheRunAtOnceThenBindsAKernelToEachCpuInShortSt
     EXPECT_EQ(host.started, expected);
     ASSERT_EQ(host.boundTo.size(), 16U) << "every kernel bound";
     for (std::uint32_t i = 0; i < 16; ++i) {
-      EXPECT_EQ(host.boundTo[i], (processors::LogicalCpu{0, static_cast<std::uint8_t>(i), i, i / 2}));
+      EXPECT_EQ(host.boundTo[i],
+                (processors::LogicalCpu{0, static_cast<std::uint8_t>(i), i, i / 2}));
     }
     EXPECT_TRUE(host.running);
   }
@@ -517,11 +518,13 @@ TEST_F(EveryCpuRunTest, AKernelThatCannotBeStartedFailsTheRunAndKillsThoseStarte
        9,
        {false, 5, L"Zugriff verweigert\r\n"},
        {L"Fehler", Numbered(1, 8),
-        L"vorlak1.exe auf CPU 8 (Kern 4) lässt sich nicht starten: Zugriff verweigert (Fehler 5)."}},
+        L"vorlak1.exe auf CPU 8 (Kern 4) lässt sich nicht starten: Zugriff verweigert (Fehler "
+        L"5)."}},
       {"the file missing",
        1,
        {true, 2, L"Das System kann die angegebene Datei nicht finden.\r\n"},
-       {L"Fehler", {},
+       {L"Fehler",
+        {},
         L"vorlak1.exe wurde nicht gefunden. Die Datei muss im selben Ordner liegen wie "
         L"calorix3.exe."}},
   };

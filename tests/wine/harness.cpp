@@ -3,7 +3,9 @@
 #include <tlhelp32.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -79,24 +81,47 @@ std::string ReadWholeFile(const std::string& path) {
   return content.str();
 }
 
+// Calls `visit` with the folder (as Z:\proc\<pid>) and the command line
+// of every Unix process, until it returns false. Wine puts the Windows
+// command line into the Unix process's argv, one argument per field; the
+// Linux /proc is visible as Z:\proc.
+void ForEachUnixProcess(
+    const std::function<bool(const std::string& dir, const std::string& cmdline)>& visit) {
+  WIN32_FIND_DATAW entry{};
+  const HANDLE find = ::FindFirstFileW(L"Z:\\proc\\*", &entry);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    if (entry.cFileName[0] < L'0' || entry.cFileName[0] > L'9') continue;
+    const std::string dir = "Z:\\proc\\" + ui::Narrow(entry.cFileName);
+    if (!visit(dir, ReadWholeFile(dir + "\\cmdline"))) break;
+  } while (::FindNextFileW(find, &entry) != FALSE);
+  ::FindClose(find);
+}
+
+// The numbers of a Linux CPU list such as "0-3,6".
+std::vector<int> CpuList(const std::string& text) {
+  std::vector<int> cpus;
+  std::istringstream ranges(text);
+  for (std::string range; std::getline(ranges, range, ',');) {
+    const auto dash = range.find('-');
+    const int first = std::stoi(range.substr(0, dash));
+    const int last = dash == std::string::npos ? first : std::stoi(range.substr(dash + 1));
+    for (int cpu = first; cpu <= last; ++cpu) cpus.push_back(cpu);
+  }
+  return cpus;
+}
+
 }  // namespace
 
 std::optional<milliseconds> Process::CpuTime() const {
-  // Wine puts the Windows command line into the Unix process's argv, one
-  // argument per field; the Linux /proc is visible as Z:\proc.
   std::string wanted = ui::Narrow(exe_);
   std::wistringstream split(arguments_);
   for (std::wstring argument; split >> argument;) wanted += '\0' + ui::Narrow(argument);
   wanted += '\0';
 
-  WIN32_FIND_DATAW entry{};
-  const HANDLE find = ::FindFirstFileW(L"Z:\\proc\\*", &entry);
-  if (find == INVALID_HANDLE_VALUE) return std::nullopt;
   std::optional<milliseconds> result;
-  do {
-    const std::string dir = "Z:\\proc\\" + ui::Narrow(entry.cFileName);
-    if (entry.cFileName[0] < L'0' || entry.cFileName[0] > L'9') continue;
-    if (!ReadWholeFile(dir + "\\cmdline").starts_with(wanted)) continue;
+  ForEachUnixProcess([&](const std::string& dir, const std::string& cmdline) {
+    if (!cmdline.starts_with(wanted)) return true;
     // Fields 14 and 15 of stat, after the parenthesised name: utime and stime
     // in clock ticks of 1/100 s (USER_HZ on every Linux that Wine runs on).
     const std::string stat = ReadWholeFile(dir + "\\stat");
@@ -107,10 +132,39 @@ std::optional<milliseconds> Process::CpuTime() const {
     long long user = 0;
     long long system = 0;
     if (fields >> user >> system) result = milliseconds((user + system) * 10);
-    break;
-  } while (::FindNextFileW(find, &entry) != FALSE);
-  ::FindClose(find);
+    return false;
+  });
   return result;
+}
+
+std::vector<UnixProcess> UnixProcessesOf(const std::wstring& exePath) {
+  std::vector<UnixProcess> found;
+  ForEachUnixProcess([&](const std::string& dir, const std::string& cmdline) {
+    const std::wstring program = ui::Widen(cmdline.substr(0, cmdline.find('\0')));
+    if (::CompareStringOrdinal(program.c_str(), -1, exePath.c_str(), -1, TRUE) != CSTR_EQUAL) {
+      return true;
+    }
+    UnixProcess process{std::stoi(dir.substr(dir.rfind('\\') + 1)), {}};
+    WIN32_FIND_DATAW task{};
+    const HANDLE tasks = ::FindFirstFileW(ui::Widen(dir + "\\task\\*").c_str(), &task);
+    if (tasks == INVALID_HANDLE_VALUE) return true;
+    do {
+      if (task.cFileName[0] < L'0' || task.cFileName[0] > L'9') continue;
+      const std::string status =
+          ReadWholeFile(dir + "\\task\\" + ui::Narrow(task.cFileName) + "\\status");
+      const auto state = status.find("\nState:\t");
+      if (state != std::string::npos && status.compare(state + 8, 1, "Z") == 0) continue;  // ended
+      const auto allowed = status.find("Cpus_allowed_list:\t");
+      if (allowed == std::string::npos) continue;
+      const auto begin = allowed + std::string_view("Cpus_allowed_list:\t").size();
+      process.threads.push_back({std::stoi(ui::Narrow(task.cFileName)),
+                                 CpuList(status.substr(begin, status.find('\n', begin) - begin))});
+    } while (::FindNextFileW(tasks, &task) != FALSE);
+    ::FindClose(tasks);
+    if (!process.threads.empty()) found.push_back(std::move(process));
+    return true;
+  });
+  return found;
 }
 
 bool WaitUntil(const std::function<bool()>& condition, milliseconds timeout, milliseconds step) {

@@ -51,6 +51,18 @@ class Process {
   std::wstring arguments_;
 };
 
+// A Unix process that runs a Windows program under Wine, as Linux sees it.
+struct UnixProcess {
+  struct Thread {
+    int id = 0;             // the first thread's is the process's
+    std::vector<int> cpus;  // the CPUs Linux lets it run on
+  };
+  int pid = 0;
+  std::vector<Thread> threads;
+};
+// The live Unix processes that run this program file (a full path).
+std::vector<UnixProcess> UnixProcessesOf(const std::wstring& exePath);
+
 // Polls `condition` every few milliseconds until it holds or `timeout` passes.
 bool WaitUntil(const std::function<bool()>& condition, milliseconds timeout,
                milliseconds step = milliseconds(10));

@@ -25,12 +25,13 @@ void LauncherTest::StartLauncher(const std::wstring& exe) {
   spin = desktop::FindDescendant(form, UPDOWN_CLASSW);
   readOut = sliderEdit != nullptr ? desktop::FindDescendant(sliderEdit, L"Static") : nullptr;
   dual = desktop::FindDescendant(form, L"Button", L"Aktiviere Hyper-Threading");
+  allCpus = desktop::FindDescendant(form, L"Button", L"Alle CPUs auslasten");
   start = desktop::FindDescendant(form, L"Button", L"Start");
   stop = desktop::FindDescendant(form, L"Button", L"Abbruch");
   logoPanel = desktop::FindDescendant(form, L"ui.Panel");
   logo = logoPanel != nullptr ? desktop::FindDescendant(logoPanel, L"Static") : nullptr;
-  for (HWND control :
-       {statusBar, sliderEdit, trackbar, spin, readOut, dual, start, stop, logoPanel, logo}) {
+  for (HWND control : {statusBar, sliderEdit, trackbar, spin, readOut, dual, allCpus, start, stop,
+                       logoPanel, logo}) {
     ASSERT_NE(control, nullptr) << "a control of the launcher is missing";
   }
   // The window paints and sets its first state right after it shows.

@@ -66,6 +66,7 @@ class LauncherTest : public ::testing::Test {
   HWND spin = nullptr;
   HWND readOut = nullptr;
   HWND dual = nullptr;
+  HWND allCpus = nullptr;
   HWND start = nullptr;
   HWND stop = nullptr;
   HWND logoPanel = nullptr;

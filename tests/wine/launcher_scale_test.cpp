@@ -137,6 +137,12 @@ Ink InkOfText(const LOGFONTW& font, const std::wstring& text, bool lightOnDark) 
   return InkOn(image, all, lightOnDark ? IsBright : IsDark);
 }
 
+// The every-CPU box's hint, naming the logical CPUs that Wine reports here.
+std::wstring AllCpusHint() {
+  return L"Alle " + std::to_wstring(::GetActiveProcessorCount(ALL_PROCESSOR_GROUPS)) +
+         L" logischen CPUs auslasten";
+}
+
 class ScaledLauncherTest : public LauncherTest {
  protected:
   void SetUp() override {
@@ -155,6 +161,7 @@ class ScaledLauncherTest : public LauncherTest {
             {"logo", desktop::RectIn(logo, form)},
             {"slider", desktop::RectIn(sliderEdit, form)},
             {"check box", desktop::RectIn(dual, form)},
+            {"every-CPU box", desktop::RectIn(allCpus, form)},
             {"Start", desktop::RectIn(start, form)},
             {"Abbruch", desktop::RectIn(stop, form)},
             {"status bar", desktop::RectIn(statusBar, form)},
@@ -189,6 +196,14 @@ class ScaledLauncherTest : public LauncherTest {
     EXPECT_EQ(box.bottom, defined.bottom);
     EXPECT_GE(box.right, defined.right);
     EXPECT_LE(box.right - box.left, S(145, dpi) * 5 / 4) << "far wider than its caption needs";
+    // The every-CPU box beside it, under Abbruch, moved along only as far as
+    // a grown second-CPU box needs and keeping its right edge.
+    const RECT every = desktop::RectIn(allCpus, form);
+    const RECT everyDefined = Scaled(160, 144, 140, 17, dpi);
+    EXPECT_GE(every.left, std::max(everyDefined.left, box.right + S(160, dpi) - S(153, dpi)));
+    EXPECT_EQ(every.top, everyDefined.top);
+    EXPECT_EQ(every.bottom, everyDefined.bottom);
+    EXPECT_EQ(every.right, everyDefined.right);
 
     // The slider's parts: read-out, spin buttons and thumb.
     const RECT readOutRect = desktop::RectIn(readOut, sliderEdit);
@@ -241,13 +256,16 @@ class ScaledLauncherTest : public LauncherTest {
   void ExpectTextsAt(int dpi) const {
     std::this_thread::sleep_for(milliseconds(300));  // painted by now
     if (::IsWindowEnabled(dual) != FALSE) {
-      RECT box{};
-      ::GetWindowRect(dual, &box);
-      // Right of the box itself, which the system draws at the DPI it gives
-      // the control (under Wine that of the system, whatever the window's).
-      using DpiOf = UINT(WINAPI*)(HWND);
-      box.left += S(13, static_cast<int>(User32<DpiOf>("GetDpiForWindow")(dual))) + 1;
-      ExpectTextShownWhole("check box", box, harness::WindowText(dual), dpi);
+      for (HWND checkBox : {dual, allCpus}) {
+        RECT box{};
+        ::GetWindowRect(checkBox, &box);
+        // Right of the box itself, which the system draws at the DPI it gives
+        // the control (under Wine that of the system, whatever the window's).
+        using DpiOf = UINT(WINAPI*)(HWND);
+        box.left += S(13, static_cast<int>(User32<DpiOf>("GetDpiForWindow")(checkBox))) + 1;
+        ExpectTextShownWhole(ui::Narrow(harness::WindowText(checkBox)), box,
+                             harness::WindowText(checkBox), dpi);
+      }
       RECT digits{};
       ::GetWindowRect(readOut, &digits);
       ::InflateRect(&digits, -1, -1);  // inside its frame
@@ -287,7 +305,7 @@ TEST_F(ScaledLauncherTest, IsLaidOutAtItsDpiFromThe96DpiDefinition) {
 }
 
 TEST_F(ScaledLauncherTest, EveryHintAndStateIsShownWholeInTheFontOfItsDpi) {
-  for (HWND hwnd : {trackbar, dual, start, stop, logo}) {
+  for (HWND hwnd : {trackbar, dual, allCpus, start, stop, logo}) {
     desktop::MoveMouseTo(desktop::CenterOf(hwnd));
     harness::WaitUntil([&] { return !HintPanel().empty(); }, milliseconds(3000));
     ExpectTextsAt(prefixDpi);
@@ -328,6 +346,7 @@ TEST_F(ScaledLauncherTest, FailureStatesAreShownWholeInTheFontOfItsDpi) {
 TEST_F(ScaledLauncherTest, HintsKeysAndARunWorkAsAt96Dpi) {
   const std::pair<HWND, std::wstring> hints[] = {{trackbar, L"Wähle die Dauer der Auslastung"},
                                                  {dual, L"Beide virtuelle CPUs auslasten"},
+                                                 {allCpus, AllCpusHint()},
                                                  {start, L"Starte Auslastung"},
                                                  {stop, L"Brich Auslastung vorzeitig ab"},
                                                  {logo, L"Besuche www.quintarel.example"},

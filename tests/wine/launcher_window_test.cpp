@@ -84,8 +84,9 @@ TEST_F(LauncherTest, ControlsStartWithTheirTextsPlacesAndStates) {
   EXPECT_EQ(::SendMessageW(trackbar, TBM_GETRANGEMAX, 0, 0), 60);
   EXPECT_FALSE(Checked(dual));
 
-  // Tab order: slider, check box, Start, Abbruch, logo panel.
-  const std::vector<HWND> expectedOrder = {sliderEdit, dual, start, stop, logoPanel, statusBar};
+  // Tab order: slider, the check boxes, Start, Abbruch, logo panel.
+  const std::vector<HWND> expectedOrder = {sliderEdit, dual,      allCpus,  start,
+                                           stop,       logoPanel, statusBar};
   EXPECT_EQ(desktop::ChildrenOf(form), expectedOrder);
   Activate();
   EXPECT_EQ(FocusedWindow(), trackbar) << "the slider takes the focus first";
@@ -99,7 +100,7 @@ TEST_F(LauncherTest, StatusBarShowsTheHintOfTheControlUnderThePointer) {
   };
   const Place places[] = {
       {"slider", desktop::CenterOf(trackbar), L"Wähle die Dauer der Auslastung"},
-      {"empty form", desktop::ClientPoint(form, 290, 160), L""},
+      {"empty form", desktop::ClientPoint(form, 290, 172), L""},
       {"read-out", desktop::CenterOf(readOut), L"Wähle die Dauer der Auslastung"},
       {"logo panel", desktop::ClientPoint(form, 260, 70), L""},
       {"spin buttons", desktop::CenterOf(spin), L"Wähle die Dauer der Auslastung"},

@@ -1,0 +1,318 @@
+// Runs of the real launcher on every logical CPU that Wine reports here:
+// the check box, a kernel bound to each CPU (as Linux runs them), the
+// window keeping time under full load, a kernel that fails named by its
+// CPU and core, and no kernel outliving its launcher.
+
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "launcher_fixture.h"
+#include "text.h"
+
+namespace {
+
+using harness::Clock;
+using harness::milliseconds;
+
+// The launcher's clock is the system tick counter, which moves in steps of
+// up to about 16 ms: a run may end that much before 60 s on a finer clock.
+constexpr int kTickSlackMs = 50;
+
+std::size_t CpuCount() { return ::GetActiveProcessorCount(ALL_PROCESSOR_GROUPS); }
+
+// The physical core of logical CPU `cpu` (of group 0), counted in the order
+// Windows lists the cores.
+std::optional<int> CoreOf(int cpu) {
+  DWORD length = 0;
+  ::GetLogicalProcessorInformationEx(RelationProcessorCore, nullptr, &length);
+  std::vector<char> buffer(length);
+  if (::GetLogicalProcessorInformationEx(
+          RelationProcessorCore,
+          reinterpret_cast<SYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX*>(buffer.data()),
+          &length) == FALSE) {
+    return std::nullopt;
+  }
+  int core = 0;
+  for (DWORD offset = 0; offset < length; ++core) {
+    const auto& info =
+        *reinterpret_cast<const SYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX*>(buffer.data() + offset);
+    const GROUP_AFFINITY& mask = info.Processor.GroupMask[0];
+    if (mask.Group == 0 && (mask.Mask >> cpu & 1U) != 0) return core;
+    offset += info.Size;
+  }
+  return std::nullopt;
+}
+
+// The CPUs the threads of a process may run on, as Windows tells another
+// program: one GROUP_AFFINITY per thread.
+std::vector<GROUP_AFFINITY> ThreadAffinitiesOf(DWORD processId) {
+  std::vector<GROUP_AFFINITY> affinities;
+  const HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return affinities;
+  THREADENTRY32 entry{};
+  entry.dwSize = sizeof(entry);
+  for (BOOL more = ::Thread32First(snapshot, &entry); more != FALSE;
+       more = ::Thread32Next(snapshot, &entry)) {
+    if (entry.th32OwnerProcessID != processId) continue;
+    if (const HANDLE thread =
+            ::OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ThreadID)) {
+      GROUP_AFFINITY affinity{};
+      if (::GetThreadGroupAffinity(thread, &affinity) != FALSE) affinities.push_back(affinity);
+      ::CloseHandle(thread);
+    }
+  }
+  ::CloseHandle(snapshot);
+  return affinities;
+}
+
+// The one CPU (of group 0) a process's first thread is bound to; -1 if it
+// is not bound to exactly one.
+int BoundCpuOf(DWORD processId) {
+  const auto affinities = ThreadAffinitiesOf(processId);
+  if (affinities.empty() || affinities.front().Group != 0) return -1;
+  const KAFFINITY mask = affinities.front().Mask;
+  if (mask == 0 || (mask & (mask - 1)) != 0) return -1;
+  int cpu = 0;
+  while ((mask >> cpu & 1U) == 0) ++cpu;
+  return cpu;
+}
+
+class EveryCpuTest : public LauncherInFolderTest {
+ protected:
+  void OpenIn(const std::wstring& folderName) {
+    folder = std::make_unique<harness::ProgramFolder>(
+        folderName, std::vector<std::wstring>{L"calorix3.exe", L"vorlak1.exe", L"vorlak2.exe"});
+    StartLauncher(folder->Path() + L"calorix3.exe");
+  }
+
+  // Ticks the box, presses Start and waits for a kernel on every CPU.
+  Clock::time_point StartOnEveryCpu() {
+    if (!Checked(allCpus)) Press(allCpus);
+    EXPECT_TRUE(Checked(allCpus));
+    const auto pressed = Clock::now();
+    Press(start);
+    EXPECT_TRUE(WaitForKernels(cpus, 0, milliseconds(30'000)))
+        << Kernels(1) << " of " << cpus << " kernels";
+    return pressed;
+  }
+
+  const std::size_t cpus = CpuCount();
+};
+
+TEST_F(EveryCpuTest, TheBoxOffersEveryCpuAndStandsInForTheSecondCpuBox) {
+  OpenIn(L"calorix every cpu box");
+  ASSERT_FALSE(HasFatalFailure());
+  // Under Abbruch's column, on the second-CPU box's row; unticked.
+  const RECT place = desktop::RectIn(allCpus, form);
+  EXPECT_EQ(place.left, 160);
+  EXPECT_EQ(place.top, 144);
+  EXPECT_EQ(place.right, 300);
+  EXPECT_EQ(place.bottom, 161);
+  EXPECT_FALSE(Checked(allCpus));
+  EXPECT_TRUE(::IsWindowEnabled(allCpus));
+  const std::wstring hint = L"Alle " + std::to_wstring(cpus) + L" logischen CPUs auslasten";
+  desktop::MoveMouseTo(desktop::CenterOf(allCpus));
+  EXPECT_EQ(WaitForHint(hint), hint);
+
+  // After a run, ticking it by mouse makes the launcher ready again and
+  // disables the second-CPU box, which keeps its tick.
+  Press(dual);
+  Press(start);
+  Press(stop);
+  ASSERT_EQ(StatePanel(), L"Abgebrochen");
+  desktop::ClickAt(desktop::CenterOf(allCpus));
+  EXPECT_EQ(WaitForState(kReady), kReady);
+  EXPECT_TRUE(Checked(allCpus));
+  EXPECT_FALSE(::IsWindowEnabled(dual));
+  EXPECT_TRUE(Checked(dual));
+
+  // Disabled during a run like every setting; afterwards the second-CPU
+  // box stays disabled for as long as every CPU is chosen.
+  Press(start);
+  EXPECT_FALSE(::IsWindowEnabled(allCpus));
+  EXPECT_FALSE(::IsWindowEnabled(dual));
+  EXPECT_FALSE(::IsWindowEnabled(start));
+  EXPECT_TRUE(::IsWindowEnabled(stop));
+  Press(stop);
+  EXPECT_TRUE(::IsWindowEnabled(allCpus));
+  EXPECT_FALSE(::IsWindowEnabled(dual));
+
+  // Cleared again: the second-CPU box as it was.
+  Press(allCpus);
+  EXPECT_TRUE(::IsWindowEnabled(dual));
+  EXPECT_TRUE(Checked(dual));
+  EXPECT_EQ(StatePanel(), kReady);
+}
+
+TEST_F(EveryCpuTest, StartBindsAKernelToEachCpuTheWindowKeepsTimeAndAbbruchEndsThemAll) {
+  OpenIn(L"calorix every cpu");
+  ASSERT_FALSE(HasFatalFailure());
+  Press(dual);  // every CPU includes the second one: no vorlak2.exe
+  const auto pressed = StartOnEveryCpu();
+  ASSERT_FALSE(HasFailure());
+
+  // As Windows tells it: each kernel's thread bound to a CPU of its own.
+  std::multiset<int> windowsCpus;
+  for (const DWORD id : harness::ProcessesOf(KernelPath(1))) windowsCpus.insert(BoundCpuOf(id));
+  std::multiset<int> every;
+  for (int cpu = 0; cpu < static_cast<int>(cpus); ++cpu) every.insert(cpu);
+  EXPECT_EQ(windowsCpus, every);
+  // As Linux runs them: each kernel's loading thread may use its CPU only.
+  std::multiset<int> linuxCpus;
+  for (const auto& kernel : harness::UnixProcessesOf(KernelPath(1))) {
+    for (const auto& thread : kernel.threads) {
+      if (thread.id != kernel.pid) continue;
+      EXPECT_EQ(thread.cpus.size(), 1U) << "kernel " << kernel.pid << " is not bound";
+      if (!thread.cpus.empty()) linuxCpus.insert(thread.cpus.front());
+    }
+  }
+  EXPECT_EQ(linuxCpus, every);
+  EXPECT_EQ(Kernels(2), 0U);
+
+  // With every CPU busy the countdown still moves once a second.
+  std::vector<std::pair<Clock::time_point, std::wstring>> changes;
+  std::wstring last = StatePanel();
+  const auto watchUntil = Clock::now() + milliseconds(4500);
+  while (Clock::now() < watchUntil) {
+    const std::wstring state = StatePanel();
+    if (state != last) changes.emplace_back(Clock::now(), last = state);
+    std::this_thread::sleep_for(milliseconds(10));
+  }
+  ASSERT_GE(changes.size(), 4U);
+  for (std::size_t i = 1; i < changes.size(); ++i) {
+    const auto gap =
+        std::chrono::duration_cast<milliseconds>(changes[i].first - changes[i - 1].first);
+    EXPECT_NEAR(static_cast<double>(gap.count()), 1000.0, 250.0)
+        << ui::Narrow(changes[i - 1].second) << " to " << ui::Narrow(changes[i].second);
+  }
+  const int shown = std::stoi(changes.back().second.substr(3));
+  const auto since = std::chrono::duration_cast<milliseconds>(changes.back().first - pressed);
+  EXPECT_NEAR(60 - shown, static_cast<int>(since.count() / 1000), 1) << "the countdown lags";
+
+  Press(stop);
+  EXPECT_EQ(StatePanel(), L"Abgebrochen");
+  EXPECT_TRUE(WaitForKernels(0, 0, milliseconds(1000)))
+      << Kernels(1) << " kernels a second after Abbruch";
+}
+
+TEST_F(EveryCpuTest, AKernelEndedFromOutsideIsNamedByItsCpuAndCore) {
+  OpenIn(L"calorix every cpu killed");
+  ASSERT_FALSE(HasFatalFailure());
+  StartOnEveryCpu();
+  ASSERT_FALSE(HasFailure());
+  ASSERT_TRUE(
+      harness::WaitUntil([&] { return StatePanel().starts_with(L"00:5"); }, milliseconds(5000)));
+
+  // The kernel on the last CPU, ended as an access violation would end it.
+  const int victim = static_cast<int>(cpus) - 1;
+  DWORD victimId = 0;
+  for (const DWORD id : harness::ProcessesOf(KernelPath(1))) {
+    if (BoundCpuOf(id) == victim) victimId = id;
+  }
+  ASSERT_NE(victimId, 0U) << "no kernel on CPU " << victim;
+  const HANDLE kernel = ::OpenProcess(PROCESS_TERMINATE, FALSE, victimId);
+  ASSERT_NE(kernel, nullptr);
+  ::TerminateProcess(kernel, 0xC0000005);
+  ::CloseHandle(kernel);
+
+  const auto seen = WaitForMessageBox(milliseconds(3000));
+  ASSERT_NE(seen.box, nullptr) << "no message";
+  EXPECT_EQ(seen.owner, form);
+  EXPECT_EQ(StatePanel(), L"Fehler");
+  const auto core = CoreOf(victim);
+  ASSERT_TRUE(core);
+  const std::wstring expected = L"vorlak1\\.exe auf CPU " + std::to_wstring(victim) + L" \\(Kern " +
+                                std::to_wstring(*core) +
+                                L"\\) wurde nach 00:0\\d vorzeitig beendet \\(Exit-Code "
+                                L"0xC0000005\\)\\. .+";
+  EXPECT_TRUE(std::regex_match(seen.text, std::wregex(expected))) << ui::Narrow(seen.text);
+  EXPECT_TRUE(WaitForKernels(0, 0, milliseconds(1000))) << "kernels left after the failure";
+  EXPECT_TRUE(CloseMessageBox(seen));
+  EXPECT_TRUE(::IsWindowEnabled(start));
+}
+
+TEST_F(EveryCpuTest, NoKernelOfARunOnEveryCpuOutlivesItsLauncher) {
+  struct Case {
+    std::wstring name;
+    bool everyCpu;
+    bool closed;  // the window closed; otherwise the launcher killed
+  };
+  const Case cases[] = {{L"calorix every cpu launcher killed", true, false},
+                        {L"calorix every cpu window closed", true, true},
+                        {L"calorix one kernel launcher killed", false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ui::Narrow(c.name));
+    OpenIn(c.name);
+    ASSERT_FALSE(HasFatalFailure());
+    if (c.everyCpu) {
+      StartOnEveryCpu();
+    } else {
+      Press(start);
+      EXPECT_TRUE(WaitForKernels(1, 0, milliseconds(15'000)));
+    }
+    ASSERT_FALSE(HasFailure());
+    if (c.closed) {
+      ::PostMessageW(form, WM_SYSCOMMAND, SC_CLOSE, 0);  // what the close box sends
+    } else {
+      launcher->Kill();  // as Task Manager ends it, or a crash
+    }
+    ASSERT_TRUE(launcher->WaitForExit(milliseconds(5000))) << "the launcher did not end";
+    if (c.everyCpu) {
+      EXPECT_TRUE(WaitForKernels(0, 0, milliseconds(1000)))
+          << Kernels(1) << " kernels a second after the launcher ended";
+    } else {
+      std::this_thread::sleep_for(milliseconds(1500));
+      EXPECT_EQ(Kernels(1), 1U) << "the kernel of a one-kernel run runs on to its time-out";
+    }
+    launcher.reset();
+    folder.reset();
+  }
+}
+
+TEST_F(EveryCpuTest, OneMinuteOnEveryCpuCountsEverySecondAndEndsWithBeendetOnTime) {
+  OpenIn(L"calorix every cpu minute");
+  ASSERT_FALSE(HasFatalFailure());
+  const auto pressed = StartOnEveryCpu();
+  ASSERT_FALSE(HasFailure());
+
+  std::wstring last = StatePanel();
+  auto lastChange = Clock::now();
+  milliseconds longestGap(0);
+  bool sawNegative = false;
+  while (last != L"Beendet" && Clock::now() - pressed < milliseconds(70'000)) {
+    const std::wstring state = StatePanel();
+    if (state != last) {
+      const auto now = Clock::now();
+      if (state != L"Beendet") {
+        longestGap =
+            std::max(longestGap, std::chrono::duration_cast<milliseconds>(now - lastChange));
+      }
+      sawNegative = sawNegative || state.find(L'-') != std::wstring::npos;
+      last = state;
+      lastChange = now;
+    }
+    std::this_thread::sleep_for(milliseconds(20));
+  }
+  const auto ended = std::chrono::duration_cast<milliseconds>(lastChange - pressed);
+  ASSERT_EQ(last, L"Beendet");
+  EXPECT_GE(ended, milliseconds(60'000 - kTickSlackMs));
+  EXPECT_LE(ended, milliseconds(61'500));
+  EXPECT_LE(longestGap, milliseconds(1300)) << "the countdown stood still under full load";
+  EXPECT_FALSE(sawNegative);
+  EXPECT_EQ(WaitForMessageBox(milliseconds(500)).box, nullptr) << "a failure at time-up";
+
+  // The kernels, started just after Start, end at their own next check.
+  EXPECT_TRUE(WaitForKernels(0, 0, milliseconds(5000)));
+  EXPECT_TRUE(::IsWindowEnabled(start));
+}
+
+}  // namespace

@@ -23,6 +23,7 @@ attach:
 bench:
 	@bench/kernel_load.sh
 	@bench/launcher_timing.sh
+	@bench/every_cpu.sh
 
 format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.h')

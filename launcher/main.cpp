@@ -291,10 +291,11 @@ KernelRecord& TMainForm::RecordOf(run::Kernel kernel) {
       return KernelInfo1;
     case run::Kernel::Second:
       return KernelInfo2;
-    default:
+    default: {
       const std::size_t index = run::NumberOf(kernel) - 3;
       if (FurtherKernelInfo.size() <= index) FurtherKernelInfo.resize(index + 1);
       return FurtherKernelInfo[index];
+    }
   }
 }
 

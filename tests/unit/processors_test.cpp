@@ -35,10 +35,10 @@ constexpr std::uint64_t Bits(unsigned count) {
 // `threads` adjacent ones, as Windows numbers them.
 Machine Uniform(unsigned groups, unsigned perGroup, unsigned threads) {
   Machine machine;
-  for (std::uint16_t group = 0; group < groups; ++group) {
+  for (unsigned group = 0; group < groups; ++group) {
     machine.groups.push_back(Bits(perGroup));
     for (unsigned first = 0; first < perGroup; first += threads) {
-      machine.cores.push_back({group, Bits(threads) << first});
+      machine.cores.push_back({static_cast<std::uint16_t>(group), Bits(threads) << first});
     }
   }
   return machine;

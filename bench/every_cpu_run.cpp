@@ -1,0 +1,200 @@
+// The launcher with every CPU loaded: how long the kernels take to start and
+// how long the window went unanswered meanwhile, the kernels' CPU share over
+// a whole one-minute run, how the countdown keeps time, and how fast
+// Abbruch ends every kernel. Prints the figures; the last line is for
+// bench/every_cpu.py. Run under Wine with a display: bench/every_cpu.sh
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "desktop.h"
+#include "harness.h"
+
+namespace {
+
+using harness::Clock;
+using harness::milliseconds;
+
+double Seconds(Clock::duration span) { return std::chrono::duration<double>(span).count(); }
+double Ms(Clock::duration span) { return std::chrono::duration<double, std::milli>(span).count(); }
+
+struct Launcher {
+  harness::Process process;
+  HWND form;
+  HWND statusBar;
+  HWND start;
+  HWND stop;
+  HWND allCpus;
+};
+
+std::optional<Launcher> Open(const harness::ProgramFolder& folder) {
+  auto process = harness::Process::Start(folder.Path() + L"calorix3.exe", L"");
+  if (!process) return std::nullopt;
+  HWND form = nullptr;
+  harness::WaitUntil(
+      [&] {
+        return (form = harness::WindowOf(process->Id(), L"Quintarel-Calorix III")) != nullptr;
+      },
+      milliseconds(20'000));
+  if (form == nullptr) return std::nullopt;
+  std::this_thread::sleep_for(milliseconds(500));
+  Launcher launcher{std::move(*process),
+                    form,
+                    desktop::FindDescendant(form, STATUSCLASSNAMEW),
+                    desktop::FindDescendant(form, L"Button", L"Start"),
+                    desktop::FindDescendant(form, L"Button", L"Abbruch"),
+                    desktop::FindDescendant(form, L"Button", L"Alle CPUs auslasten")};
+  ::SendMessageW(launcher.allCpus, BM_CLICK, 0, 0);
+  return launcher;
+}
+
+// How long the window takes to answer a message that asks nothing of it.
+double AnswerMs(HWND form) {
+  const auto asked = Clock::now();
+  DWORD_PTR result = 0;
+  ::SendMessageTimeoutW(form, WM_NULL, 0, 0, SMTO_NORMAL, 10'000, &result);
+  return Ms(Clock::now() - asked);
+}
+
+// User plus system time of a Unix process so far, in seconds; it stays
+// readable until the process's parent has reaped it.
+std::optional<double> CpuSecondsOf(int pid) {
+  std::ifstream file("Z:\\proc\\" + std::to_string(pid) + "\\stat");
+  std::string stat;
+  if (!std::getline(file, stat)) return std::nullopt;
+  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+  std::string field;
+  for (int i = 3; i < 14 && fields >> field; ++i) {
+  }
+  long long user = 0;
+  long long system = 0;
+  if (!(fields >> user >> system)) return std::nullopt;
+  return static_cast<double>(user + system) / 100.0;  // USER_HZ
+}
+
+}  // namespace
+
+int main() {
+  const harness::ProgramFolder folder(L"calorix bench every cpu",
+                                      {L"calorix3.exe", L"vorlak1.exe", L"vorlak2.exe"});
+  const std::wstring kernel = folder.Path() + L"vorlak1.exe";
+  const std::size_t cpus = ::GetActiveProcessorCount(ALL_PROCESSOR_GROUPS);
+  std::printf("Every CPU: %zu logical CPUs\n", cpus);
+
+  // 1. CPU share over a whole one-minute run, with nothing asking the
+  //    launcher anything: each kernel's CPU time read twice from /proc, once
+  //    all kernels run and again near the end.
+  double kernelCpus = 0;
+  {
+    auto launcher = Open(folder);
+    if (!launcher) return 1;
+    const auto started = Clock::now();
+    ::SendMessageW(launcher->start, BM_CLICK, 0, 0);
+    harness::WaitUntil([&] { return harness::UnixProcessesOf(kernel).size() == cpus; },
+                       milliseconds(60'000), milliseconds(100));
+    const auto sample = [&] {
+      std::map<int, std::pair<Clock::time_point, double>> seconds;
+      for (const auto& unix : harness::UnixProcessesOf(kernel)) {
+        if (const auto cpu = CpuSecondsOf(unix.pid)) seconds[unix.pid] = {Clock::now(), *cpu};
+      }
+      return seconds;
+    };
+    const auto first = sample();
+    std::this_thread::sleep_until(started + milliseconds(58'000));
+    const auto last = sample();
+    for (const auto& [pid, at] : last) {
+      const auto was = first.find(pid);
+      if (was == first.end()) continue;
+      kernelCpus += (at.second - was->second.second) / Seconds(at.first - was->second.first);
+    }
+    std::printf(
+        "CPU share of a 1-minute run on every CPU, from second %.1f to 58: %zu kernels, %.3f "
+        "CPUs (%.2f%% of %zu)\n",
+        first.empty() ? 0.0 : Seconds(first.begin()->second.first - started), last.size(),
+        kernelCpus, 100.0 * kernelCpus / static_cast<double>(cpus), cpus);
+    harness::WaitUntil([&] { return harness::ProcessesOf(kernel).empty(); }, milliseconds(20'000),
+                       milliseconds(200));
+  }
+
+  // 2. Timing with every CPU loaded: how the kernels start and how long the
+  //    window takes to answer meanwhile, the countdown and "Beendet".
+  {
+    auto launcher = Open(folder);
+    if (!launcher) return 1;
+    const HANDLE process = launcher->process.Handle();
+    std::vector<double> offsets;  // ms late, tick k at offsets[k - 1]
+    std::wstring last = desktop::StatusPanelText(process, launcher->statusBar, 1);
+    double longestUnanswered = 0;
+    double longestUnansweredStarting = 0;
+    double allStartedAfter = 0;
+    double endedAfter = 0;
+
+    const auto started = Clock::now();
+    ::SendMessageW(launcher->start, BM_CLICK, 0, 0);
+    const double clickMs = Ms(Clock::now() - started);
+    while (endedAfter == 0 && Clock::now() - started < milliseconds(75'000)) {
+      const double answer = AnswerMs(launcher->form);
+      longestUnanswered = std::max(longestUnanswered, answer);
+      const auto now = Clock::now();
+      if (allStartedAfter == 0) {
+        longestUnansweredStarting = std::max(longestUnansweredStarting, answer);
+        if (harness::ProcessesOf(kernel).size() == cpus) allStartedAfter = Seconds(now - started);
+      }
+      const std::wstring state = desktop::StatusPanelText(process, launcher->statusBar, 1);
+      if (state != last) {
+        const double at = Seconds(now - started);
+        last = state;
+        if (state == L"Beendet") {
+          endedAfter = at;
+        } else {
+          offsets.push_back(1000.0 * (at - static_cast<double>(offsets.size() + 1)));
+        }
+      }
+      std::this_thread::sleep_for(milliseconds(5));
+    }
+    if (offsets.empty()) return 1;
+    const auto [low, high] = std::minmax_element(offsets.begin(), offsets.end());
+    std::printf(
+        "Timing of a 1-minute run on every CPU:\n"
+        "  the Start click returned after %.0f ms; all %zu kernels ran %.3f s after Start (%.0f "
+        "ms a kernel)\n"
+        "  longest the window took to answer: %.0f ms while the kernels started, %.0f ms in "
+        "all\n"
+        "  countdown: %zu texts, each %.0f to %.0f ms after its second, drift %+.0f ms\n"
+        "  \"Beendet\" %.3f s after Start\n",
+        clickMs, cpus, allStartedAfter, 1000.0 * allStartedAfter / static_cast<double>(cpus),
+        longestUnansweredStarting, longestUnanswered, offsets.size(), *low, *high,
+        offsets.back() - offsets.front(), endedAfter);
+    harness::WaitUntil([&] { return harness::ProcessesOf(kernel).empty(); }, milliseconds(20'000),
+                       milliseconds(200));
+  }
+
+  // 3. Abbruch with every CPU loaded: until no kernel is left.
+  {
+    auto launcher = Open(folder);
+    if (!launcher) return 1;
+    ::SendMessageW(launcher->start, BM_CLICK, 0, 0);
+    harness::WaitUntil([&] { return harness::ProcessesOf(kernel).size() == cpus; },
+                       milliseconds(60'000));
+    std::this_thread::sleep_for(milliseconds(3000));
+    const auto pressed = Clock::now();
+    ::SendMessageW(launcher->stop, BM_CLICK, 0, 0);
+    const double returned = Ms(Clock::now() - pressed);
+    harness::WaitUntil([&] { return harness::ProcessesOf(kernel).empty(); }, milliseconds(10'000),
+                       milliseconds(2));
+    std::printf(
+        "Abbruch on every CPU: the click returned after %.0f ms, no kernel left after %.0f ms\n",
+        returned, Ms(Clock::now() - pressed));
+  }
+  std::printf("kernel CPUs: %.4f\n", kernelCpus);
+  return 0;
+}

@@ -5,17 +5,15 @@
 // bench/every_cpu.py. Run under Wine with a display: bench/every_cpu.sh
 
 #include <windows.h>
-#include <commctrl.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench_launcher.h"
 #include "desktop.h"
 #include "harness.h"
 
@@ -27,36 +25,6 @@ using harness::milliseconds;
 double Seconds(Clock::duration span) { return std::chrono::duration<double>(span).count(); }
 double Ms(Clock::duration span) { return std::chrono::duration<double, std::milli>(span).count(); }
 
-struct Launcher {
-  harness::Process process;
-  HWND form;
-  HWND statusBar;
-  HWND start;
-  HWND stop;
-  HWND allCpus;
-};
-
-std::optional<Launcher> Open(const harness::ProgramFolder& folder) {
-  auto process = harness::Process::Start(folder.Path() + L"calorix3.exe", L"");
-  if (!process) return std::nullopt;
-  HWND form = nullptr;
-  harness::WaitUntil(
-      [&] {
-        return (form = harness::WindowOf(process->Id(), L"Quintarel-Calorix III")) != nullptr;
-      },
-      milliseconds(20'000));
-  if (form == nullptr) return std::nullopt;
-  std::this_thread::sleep_for(milliseconds(500));
-  Launcher launcher{std::move(*process),
-                    form,
-                    desktop::FindDescendant(form, STATUSCLASSNAMEW),
-                    desktop::FindDescendant(form, L"Button", L"Start"),
-                    desktop::FindDescendant(form, L"Button", L"Abbruch"),
-                    desktop::FindDescendant(form, L"Button", L"Alle CPUs auslasten")};
-  ::SendMessageW(launcher.allCpus, BM_CLICK, 0, 0);
-  return launcher;
-}
-
 // How long the window takes to answer a message that asks nothing of it.
 double AnswerMs(HWND form) {
   const auto asked = Clock::now();
@@ -65,20 +33,11 @@ double AnswerMs(HWND form) {
   return Ms(Clock::now() - asked);
 }
 
-// User plus system time of a Unix process so far, in seconds; it stays
-// readable until the process's parent has reaped it.
+// User plus system time of a Unix process so far, in seconds.
 std::optional<double> CpuSecondsOf(int pid) {
-  std::ifstream file("Z:\\proc\\" + std::to_string(pid) + "\\stat");
-  std::string stat;
-  if (!std::getline(file, stat)) return std::nullopt;
-  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
-  std::string field;
-  for (int i = 3; i < 14 && fields >> field; ++i) {
-  }
-  long long user = 0;
-  long long system = 0;
-  if (!(fields >> user >> system)) return std::nullopt;
-  return static_cast<double>(user + system) / 100.0;  // USER_HZ
+  const auto time = harness::UnixCpuTime(pid);
+  if (!time) return std::nullopt;
+  return static_cast<double>(time->count()) / 1000.0;
 }
 
 }  // namespace
@@ -95,8 +54,9 @@ int main() {
   //    all kernels run and again near the end.
   double kernelCpus = 0;
   {
-    auto launcher = Open(folder);
+    auto launcher = bench::OpenLauncher(folder);
     if (!launcher) return 1;
+    ::SendMessageW(launcher->allCpus, BM_CLICK, 0, 0);
     const auto started = Clock::now();
     ::SendMessageW(launcher->start, BM_CLICK, 0, 0);
     harness::WaitUntil([&] { return harness::UnixProcessesOf(kernel).size() == cpus; },
@@ -128,8 +88,9 @@ int main() {
   // 2. Timing with every CPU loaded: how the kernels start and how long the
   //    window takes to answer meanwhile, the countdown and "Beendet".
   {
-    auto launcher = Open(folder);
+    auto launcher = bench::OpenLauncher(folder);
     if (!launcher) return 1;
+    ::SendMessageW(launcher->allCpus, BM_CLICK, 0, 0);
     const HANDLE process = launcher->process.Handle();
     std::vector<double> offsets;  // ms late, tick k at offsets[k - 1]
     std::wstring last = desktop::StatusPanelText(process, launcher->statusBar, 1);
@@ -180,8 +141,9 @@ int main() {
 
   // 3. Abbruch with every CPU loaded: until no kernel is left.
   {
-    auto launcher = Open(folder);
+    auto launcher = bench::OpenLauncher(folder);
     if (!launcher) return 1;
+    ::SendMessageW(launcher->allCpus, BM_CLICK, 0, 0);
     ::SendMessageW(launcher->start, BM_CLICK, 0, 0);
     harness::WaitUntil([&] { return harness::ProcessesOf(kernel).size() == cpus; },
                        milliseconds(60'000));

@@ -3,13 +3,13 @@
 // Run under Wine with a display: bench/launcher_timing.sh
 
 #include <windows.h>
-#include <commctrl.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <thread>
 #include <vector>
 
+#include "bench_launcher.h"
 #include "desktop.h"
 #include "harness.h"
 
@@ -17,28 +17,6 @@ namespace {
 
 using harness::Clock;
 using harness::milliseconds;
-
-struct Launcher {
-  harness::Process process;
-  HWND form;
-  HWND statusBar;
-  HWND start;
-};
-
-std::optional<Launcher> Open(const harness::ProgramFolder& folder) {
-  auto process = harness::Process::Start(folder.Path() + L"calorix3.exe", L"");
-  if (!process) return std::nullopt;
-  HWND form = nullptr;
-  harness::WaitUntil(
-      [&] {
-        return (form = harness::WindowOf(process->Id(), L"Quintarel-Calorix III")) != nullptr;
-      },
-      milliseconds(20'000));
-  if (form == nullptr) return std::nullopt;
-  std::this_thread::sleep_for(milliseconds(500));
-  return Launcher{std::move(*process), form, desktop::FindDescendant(form, STATUSCLASSNAMEW),
-                  desktop::FindDescendant(form, L"Button", L"Start")};
-}
 
 double Seconds(Clock::duration span) { return std::chrono::duration<double>(span).count(); }
 
@@ -51,7 +29,7 @@ int main() {
   // 1. CPU: nothing asks the launcher anything while it runs; the Start
   //    button's state is read from the window manager, not from the launcher.
   {
-    auto launcher = Open(folder);
+    auto launcher = bench::OpenLauncher(folder);
     if (!launcher) return 1;
     const auto cpuBefore = launcher->process.CpuTime();
     const auto started = Clock::now();
@@ -69,7 +47,7 @@ int main() {
 
   // 2. Time keeping: when each countdown text appears, against Start + k seconds.
   {
-    auto launcher = Open(folder);
+    auto launcher = bench::OpenLauncher(folder);
     if (!launcher) return 1;
     std::vector<double> offsets;  // ms late, tick k at offsets[k - 1]
     std::wstring last =

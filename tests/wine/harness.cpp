@@ -122,19 +122,26 @@ std::optional<milliseconds> Process::CpuTime() const {
   std::optional<milliseconds> result;
   ForEachUnixProcess([&](const std::string& dir, const std::string& cmdline) {
     if (!cmdline.starts_with(wanted)) return true;
-    // Fields 14 and 15 of stat, after the parenthesised name: utime and stime
-    // in clock ticks of 1/100 s (USER_HZ on every Linux that Wine runs on).
-    const std::string stat = ReadWholeFile(dir + "\\stat");
-    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
-    std::string field;
-    for (int i = 3; i < 14 && fields >> field; ++i) {
-    }
-    long long user = 0;
-    long long system = 0;
-    if (fields >> user >> system) result = milliseconds((user + system) * 10);
+    result = UnixCpuTime(std::stoi(dir.substr(dir.rfind('\\') + 1)));
     return false;
   });
   return result;
+}
+
+std::optional<milliseconds> UnixCpuTime(int pid) {
+  // Fields 14 and 15 of stat, after the parenthesised name: utime and stime
+  // in clock ticks of 1/100 s (USER_HZ on every Linux that Wine runs on).
+  const std::string stat = ReadWholeFile("Z:\\proc\\" + std::to_string(pid) + "\\stat");
+  const auto name = stat.rfind(')');
+  if (name == std::string::npos) return std::nullopt;
+  std::istringstream fields(stat.substr(name + 2));
+  std::string field;
+  for (int i = 3; i < 14 && fields >> field; ++i) {
+  }
+  long long user = 0;
+  long long system = 0;
+  if (!(fields >> user >> system)) return std::nullopt;
+  return milliseconds((user + system) * 10);
 }
 
 std::vector<UnixProcess> UnixProcessesOf(const std::wstring& exePath) {

@@ -62,6 +62,9 @@ struct UnixProcess {
 };
 // The live Unix processes that run this program file (a full path).
 std::vector<UnixProcess> UnixProcessesOf(const std::wstring& exePath);
+// The CPU time a Unix process has used so far, as CpuTime counts it; it
+// stays readable until the process's parent has reaped it.
+std::optional<milliseconds> UnixCpuTime(int pid);
 
 // Polls `condition` every few milliseconds until it holds or `timeout` passes.
 bool WaitUntil(const std::function<bool()>& condition, milliseconds timeout,

@@ -88,12 +88,6 @@ int BoundCpuOf(DWORD processId) {
 
 class EveryCpuTest : public LauncherInFolderTest {
  protected:
-  void OpenIn(const std::wstring& folderName) {
-    folder = std::make_unique<harness::ProgramFolder>(
-        folderName, std::vector<std::wstring>{L"calorix3.exe", L"vorlak1.exe", L"vorlak2.exe"});
-    StartLauncher(folder->Path() + L"calorix3.exe");
-  }
-
   // Ticks the box, presses Start and waits for a kernel on every CPU.
   Clock::time_point StartOnEveryCpu() {
     if (!Checked(allCpus)) Press(allCpus);

@@ -126,6 +126,12 @@ HWND LauncherTest::FocusedWindow() const {
   return info.hwndFocus;
 }
 
+void LauncherInFolderTest::OpenIn(const std::wstring& folderName) {
+  folder = std::make_unique<harness::ProgramFolder>(
+      folderName, std::vector<std::wstring>{L"calorix3.exe", L"vorlak1.exe", L"vorlak2.exe"});
+  StartLauncher(folder->Path() + L"calorix3.exe");
+}
+
 std::wstring LauncherInFolderTest::KernelPath(int kernel) const {
   return folder->Path() + L"vorlak" + std::to_wstring(kernel) + L".exe";
 }

@@ -79,6 +79,8 @@ class LauncherInFolderTest : public LauncherTest {
  protected:
   void SetUp() override {}
 
+  // Copies the launcher and the kernels into a folder of its own and starts it there.
+  void OpenIn(const std::wstring& folderName);
   [[nodiscard]] std::wstring KernelPath(int kernel) const;
   [[nodiscard]] size_t Kernels(int kernel) const;
   // Waits until as many processes of kernel 1 and kernel 2 run as given.

@@ -21,13 +21,6 @@ constexpr int kTickSlackMs = 50;
 
 class LauncherRunTest : public LauncherInFolderTest {
  protected:
-  // Copies the launcher (and the kernels) into a folder of its own and starts it there.
-  void OpenIn(const std::wstring& folderName) {
-    folder = std::make_unique<harness::ProgramFolder>(
-        folderName, std::vector<std::wstring>{L"calorix3.exe", L"vorlak1.exe", L"vorlak2.exe"});
-    StartLauncher(folder->Path() + L"calorix3.exe");
-  }
-
   // Waits for the state panel to show `expected` and says how long after `since` it did.
   milliseconds TimeUntilState(const std::wstring& expected, Clock::time_point since,
                               milliseconds timeout, bool* sawNegative = nullptr) const {

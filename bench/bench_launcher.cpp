@@ -1,0 +1,31 @@
+#include "bench_launcher.h"
+
+#include <commctrl.h>
+
+#include <thread>
+
+#include "desktop.h"
+
+namespace bench {
+
+std::optional<Launcher> OpenLauncher(const harness::ProgramFolder& folder) {
+  using harness::milliseconds;
+  auto process = harness::Process::Start(folder.Path() + L"calorix3.exe", L"");
+  if (!process) return std::nullopt;
+  HWND form = nullptr;
+  harness::WaitUntil(
+      [&] {
+        return (form = harness::WindowOf(process->Id(), L"Quintarel-Calorix III")) != nullptr;
+      },
+      milliseconds(20'000));
+  if (form == nullptr) return std::nullopt;
+  std::this_thread::sleep_for(milliseconds(500));
+  return Launcher{std::move(*process),
+                  form,
+                  desktop::FindDescendant(form, STATUSCLASSNAMEW),
+                  desktop::FindDescendant(form, L"Button", L"Start"),
+                  desktop::FindDescendant(form, L"Button", L"Abbruch"),
+                  desktop::FindDescendant(form, L"Button", L"Alle CPUs auslasten")};
+}
+
+}  // namespace bench

@@ -40,12 +40,13 @@ void LoadRunHandlers::btn_startClick() {
   running_ = true;
   slept_ = false;
   kernelsStarted_ = 0;
+  everyCpu_ = host_.AllCpusChecked();
   cpus_.clear();
   host_.SetControlsRunning(true);
   StartTick = host_.TickCount();
   host_.SetTimerOn(true);
   minutes_ = host_.Minutes();
-  if (host_.AllCpusChecked()) {
+  if (everyCpu_) {
     // Creating a process takes a while; with a kernel per CPU the window
     // shows the run at once and the kernels follow, step by step.
     cpus_ = processors::EveryLogicalCpu(host_.Processors());
@@ -118,7 +119,7 @@ void LoadRunHandlers::btn_stopClick() {
   host_.SetTimerOn(false);
   host_.SetKernelStarterOn(false);
   if (!TimeUp) {
-    if (!cpus_.empty()) {
+    if (everyCpu_) {
       for (const Kernel kernel : StartedKernels()) host_.TerminateKernel(kernel);
     } else {
       host_.TerminateKernel(Kernel::First);
@@ -150,7 +151,7 @@ std::vector<Kernel> LoadRunHandlers::StartedKernels() const {
 
 RunFailure LoadRunHandlers::KernelEnded(std::size_t index, std::uint32_t elapsedMs,
                                         std::uint32_t exitCode) const {
-  if (cpus_.empty()) {
+  if (!everyCpu_) {
     return KernelEndedFailure(KernelFile(NumberedKernel(index + 1)), elapsedMs, exitCode);
   }
   return KernelEndedFailure(kEveryCpuKernelFile, elapsedMs, exitCode, cpus_[index]);

@@ -120,8 +120,8 @@ class LoadRunHandlers {
   RunHost& host_;
   bool running_ = false;
   std::size_t kernelsStarted_ = 0;
-  // In a run on every CPU: the CPUs to bind its kernels to, kernel 1 first;
-  // empty in a run of one or two kernels.
+  // A run on every CPU, and the CPUs to bind its kernels to, kernel 1 first.
+  bool everyCpu_ = false;
   std::vector<processors::LogicalCpu> cpus_;
   std::int32_t minutes_ = 0;
   // The system went to sleep during this run.

@@ -72,7 +72,16 @@ bool LauncherTest::Checked(HWND checkBox) const {
   return ::SendMessageW(checkBox, BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
-void LauncherTest::Press(HWND button) const { ::SendMessageW(button, BM_CLICK, 0, 0); }
+void LauncherTest::Press(HWND button) const {
+  // A message box that the press opens would hold a plain SendMessage until
+  // someone closes it: fail with its text instead of hanging the test.
+  DWORD_PTR result = 0;
+  if (::SendMessageTimeoutW(button, BM_CLICK, 0, 0, SMTO_NORMAL, 10'000, &result) == 0) {
+    const MessageBoxSeen box = WaitForMessageBox(milliseconds(0));
+    ADD_FAILURE() << "the press did not return within 10 s"
+                  << (box.box != nullptr ? L": a message box says " + box.text : std::wstring());
+  }
+}
 
 harness::Clock::time_point LauncherTest::ClickStart() const {
   desktop::ClickAt(desktop::CenterOf(start));

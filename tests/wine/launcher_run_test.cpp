@@ -166,10 +166,10 @@ TEST_F(LauncherRunTest, HandleCountStaysFlatOver200StartAbortCycles) {
     Press(stop);
   };
   const auto handles = [&] { return harness::HandleCountOf(launcher->Id()).value_or(0); };
-  for (int i = 0; i < 20; ++i) cycle();
+  for (int i = 0; i < 20 && !HasFailure(); ++i) cycle();
   const size_t before = handles();
   ASSERT_GT(before, 0U) << "handle count not readable";
-  for (int i = 0; i < 180; ++i) cycle();
+  for (int i = 0; i < 180 && !HasFailure(); ++i) cycle();
   const size_t after = handles();
   EXPECT_LE(after, before + 4) << "handles grow with every run: " << before << " -> " << after;
   EXPECT_EQ(StatePanel(), L"Abgebrochen");

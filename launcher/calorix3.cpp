@@ -1,17 +1,53 @@
 // The launcher: a small always-on-top window to start a CPU load run of 1 to
-// 60 minutes on one or two logical CPUs, count it down and stop it.
+// 60 minutes on one, two or every logical CPU, count it down and stop it.
+// Its command line can preset the window, run it unattended and log the
+// runs; its exit code is the verdict of the last run.
 
 #include <windows.h>
 
+#include <optional>
+#include <variant>
+
 #include "application.h"
+#include "load_run.h"
+#include "log_file.h"
 #include "main.h"
+#include "options.h"
+#include "text.h"
 #include "texts.h"
+
+namespace {
+
+int Refuse(const options::Refusal& refusal) {
+  ::MessageBoxW(nullptr, refusal.message.c_str(), texts::kTitle, MB_OK | MB_ICONERROR);
+  return static_cast<int>(run::Verdict::Refused);
+}
+
+}  // namespace
 
 int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*commandLine*/,
                     int /*show*/) {
   auto& app = ui::Application::Instance();
   app.Initialize();
   app.SetTitle(texts::kTitle);
-  app.CreateForm<TMainForm>();
+
+  // The whole command line is checked before anything else happens.
+  auto parsed = options::Parse(app.Arguments());
+  if (const auto* refusal = std::get_if<options::Refusal>(&parsed)) return Refuse(*refusal);
+  auto& options = std::get<options::Options>(parsed);
+  if (options.help) {
+    ::MessageBoxW(nullptr, options::HelpText().c_str(), texts::kTitle, MB_OK | MB_ICONINFORMATION);
+    return 0;
+  }
+  std::optional<LogFile> log;
+  if (options.logFile) {
+    auto opened = LogFile::Open(*options.logFile);
+    if (const auto* code = std::get_if<DWORD>(&opened)) {
+      return Refuse(options::LogFileRefused(*options.logFile, ui::SystemMessage(*code)));
+    }
+    log.emplace(std::move(std::get<LogFile>(opened)));
+  }
+
+  app.CreateForm<TMainForm>(std::move(options), std::move(log));
   return app.Run();
 }

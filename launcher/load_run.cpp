@@ -50,10 +50,12 @@ void LoadRunHandlers::btn_startClick() {
     // Creating a process takes a while; with a kernel per CPU the window
     // shows the run at once and the kernels follow, step by step.
     cpus_ = processors::EveryLogicalCpu(host_.Processors());
+    host_.RunStarted(minutes_, cpus_.size(), true);
     host_.SetKernelStarterOn(true);
     return;
   }
   const auto kernels = std::span(kKernels).first(host_.DualChecked() ? 2 : 1);
+  host_.RunStarted(minutes_, kernels.size(), false);
   for (const Kernel kernel : kernels) {
     if (const auto error = host_.StartKernel(kernel, minutes_)) {
       Fail(StartFailure(KernelFile(kernel), *error));
@@ -131,6 +133,8 @@ void LoadRunHandlers::btn_stopClick() {
     host_.ShowState(kFinished);
   }
   host_.SetControlsRunning(false);
+  host_.RunEnded(TimeUp ? RunEnd{Verdict::Finished, kFinished, {}}
+                        : RunEnd{Verdict::Aborted, kAborted, {}});
 }
 
 void LoadRunHandlers::FormSuspend() {
@@ -139,6 +143,14 @@ void LoadRunHandlers::FormSuspend() {
 
 void LoadRunHandlers::FormResume() {
   if (running_ && slept_) Fail(SleepFailure());
+}
+
+void LoadRunHandlers::FormDestroy() {
+  if (!running_) return;
+  running_ = false;
+  host_.SetTimerOn(false);
+  host_.SetKernelStarterOn(false);
+  host_.RunEnded({Verdict::Aborted, kAborted, kWindowClosed});
 }
 
 std::vector<Kernel> LoadRunHandlers::StartedKernels() const {
@@ -165,6 +177,8 @@ void LoadRunHandlers::Fail(const RunFailure& failure) {
   for (const Kernel kernel : StartedKernels()) host_.TerminateKernel(kernel);
   host_.ShowState(failure.state);
   host_.SetControlsRunning(false);
+  host_.RunEnded({failure.state == kComputeError ? Verdict::ComputeError : Verdict::Failed,
+                  failure.state, failure.message});
   // Last: the message box waits for the user, with the window behind it
   // already showing how the run ended.
   host_.ShowError(failure.message);

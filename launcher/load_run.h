@@ -34,6 +34,23 @@ inline constexpr wchar_t kEveryCpuKernelFile[] = L"vorlak1.exe";
 // kernel at least, so that the window paints and answers in between.
 inline constexpr ticks::Tick kStartStepMs = 15;
 
+// How a run ended; the launcher's exit code.
+enum class Verdict : int {
+  Finished = 0,      // "Beendet"; also no run at all
+  Aborted = 1,       // "Abgebrochen", or the window closed during the run
+  Refused = 2,       // the command line was refused: no run
+  ComputeError = 3,  // "Rechenfehler"
+  Failed = 4,        // "Fehler"
+};
+
+// The end of a run: its verdict, the state shown, and for a failed run the
+// message that says why (empty for the others).
+struct RunEnd {
+  Verdict verdict = Verdict::Finished;
+  std::wstring state;
+  std::wstring message;
+};
+
 // What a run needs of the window and the system.
 class RunHost {
  public:
@@ -64,11 +81,19 @@ class RunHost {
   virtual void PlayDoneSound() = 0;
   // Tells the user why a run failed, in a message box of the main window.
   virtual void ShowError(const std::wstring& message) = 0;
+  // A run began with its kernels yet to start: its minutes and how many
+  // logical CPUs it loads, every one of the PC's when `everyCpu`.
+  virtual void RunStarted(std::int32_t minutes, std::size_t cpus, bool everyCpu) = 0;
+  // The run ended, however it ended: its state is shown and its controls
+  // are idle; a failure's message box comes after this.
+  virtual void RunEnded(const RunEnd& end) = 0;
 };
 
 // The state texts of a run.
 inline constexpr wchar_t kAborted[] = L"Abgebrochen";
 inline constexpr wchar_t kFinished[] = L"Beendet";
+// Why a run whose window was closed counts as aborted.
+inline constexpr wchar_t kWindowClosed[] = L"Das Fenster wurde während des Laufs geschlossen.";
 
 // Whole seconds left of a run of `minutes` after `elapsedMs`; negative once
 // the time is over.
@@ -102,6 +127,9 @@ class LoadRunHandlers {
   // load stops while the PC sleeps, so a run that slept fails.
   void FormSuspend();
   void FormResume();
+  // The window is being closed (WM_DESTROY): a run still going ends as
+  // aborted. Its kernels are left as closing the window leaves them.
+  void FormDestroy();
 
   // Set by the tick that finds the time over, just before it stops the run.
   bool TimeUp = false;

@@ -12,6 +12,7 @@
 #include "dpi.h"
 #include "dpi_scale.h"
 #include "paint.h"
+#include "text.h"
 #include "texts.h"
 
 namespace {
@@ -20,16 +21,13 @@ constexpr UINT kTimerIntervalMs = 1000;
 // As often as the system's timers go: the kernels follow Start without delay.
 constexpr UINT kKernelStarterIntervalMs = USER_TIMER_MINIMUM;
 
+// How long the chime plays: 32 768 samples at 11 025 a second, and the
+// time the sound system may take to start and drain it.
+constexpr UINT kDoneSoundMs = 32'768 * 1000 / 11'025;
+constexpr UINT kSoundTailMs = 1000;
+
 // Exit code of a kernel killed by Abbruch or a failed run.
 constexpr auto kAbortedExitCode = static_cast<UINT>(kernel::ExitCode::Aborted);
-
-// The system's text for an error code, in the user's language.
-std::wstring SystemMessage(DWORD code) {
-  std::wstring text(512, L'\0');
-  text.resize(::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                               code, 0, text.data(), static_cast<DWORD>(text.size()), nullptr));
-  return text;
-}
 
 std::wstring WebSiteUrl() { return std::wstring(L"https://") + texts::kWebSiteDomain + L"/"; }
 
@@ -43,7 +41,8 @@ std::wstring AllCpusHint() {
 
 // Why a kernel could not be started, from the system's error code.
 run::StartError StartErrorOf(DWORD code) {
-  return {code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND, code, SystemMessage(code)};
+  return {code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND, code,
+          ui::SystemMessage(code)};
 }
 
 // The logo as drawn for 100, 150 and 200 %.
@@ -180,7 +179,7 @@ layout::MainWindow LayoutAt(int dpi) { return layout::MainWindowAt(dpi, MeasureT
 
 }  // namespace
 
-TMainForm::TMainForm()
+TMainForm::TMainForm(options::Options options, std::optional<LogFile> log)
     : ui::Form(MainFormArgs()),
       run::LoadRunHandlers(static_cast<run::RunHost&>(*this)),
       layout_(SizedLayout()),
@@ -193,7 +192,11 @@ TMainForm::TMainForm()
       logo(pnl_logo.Handle(), LogoArgs(layout_)),
       StatusBar(Handle(), StatusBarArgs(layout_), Font()),
       Timer(*this, kTimerIntervalMs),
-      KernelStarter(*this, kKernelStarterIntervalMs) {
+      KernelStarter(*this, kKernelStarterIntervalMs),
+      AutoStart(*this, USER_TIMER_MINIMUM),
+      AutoClose(*this, USER_TIMER_MINIMUM),
+      options_(std::move(options)),
+      log_(std::move(log)) {
   SliderEdit.OnChange = [this] { SliderEditChange(); };
   chk_dual.OnClick = [this] { chk_dualClick(); };
   chk_allCpus.OnClick = [this] { chk_allCpusClick(); };
@@ -202,7 +205,19 @@ TMainForm::TMainForm()
   btn_stop.OnClick = [this] { btn_stopClick(); };
   Timer.OnTimer = [this] { TimerTimer(); };
   KernelStarter.OnTimer = [this] { KernelStarterTimer(); };
+  AutoStart.OnTimer = [this] {
+    AutoStart.SetEnabled(false);
+    btn_startClick();
+  };
+  AutoClose.OnTimer = [this] {
+    AutoClose.SetEnabled(false);
+    ::PostMessageW(Handle(), WM_CLOSE, 0, 0);
+  };
   OnCreate = [this] { FormCreate(); };
+  OnDestroy = [this] {
+    closing_ = true;
+    FormDestroy();
+  };
   OnSuspend = [this] { FormSuspend(); };
   OnResume = [this] { FormResume(); };
   OnDpiChanged = [this] {
@@ -237,6 +252,16 @@ void TMainForm::ApplyLayout() {
 void TMainForm::FormCreate() {
   StatusBar.SetPanelText(StatePanel, texts::kReady);
   TimeUp = false;
+  ApplyOptions();
+}
+
+void TMainForm::ApplyOptions() {
+  if (options_.minutes) SliderEdit.SetValue(*options_.minutes);
+  chk_dual.SetChecked(options_.dual);
+  chk_allCpus.SetChecked(options_.allCpus);
+  chk_allCpusClick();
+  // A timer's message comes once the window has painted.
+  AutoStart.SetEnabled(options_.start);
 }
 
 void TMainForm::SliderEditChange() { StatusBar.SetPanelText(StatePanel, texts::kReady); }
@@ -388,7 +413,32 @@ void TMainForm::PlayDoneSound() {
   ::PlaySoundW(L"DoneSound", ::GetModuleHandleW(nullptr), SND_RESOURCE | SND_ASYNC);
 }
 
+void TMainForm::RunStarted(std::int32_t minutes, std::size_t cpus, bool everyCpu) {
+  // Closing the window before the run ends aborts it.
+  ui::Application::Instance().SetExitCode(static_cast<int>(run::Verdict::Aborted));
+  logEntry_ = {LocalNow(), minutes, cpus, everyCpu, {}, {}};
+}
+
+void TMainForm::RunEnded(const run::RunEnd& end) {
+  ui::Application::Instance().SetExitCode(static_cast<int>(end.verdict));
+  if (log_) {
+    logEntry_.state = end.state;
+    logEntry_.message = end.message;
+    // A line that cannot be written changes nothing of the verdict.
+    log_->Append(runlog::Line(logEntry_));
+  }
+  if (options_.close && !closing_) {
+    // After a run's time, the chime plays to its end first.
+    AutoClose.SetInterval(end.verdict == run::Verdict::Finished ? kDoneSoundMs + kSoundTailMs
+                                                                : USER_TIMER_MINIMUM);
+    AutoClose.SetEnabled(true);
+  }
+}
+
 void TMainForm::ShowError(const std::wstring& message) {
+  // Unattended, nobody may be there to close a message box: the message
+  // goes to the log, and the exit code says how the run ended.
+  if (options_.Unattended()) return;
   // Owned by the main window: it stays in front of it (the window stays on
   // top of others) and the window takes no input until the user has read it.
   ::MessageBoxW(Handle(), message.c_str(), texts::kTitle, MB_OK | MB_ICONERROR);

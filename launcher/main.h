@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <vector>
 
 #include "button.h"
@@ -12,6 +13,8 @@
 #include "handle.h"
 #include "layout.h"
 #include "load_run.h"
+#include "log_file.h"
+#include "options.h"
 #include "panel.h"
 #include "picture.h"
 #include "slider_edit.h"
@@ -40,7 +43,8 @@ struct KernelRecord {
 // kernel processes, the sound and the message box.
 class TMainForm : public ui::Form, private run::RunHost, public run::LoadRunHandlers {
  public:
-  TMainForm();
+  // `options` from the command line, checked; `log` open when it asks for one.
+  explicit TMainForm(options::Options options = {}, std::optional<LogFile> log = std::nullopt);
 
   // Handlers of the window's events.
   void FormCreate();
@@ -70,6 +74,10 @@ class TMainForm : public ui::Form, private run::RunHost, public run::LoadRunHand
   ui::Timer Timer;
   // Starts the kernels of a run on every CPU, a few at a time.
   ui::Timer KernelStarter;
+  // /start: presses Start once the window has shown.
+  ui::Timer AutoStart;
+  // /beenden: closes the window once a run has ended and its chime played.
+  ui::Timer AutoClose;
 
   // The kernels of the latest runs that started them: kernel 1, kernel 2,
   // and kernels 3, 4, ... of a run on every CPU.
@@ -99,6 +107,11 @@ class TMainForm : public ui::Form, private run::RunHost, public run::LoadRunHand
   std::optional<std::uint32_t> KernelExitCode(run::Kernel kernel) override;
   void PlayDoneSound() override;
   void ShowError(const std::wstring& message) override;
+  void RunStarted(std::int32_t minutes, std::size_t cpus, bool everyCpu) override;
+  void RunEnded(const run::RunEnd& end) override;
+
+  // Sets the controls as the command line asks.
+  void ApplyOptions();
 
   KernelRecord& RecordOf(run::Kernel kernel);
   // Creates the process of a kernel from the launcher's folder into `record`.
@@ -110,4 +123,10 @@ class TMainForm : public ui::Form, private run::RunHost, public run::LoadRunHand
   layout::MainWindow SizedLayout();
   // Places and sizes every control as layout_ says (at a new DPI).
   void ApplyLayout();
+
+  const options::Options options_;
+  const std::optional<LogFile> log_;
+  // The log's line of the run going on, without its end yet.
+  runlog::Entry logEntry_;
+  bool closing_ = false;
 };

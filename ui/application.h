@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "form.h"
@@ -32,9 +33,9 @@ class Application {
 
   // Creates the main form and runs its creation handler, which may already
   // do all of a program's work.
-  template <std::derived_from<Form> F>
-  F& CreateForm() {
-    auto form = std::make_unique<F>();
+  template <std::derived_from<Form> F, typename... Args>
+  F& CreateForm(Args&&... args) {
+    auto form = std::make_unique<F>(std::forward<Args>(args)...);
     F& created = *form;
     mainForm_ = std::move(form);
     created.DoCreate();
@@ -55,6 +56,8 @@ class Application {
 
   // Asks the message loop to end; the program then ends with `exitCode`.
   void Terminate(int exitCode = 0);
+  // The code the program ends with when its main form is closed.
+  void SetExitCode(int exitCode) { exitCode_ = exitCode; }
   [[nodiscard]] bool Terminated() const { return terminated_; }
 
   // The full path of the program's own file.

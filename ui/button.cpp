@@ -35,6 +35,10 @@ bool CheckBox::Checked() const {
   return ::SendMessageW(Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
+void CheckBox::SetChecked(bool checked) {
+  ::SendMessageW(Handle(), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
 void CheckBox::OnCommand(WORD code) {
   if (code == BN_CLICKED && OnClick) OnClick();
 }

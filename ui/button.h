@@ -31,6 +31,9 @@ class CheckBox : public Control {
   CheckBox(HWND parent, const ButtonArgs& args, HFONT font);
 
   [[nodiscard]] bool Checked() const;
+  // Ticks or clears the box; OnClick does not run, as for any change not
+  // made by the user.
+  void SetChecked(bool checked);
 
   // Runs whenever the box is ticked or cleared, by mouse or keyboard.
   std::function<void()> OnClick;

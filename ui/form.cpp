@@ -190,6 +190,7 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       return TRUE;
     case WM_DESTROY:
+      if (OnDestroy) OnDestroy();
       if (Application::Instance().IsMainForm(*this)) ::PostQuitMessage(0);
       return 0;
     default:

@@ -61,6 +61,8 @@ class Form : public Window {
   // resume may come twice for one sleep.
   std::function<void()> OnSuspend;
   std::function<void()> OnResume;
+  // The form is being closed (WM_DESTROY); its controls still exist.
+  std::function<void()> OnDestroy;
 
   // The client size the form will have at a DPI, asked before it moves to a
   // monitor of that DPI so that the system suggests the right place.

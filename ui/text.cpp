@@ -23,4 +23,12 @@ std::string Narrow(std::wstring_view utf16) {
   return result;
 }
 
+std::wstring SystemMessage(unsigned long code) {
+  std::wstring text(512, L'\0');
+  text.resize(::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                               code, 0, text.data(), static_cast<DWORD>(text.size()), nullptr));
+  while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r')) text.pop_back();
+  return text;
+}
+
 }  // namespace ui

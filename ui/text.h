@@ -11,4 +11,8 @@ namespace ui {
 std::wstring Widen(std::string_view utf8);
 std::string Narrow(std::wstring_view utf16);
 
+// The system's text for an error code, in the user's language, without the
+// line break it ends with; empty when the system has none.
+std::wstring SystemMessage(unsigned long code);
+
 }  // namespace ui

@@ -1,7 +1,10 @@
 #include "load_run.h"
 
+#include "KernelExitCode.h"
+
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -75,6 +78,23 @@ class FakeHost : public run::RunHost {
   }
   void PlayDoneSound() override { ++sounds; }
   void ShowError(const std::wstring& message) override { errors.push_back(message); }
+  struct Began {
+    std::int32_t minutes;
+    std::size_t cpus;
+    bool everyCpu;
+    bool operator==(const Began&) const = default;
+  };
+  std::vector<Began> began;
+  std::vector<run::RunEnd> ended;
+  // The message boxes shown when each run ended: none may come before it.
+  std::vector<std::size_t> errorsWhenEnded;
+  void RunStarted(std::int32_t m, std::size_t cpus, bool everyCpu) override {
+    began.push_back({m, cpus, everyCpu});
+  }
+  void RunEnded(const run::RunEnd& end) override {
+    ended.push_back(end);
+    errorsWhenEnded.push_back(errors.size());
+  }
 };
 
 class LoadRunTest : public ::testing::Test {
@@ -625,6 +645,101 @@ TEST_F(EveryCpuRunTest, ARunOfOneKernelAfterItStartsAndKillsKernel1Only) {
   EXPECT_TRUE(host.boundTo.empty());
   handlers.btn_stopClick();
   EXPECT_EQ(host.terminated, std::vector<Kernel>{Kernel::First});
+}
+
+// Every way a run ends is reported once, with the verdict that the exit
+// code and the log give, before a message box can wait for a click.
+TEST_F(EveryCpuRunTest, EveryEndIsReportedOnceWithItsVerdictBeforeAnyMessageBox) {
+  using run::Verdict;
+  const auto kernelEnds = [](std::uint32_t code) {
+    return [code](FakeHost& h, run::LoadRunHandlers& r) {
+      h.exits[Kernel::First] = {h.now + 1500, code};
+      for (int i = 0; i < 2; ++i) {
+        h.now += 1000;
+        r.TimerTimer();
+      }
+    };
+  };
+  struct Case {
+    std::string what;
+    std::function<void(FakeHost&)> setUp;
+    std::function<void(FakeHost&, run::LoadRunHandlers&)> during;
+    Verdict verdict;
+    std::wstring state;
+    bool hasMessage;
+  };
+  const Case cases[] = {
+      {"time up", [](FakeHost&) {},
+       [](FakeHost& h, run::LoadRunHandlers& r) {
+         for (int i = 0; i < 61; ++i) {
+           h.now += 1000;
+           r.TimerTimer();
+         }
+       },
+       Verdict::Finished, L"Beendet", false},
+      {"Abbruch", [](FakeHost&) {}, [](FakeHost&, run::LoadRunHandlers& r) { r.btn_stopClick(); },
+       Verdict::Aborted, L"Abgebrochen", false},
+      {"wrong result", [](FakeHost&) {},
+       kernelEnds(static_cast<std::uint32_t>(kernel::ExitCode::WrongResult)), Verdict::ComputeError,
+       L"Rechenfehler", true},
+      {"kernel ended early", [](FakeHost&) {}, kernelEnds(0), Verdict::Failed, L"Fehler", true},
+      {"kernel cannot be started",
+       [](FakeHost& h) {
+         h.startErrors[Kernel::First] = {true, 2, L""};
+       },
+       [](FakeHost&, run::LoadRunHandlers&) {}, Verdict::Failed, L"Fehler", true},
+      {"slept", [](FakeHost&) {},
+       [](FakeHost&, run::LoadRunHandlers& r) {
+         r.FormSuspend();
+         r.FormResume();
+       },
+       Verdict::Failed, L"Fehler", true},
+      {"window closed", [](FakeHost&) {},
+       [](FakeHost&, run::LoadRunHandlers& r) { r.FormDestroy(); }, Verdict::Aborted,
+       L"Abgebrochen", true},
+  };
+  for (const bool everyCpu : {false, true}) {
+    for (const auto& c : cases) {
+      const std::string what = c.what + (everyCpu ? " (every CPU)" : "");
+      host = FakeHost{};
+      if (everyCpu) EveryCpu(host);
+      host.minutes = 1;
+      host.dual = true;
+      host.allCpus = everyCpu;
+      c.setUp(host);
+      handlers.btn_startClick();
+      if (everyCpu) RunStarter();
+      c.during(host, handlers);
+      EXPECT_EQ(host.began, (std::vector<FakeHost::Began>{{1, everyCpu ? 16U : 2U, everyCpu}}))
+          << what;
+      ASSERT_EQ(host.ended.size(), 1U) << what;
+      EXPECT_EQ(host.ended[0].verdict, c.verdict) << what;
+      EXPECT_EQ(host.ended[0].state, c.state) << what;
+      EXPECT_EQ(!host.ended[0].message.empty(), c.hasMessage) << what;
+      EXPECT_EQ(host.errorsWhenEnded, std::vector<std::size_t>{0}) << what;
+      EXPECT_FALSE(host.timerOn) << what;
+      EXPECT_FALSE(host.starterOn) << what;
+      // Closing the window afterwards ends nothing more.
+      handlers.FormDestroy();
+      EXPECT_EQ(host.ended.size(), 1U) << what;
+    }
+  }
+}
+
+TEST_F(EveryCpuRunTest, ClosingTheWindowEndsTheRunAsAbortedAndLeavesItsKernelsAsTheyAre) {
+  handlers.FormDestroy();
+  EXPECT_TRUE(host.ended.empty()) << "no run, nothing ended";
+
+  host.allCpus = false;
+  host.dual = true;
+  handlers.btn_startClick();
+  host.now += 1000;
+  handlers.TimerTimer();
+  handlers.FormDestroy();
+  ASSERT_EQ(host.ended.size(), 1U);
+  EXPECT_EQ(host.ended[0].message, run::kWindowClosed);
+  EXPECT_TRUE(host.terminated.empty()) << "kernels of one or two run on to their time-out";
+  EXPECT_TRUE(host.errors.empty());
 }
 
 TEST(RemainingSeconds, TruncatesElapsedTimeToWholeSeconds) {

@@ -7,10 +7,10 @@
 
 using harness::milliseconds;
 
-void LauncherTest::StartLauncher(const std::wstring& exe) {
+void LauncherTest::StartLauncher(const std::wstring& exe, const std::wstring& arguments) {
   // The pointer rests outside the window, so no hint shows at first.
   desktop::MoveMouseTo({1, 1});
-  launcher = harness::Process::Start(exe, L"");
+  launcher = harness::Process::Start(exe, arguments);
   ASSERT_TRUE(launcher) << "cannot start the launcher";
   ASSERT_TRUE(harness::WaitUntil(
       [&] {

@@ -29,8 +29,9 @@ class LauncherTest : public ::testing::Test {
 
   void SetUp() override { StartLauncher(harness::BinDir() + L"calorix3.exe"); }
 
-  // Starts the launcher from `exe` and waits for its window and controls.
-  void StartLauncher(const std::wstring& exe);
+  // Starts the launcher from `exe`, with `arguments` on its command line,
+  // and waits for its window and controls.
+  void StartLauncher(const std::wstring& exe, const std::wstring& arguments = L"");
 
   [[nodiscard]] std::wstring StatePanel() const;
   [[nodiscard]] std::wstring HintPanel() const;

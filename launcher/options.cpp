@@ -1,0 +1,174 @@
+#include "options.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+namespace options {
+
+namespace {
+
+enum class Name { Minutes, Dual, AllCpus, Start, Close, Log };
+
+struct Known {
+  std::wstring_view name;  // in lower case
+  Name id;
+  bool takesValue;
+};
+
+constexpr std::array kKnown = {
+    Known{L"minuten", Name::Minutes, true}, Known{L"ht", Name::Dual, false},
+    Known{L"alle", Name::AllCpus, false},   Known{L"start", Name::Start, false},
+    Known{L"beenden", Name::Close, false},  Known{L"protokoll", Name::Log, true},
+};
+
+constexpr std::wstring_view kAllOptions =
+    L"/minuten:N, /ht, /alle, /start, /beenden, /protokoll:DATEI und /?";
+
+bool IsPrefix(wchar_t c) { return c == L'/' || c == L'-'; }
+
+// Lower case for the ASCII letters our names are made of; anything else is
+// left as it is and matches no name.
+std::wstring Lower(std::wstring_view text) {
+  std::wstring lower(text);
+  for (wchar_t& c : lower) {
+    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+  }
+  return lower;
+}
+
+bool IsHelp(const std::wstring& argument) {
+  return argument.size() == 2 && IsPrefix(argument[0]) && argument[1] == L'?';
+}
+
+// 1 to 60 in decimal digits, nothing else.
+std::optional<std::int32_t> MinutesOf(std::wstring_view value) {
+  if (value.empty() || value.size() > 9) return std::nullopt;
+  std::int32_t minutes = 0;
+  for (const wchar_t c : value) {
+    if (c < L'0' || c > L'9') return std::nullopt;
+    minutes = minutes * 10 + (c - L'0');
+  }
+  if (minutes < 1 || minutes > 60) return std::nullopt;
+  return minutes;
+}
+
+Refusal Refuse(std::wstring option, std::wstring message) {
+  return {std::move(option), std::move(message)};
+}
+
+// The refusals, each naming the option as it was written ("-Minuten").
+Refusal NoOption(const std::wstring& argument) {
+  return Refuse(argument, L"„" + argument + L"“ ist keine Option: jede Option beginnt mit / oder " +
+                              L"-.\n\nErlaubt sind " + std::wstring(kAllOptions) + L".");
+}
+
+Refusal Unknown(const std::wstring& written, const std::wstring& argument) {
+  return Refuse(written, L"Unbekannte Option „" + argument + L"“.\n\nErlaubt sind " +
+                             std::wstring(kAllOptions) + L".");
+}
+
+Refusal Twice(const std::wstring& written) {
+  return Refuse(written, written + L" ist mehrfach angegeben: jede Option gilt nur einmal.");
+}
+
+Refusal NoValueTaken(const std::wstring& written, const std::wstring& argument) {
+  return Refuse(written, written + L" steht ohne Wert, nicht „" + argument + L"“.");
+}
+
+Refusal NoMinutes(const std::wstring& written) {
+  return Refuse(written, written + L" braucht die Dauer: eine ganze Zahl von 1 bis 60, etwa " +
+                             written + L":30.");
+}
+
+Refusal WrongMinutes(const std::wstring& written, const std::wstring& argument) {
+  return Refuse(written, L"„" + argument + L"“: die Dauer muss eine ganze Zahl von 1 bis 60 " +
+                             L"sein, etwa " + written + L":30.");
+}
+
+Refusal NoLogFile(const std::wstring& written) {
+  return Refuse(
+      written, written + L" braucht den Namen der Protokolldatei, etwa " + written + L":lauf.csv.");
+}
+
+Refusal CloseWithoutStart(const std::wstring& written) {
+  return Refuse(written, written + L" schließt das Fenster nach einem Lauf, den /start beginnt: " +
+                             L"ohne /start gibt es keinen solchen Lauf.");
+}
+
+}  // namespace
+
+std::variant<Options, Refusal> Parse(const std::vector<std::wstring>& arguments) {
+  Options options;
+  if (std::ranges::any_of(arguments, IsHelp)) {
+    options.help = true;
+    return options;
+  }
+
+  std::vector<Name> seen;
+  std::wstring closeWritten;
+  for (const std::wstring& argument : arguments) {
+    if (argument.size() < 2 || !IsPrefix(argument[0])) return NoOption(argument);
+    const auto colon = argument.find(L':');
+    const std::wstring written = argument.substr(0, colon);  // prefix and name as typed
+    const std::wstring name = Lower(std::wstring_view(written).substr(1));
+    const bool hasValue = colon != std::wstring::npos;
+    const std::wstring value = hasValue ? argument.substr(colon + 1) : std::wstring();
+
+    const auto* const known = std::ranges::find(kKnown, name, &Known::name);
+    if (known == kKnown.end()) return Unknown(written, argument);
+    if (std::ranges::find(seen, known->id) != seen.end()) return Twice(written);
+    seen.push_back(known->id);
+    if (!known->takesValue && hasValue) return NoValueTaken(written, argument);
+
+    switch (known->id) {
+      case Name::Minutes:
+        if (value.empty()) return NoMinutes(written);
+        options.minutes = MinutesOf(value);
+        if (!options.minutes) return WrongMinutes(written, argument);
+        break;
+      case Name::Dual:
+        options.dual = true;
+        break;
+      case Name::AllCpus:
+        options.allCpus = true;
+        break;
+      case Name::Start:
+        options.start = true;
+        break;
+      case Name::Close:
+        options.close = true;
+        closeWritten = written;
+        break;
+      case Name::Log:
+        if (value.empty()) return NoLogFile(written);
+        options.logFile = value;
+        break;
+    }
+  }
+  if (options.close && !options.start) return CloseWithoutStart(closeWritten);
+  return options;
+}
+
+Refusal LogFileRefused(const std::wstring& file, const std::wstring& systemMessage) {
+  std::wstring message =
+      L"/protokoll: Die Datei „" + file + L"“ lässt sich nicht zum Anhängen öffnen.";
+  if (!systemMessage.empty()) message += L"\n\n" + systemMessage;
+  return Refuse(L"/protokoll", message);
+}
+
+std::wstring HelpText() {
+  return L"calorix3.exe [Optionen]\n\n"
+         L"/minuten:N\tDauer in Minuten, 1 bis 60\n"
+         L"/ht\t„Aktiviere Hyper-Threading“ ankreuzen\n"
+         L"/alle\t„Alle CPUs auslasten“ ankreuzen\n"
+         L"/start\tStart drücken, sobald das Fenster erscheint\n"
+         L"/beenden\tdas Fenster nach dem Lauf schließen (nur mit /start)\n"
+         L"/protokoll:DATEI\tje Lauf eine Zeile an DATEI anhängen\n"
+         L"/?\tdiese Hilfe\n\n"
+         L"Statt / geht auch -, Groß- und Kleinschreibung sind gleich.\n\n"
+         L"Exitcode: 0 Beendet (oder kein Lauf), 1 Abgebrochen, 2 Aufruf abgelehnt, "
+         L"3 Rechenfehler, 4 Fehler.";
+}
+
+}  // namespace options

@@ -1,0 +1,48 @@
+#pragma once
+
+// The launcher's command line: presets for the window, a run started and
+// ended without anyone at the window, and a log of its runs. Each option
+// begins with "/" or "-"; names are in any letter case. Portable: no
+// platform headers.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace options {
+
+struct Options {
+  std::optional<std::int32_t> minutes;  // /minuten:N, 1 to 60
+  bool dual = false;                    // /ht
+  bool allCpus = false;                 // /alle
+  bool start = false;                   // /start: Start is pressed once the window shows
+  bool close = false;                   // /beenden: the window closes when the run has ended
+  std::optional<std::wstring> logFile;  // /protokoll:DATEI, as given
+  bool help = false;                    // /?
+
+  // Nobody needs to be at the window: no message box waits for a click.
+  [[nodiscard]] bool Unattended() const { return close; }
+};
+
+// Why a command line was refused: the option as the user wrote its name
+// ("/minuten", or the whole argument where it is no option of ours), and
+// what is expected instead.
+struct Refusal {
+  std::wstring option;
+  std::wstring message;
+};
+
+// The arguments after the program's name, as the system splits them.
+// Checks all of them before it says anything; the first fault found is the
+// one refused. "/?" anywhere asks for the help, whatever else is given.
+std::variant<Options, Refusal> Parse(const std::vector<std::wstring>& arguments);
+
+// A log file that cannot be opened for appending, with the system's reason.
+Refusal LogFileRefused(const std::wstring& file, const std::wstring& systemMessage);
+
+// What /? shows.
+std::wstring HelpText();
+
+}  // namespace options

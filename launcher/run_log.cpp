@@ -1,0 +1,64 @@
+#include "run_log.h"
+
+#include <cstdlib>
+
+namespace runlog {
+
+namespace {
+
+// At least `width` digits, with leading zeros.
+std::wstring Digits(int value, std::size_t width) {
+  std::wstring text = std::to_wstring(value);
+  if (text.size() < width) text.insert(0, width - text.size(), L'0');
+  return text;
+}
+
+// Line breaks (CR, LF, CR LF) and tabs as one blank each: a run stays one line.
+std::wstring OneLine(std::wstring_view text) {
+  std::wstring line;
+  line.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const wchar_t c = text[i];
+    if (c == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n') continue;
+    line += (c == L'\r' || c == L'\n' || c == L'\t') ? L' ' : c;
+  }
+  // "\n\n" between paragraphs becomes two blanks; one reads better.
+  std::wstring single;
+  for (const wchar_t c : line) {
+    if (c == L' ' && !single.empty() && single.back() == L' ') continue;
+    single += c;
+  }
+  while (!single.empty() && single.back() == L' ') single.pop_back();
+  return single;
+}
+
+}  // namespace
+
+std::wstring IsoTime(const LocalTime& time) {
+  const int offset = std::abs(time.offsetMinutes);
+  return Digits(time.year, 4) + L'-' + Digits(time.month, 2) + L'-' + Digits(time.day, 2) + L'T' +
+         Digits(time.hour, 2) + L':' + Digits(time.minute, 2) + L':' + Digits(time.second, 2) +
+         (time.offsetMinutes < 0 ? L'-' : L'+') + Digits(offset / 60, 2) + L':' +
+         Digits(offset % 60, 2);
+}
+
+std::wstring Header() { return L"Start;Minuten;CPUs;Ergebnis;Meldung\r\n"; }
+
+std::wstring Field(std::wstring_view text) {
+  if (text.find_first_of(L";\"") == std::wstring_view::npos) return std::wstring(text);
+  std::wstring quoted = L"\"";
+  for (const wchar_t c : text) {
+    if (c == L'"') quoted += L'"';
+    quoted += c;
+  }
+  return quoted + L'"';
+}
+
+std::wstring Line(const Entry& entry) {
+  const std::wstring cpus =
+      std::to_wstring(entry.cpus) + (entry.everyCpu ? L" (alle)" : std::wstring());
+  return IsoTime(entry.start) + L';' + std::to_wstring(entry.minutes) + L';' + cpus + L';' +
+         Field(OneLine(entry.state)) + L';' + Field(OneLine(entry.message)) + L"\r\n";
+}
+
+}  // namespace runlog

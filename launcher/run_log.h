@@ -1,0 +1,45 @@
+#pragma once
+
+// The log of a launcher's runs that /protokoll asks for: one line per run,
+// fields split by semicolons, so that a spreadsheet opens it. Portable: no
+// platform headers; the lines are written as UTF-8.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace runlog {
+
+// A local time to the second, and how far local time is ahead of UTC.
+struct LocalTime {
+  int year = 0;
+  int month = 0;
+  int day = 0;
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+  int offsetMinutes = 0;
+};
+
+// ISO 8601 with the offset: "2026-12-15T22:41:05+01:00".
+std::wstring IsoTime(const LocalTime& time);
+
+struct Entry {
+  LocalTime start;
+  std::int32_t minutes = 0;
+  std::size_t cpus = 0;   // logical CPUs loaded
+  bool everyCpu = false;  // all of the PC's
+  std::wstring state;     // "Beendet", "Abgebrochen", "Rechenfehler", "Fehler"
+  std::wstring message;   // why a run failed; empty for the others
+};
+
+// The first line of a new log: the fields' names.
+std::wstring Header();
+// One run's line, with its line break: start; minutes; CPUs ("2", or
+// "16 (alle)"); state; message. A message's line breaks become blanks.
+std::wstring Line(const Entry& entry);
+// A field as a spreadsheet reads it back: quoted, its quotes doubled, when
+// it holds a semicolon or a quote.
+std::wstring Field(std::wstring_view text);
+
+}  // namespace runlog

@@ -1,0 +1,150 @@
+#include "options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace {
+
+using Args = std::vector<std::wstring>;
+
+std::string Show(const Args& args) {
+  std::string shown;
+  for (const auto& arg : args) {
+    shown += (shown.empty() ? "" : " ");
+    for (const wchar_t c : arg) shown += c < 128 ? static_cast<char>(c) : '?';
+  }
+  return shown;
+}
+
+TEST(LauncherOptions, AcceptedCommandLinesSetWhatTheyName) {
+  struct Case {
+    Args args;
+    std::optional<std::int32_t> minutes;
+    bool dual, allCpus, start, close;
+    std::optional<std::wstring> logFile;
+  };
+  const Case cases[] = {
+      {{}, {}, false, false, false, false, {}},
+      {{L"/minuten:30"}, 30, false, false, false, false, {}},
+      {{L"/minuten:1"}, 1, false, false, false, false, {}},
+      {{L"/minuten:60"}, 60, false, false, false, false, {}},
+      {{L"/minuten:007"}, 7, false, false, false, false, {}},
+      {{L"/ht"}, {}, true, false, false, false, {}},
+      {{L"/alle"}, {}, false, true, false, false, {}},
+      {{L"/start"}, {}, false, false, true, false, {}},
+      {{L"/start", L"/beenden"}, {}, false, false, true, true, {}},
+      {{L"/beenden", L"/start"}, {}, false, false, true, true, {}},
+      {{L"/protokoll:lauf.csv"}, {}, false, false, false, false, L"lauf.csv"},
+      // Either prefix, any letter case.
+      {{L"-MINUTEN:5", L"-Ht", L"/ALLE", L"-Start", L"/BeEnDeN", L"-PROTOKOLL:x"},
+       5,
+       true,
+       true,
+       true,
+       true,
+       L"x"},
+      // A path keeps its own colon, blanks and letters of any script, as
+      // the system's splitting of a quoted argument hands it over.
+      {{L"/protokoll:C:\\Mein Ordner\\Läufe ŞĞ 日本.csv"},
+       {},
+       false,
+       false,
+       false,
+       false,
+       L"C:\\Mein Ordner\\Läufe ŞĞ 日本.csv"},
+      {{L"/minuten:30", L"/alle", L"/start", L"/beenden", L"/protokoll:lauf.csv"},
+       30,
+       false,
+       true,
+       true,
+       true,
+       L"lauf.csv"},
+  };
+  for (const auto& c : cases) {
+    const auto parsed = options::Parse(c.args);
+    ASSERT_TRUE(std::holds_alternative<options::Options>(parsed)) << Show(c.args);
+    const auto& o = std::get<options::Options>(parsed);
+    EXPECT_EQ(o.minutes, c.minutes) << Show(c.args);
+    EXPECT_EQ(o.dual, c.dual) << Show(c.args);
+    EXPECT_EQ(o.allCpus, c.allCpus) << Show(c.args);
+    EXPECT_EQ(o.start, c.start) << Show(c.args);
+    EXPECT_EQ(o.close, c.close) << Show(c.args);
+    EXPECT_EQ(o.Unattended(), c.close) << Show(c.args);
+    EXPECT_EQ(o.logFile, c.logFile) << Show(c.args);
+    EXPECT_FALSE(o.help) << Show(c.args);
+  }
+}
+
+TEST(LauncherOptions, HelpIsAskedForByEitherPrefixWhateverElseIsGiven) {
+  for (const Args& args : {Args{L"/?"}, Args{L"-?"}, Args{L"/minuten:99", L"/?"},
+                           Args{L"/unbekannt", L"-?", L"/ht"}}) {
+    const auto parsed = options::Parse(args);
+    ASSERT_TRUE(std::holds_alternative<options::Options>(parsed)) << Show(args);
+    EXPECT_TRUE(std::get<options::Options>(parsed).help) << Show(args);
+  }
+  const std::wstring help = options::HelpText();
+  for (const wchar_t* option :
+       {L"/minuten:N", L"/ht", L"/alle", L"/start", L"/beenden", L"/protokoll:DATEI", L"/?"}) {
+    EXPECT_NE(help.find(option), std::wstring::npos);
+  }
+}
+
+TEST(LauncherOptions, RefusalsNameTheOptionAndWhatIsExpected) {
+  struct Case {
+    Args args;
+    std::wstring option;    // the option named
+    std::wstring expected;  // a part of the message that says what is expected
+  };
+  const Case cases[] = {
+      {{L"/schnell"}, L"/schnell", L"Unbekannte Option „/schnell“"},
+      {{L"/minuten:30", L"-Turbo:1"}, L"-Turbo", L"Unbekannte Option „-Turbo:1“"},
+      {{L"minuten:30"}, L"minuten:30", L"jede Option beginnt mit / oder -"},
+      {{L"/"}, L"/", L"jede Option beginnt mit / oder -"},
+      {{L""}, L"", L"jede Option beginnt mit / oder -"},
+      {{L"/minuten"}, L"/minuten", L"eine ganze Zahl von 1 bis 60"},
+      {{L"/minuten:"}, L"/minuten", L"eine ganze Zahl von 1 bis 60"},
+      {{L"/minuten:0"}, L"/minuten", L"ganze Zahl von 1 bis 60"},
+      {{L"/minuten:61"}, L"/minuten", L"ganze Zahl von 1 bis 60"},
+      {{L"/minuten:-5"}, L"/minuten", L"ganze Zahl von 1 bis 60"},
+      {{L"/minuten:2.5"}, L"/minuten", L"ganze Zahl von 1 bis 60"},
+      {{L"/minuten:zehn"}, L"/minuten", L"ganze Zahl von 1 bis 60"},
+      {{L"/minuten:$10"}, L"/minuten", L"ganze Zahl von 1 bis 60"},
+      {{L"/minuten:99999999999"}, L"/minuten", L"ganze Zahl von 1 bis 60"},
+      {{L"-Minuten:5", L"/minuten:6"}, L"/minuten", L"mehrfach angegeben"},
+      {{L"/ht", L"-HT"}, L"-HT", L"mehrfach angegeben"},
+      {{L"/start", L"/start"}, L"/start", L"mehrfach angegeben"},
+      {{L"/ht:1"}, L"/ht", L"steht ohne Wert"},
+      {{L"/start:"}, L"/start", L"steht ohne Wert"},
+      {{L"/beenden"}, L"/beenden", L"ohne /start"},
+      {{L"/minuten:5", L"-Beenden"}, L"-Beenden", L"ohne /start"},
+      {{L"/protokoll"}, L"/protokoll", L"Namen der Protokolldatei"},
+      {{L"/protokoll:"}, L"/protokoll", L"Namen der Protokolldatei"},
+      // The first fault in the order given is the one named.
+      {{L"/minuten:0", L"/schnell"}, L"/minuten", L"ganze Zahl von 1 bis 60"},
+  };
+  for (const auto& c : cases) {
+    const auto parsed = options::Parse(c.args);
+    ASSERT_TRUE(std::holds_alternative<options::Refusal>(parsed)) << Show(c.args);
+    const auto& refusal = std::get<options::Refusal>(parsed);
+    EXPECT_EQ(refusal.option, c.option) << Show(c.args);
+    EXPECT_NE(refusal.message.find(c.expected), std::wstring::npos) << Show(c.args);
+    if (!c.option.empty()) {
+      EXPECT_NE(refusal.message.find(c.option), std::wstring::npos)
+          << Show(c.args) << ": the message names the option";
+    }
+  }
+}
+
+TEST(LauncherOptions, ALogFileThatCannotBeOpenedIsRefusedWithTheSystemsReason) {
+  const auto refusal =
+      options::LogFileRefused(L"Z:\\kein Ordner\\lauf.csv", L"Pfad nicht gefunden.");
+  EXPECT_EQ(refusal.option, L"/protokoll");
+  EXPECT_NE(refusal.message.find(L"„Z:\\kein Ordner\\lauf.csv“"), std::wstring::npos);
+  EXPECT_NE(refusal.message.find(L"zum Anhängen"), std::wstring::npos);
+  EXPECT_NE(refusal.message.find(L"Pfad nicht gefunden."), std::wstring::npos);
+}
+
+}  // namespace

@@ -1,0 +1,83 @@
+#include "run_log.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(RunLog, IsoTimeCarriesTheOffsetFromUtc) {
+  struct Case {
+    runlog::LocalTime time;
+    std::wstring iso;
+  };
+  const Case cases[] = {
+      {{2026, 12, 15, 22, 41, 5, 60}, L"2026-12-15T22:41:05+01:00"},
+      {{2026, 7, 1, 8, 0, 0, 120}, L"2026-07-01T08:00:00+02:00"},
+      {{2027, 1, 2, 3, 4, 5, 0}, L"2027-01-02T03:04:05+00:00"},
+      {{2026, 3, 9, 23, 59, 59, -300}, L"2026-03-09T23:59:59-05:00"},
+      {{2026, 4, 1, 12, 30, 0, 330}, L"2026-04-01T12:30:00+05:30"},   // India
+      {{2026, 4, 1, 12, 30, 0, -210}, L"2026-04-01T12:30:00-03:30"},  // Newfoundland
+  };
+  for (const auto& c : cases) EXPECT_EQ(runlog::IsoTime(c.time), c.iso);
+}
+
+TEST(RunLog, ALineHoldsTheRunsFieldsInOrder) {
+  const runlog::LocalTime start{2026, 12, 15, 9, 5, 7, 60};
+  struct Case {
+    runlog::Entry entry;
+    std::wstring line;
+  };
+  const Case cases[] = {
+      {{start, 30, 1, false, L"Beendet", L""}, L"2026-12-15T09:05:07+01:00;30;1;Beendet;\r\n"},
+      {{start, 5, 2, false, L"Abgebrochen", L""},
+       L"2026-12-15T09:05:07+01:00;5;2;Abgebrochen;\r\n"},
+      {{start, 60, 16, true, L"Beendet", L""},
+       L"2026-12-15T09:05:07+01:00;60;16 (alle);Beendet;\r\n"},
+      // A message's paragraphs become one line.
+      {{start, 1, 1, false, L"Rechenfehler",
+        L"vorlak1.exe hat falsch gerechnet.\n\nDer Prozessor…"},
+       L"2026-12-15T09:05:07+01:00;1;1;Rechenfehler;vorlak1.exe hat falsch gerechnet. Der "
+       L"Prozessor…\r\n"},
+      {{start, 1, 1, false, L"Fehler", L"Zeile eins\r\nZeile zwei\r\n"},
+       L"2026-12-15T09:05:07+01:00;1;1;Fehler;Zeile eins Zeile zwei\r\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(runlog::Line(c.entry), c.line);
+  EXPECT_EQ(runlog::Header(), L"Start;Minuten;CPUs;Ergebnis;Meldung\r\n");
+}
+
+// Read back as a spreadsheet reads it: semicolons split fields, except
+// inside quotes, where a doubled quote is one.
+std::vector<std::wstring> SplitFields(std::wstring_view line) {
+  std::vector<std::wstring> fields(1);
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const wchar_t c = line[i];
+    if (quoted && c == L'"' && i + 1 < line.size() && line[i + 1] == L'"') {
+      fields.back() += L'"';
+      ++i;
+    } else if (c == L'"') {
+      quoted = !quoted;
+    } else if (c == L';' && !quoted) {
+      fields.emplace_back();
+    } else if (c != L'\r' && c != L'\n') {
+      fields.back() += c;
+    }
+  }
+  return fields;
+}
+
+TEST(RunLog, AMessageWithSemicolonsOrQuotesStaysOneField) {
+  for (const std::wstring message :
+       {L"a; b; c", L"Die Datei \"x.exe\" fehlt", L"\"", L";", L"\"; \"\";", L"ohne beides"}) {
+    const runlog::Entry entry{{2026, 1, 1, 0, 0, 0, 0}, 1, 1, false, L"Fehler", message};
+    const std::wstring line = runlog::Line(entry);
+    const auto fields = SplitFields(line);
+    ASSERT_EQ(fields.size(), 5U) << line.size();
+    EXPECT_EQ(fields[4], message);
+    EXPECT_EQ(fields[3], L"Fehler");
+    EXPECT_EQ(line.find(L'\n'), line.size() - 1) << "one line";
+  }
+}
+
+}  // namespace

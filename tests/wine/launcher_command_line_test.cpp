@@ -1,0 +1,361 @@
+// The launcher started from a script: options on its command line, the
+// verdict of its last run as its exit code, and the log of its runs. Every
+// test reads calorix3.exe's exit code as a script would.
+
+#include <windows.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "launcher_fixture.h"
+#include "sound_capture.h"
+#include "text.h"
+
+namespace {
+
+using harness::Clock;
+using harness::milliseconds;
+
+// What a line of the log holds: start time with its offset; minutes; CPUs;
+// state; message.
+const std::wregex kLogLine(
+    L"\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d[+-]\\d\\d:\\d\\d;(\\d+);([^;]+);([^;]+);(.*)");
+
+class LauncherCommandLineTest : public LauncherInFolderTest {
+ protected:
+  void SetUp() override { std::filesystem::remove(sound::CaptureFile()); }
+
+  // A folder of its own with the launcher and, as vorlak1.exe and
+  // vorlak2.exe, the given programs of the build (none where empty).
+  void MakeFolder(const std::wstring& name, const std::wstring& kernel1 = L"vorlak1.exe",
+                  const std::wstring& kernel2 = L"vorlak2.exe") {
+    folder =
+        std::make_unique<harness::ProgramFolder>(name, std::vector<std::wstring>{L"calorix3.exe"});
+    for (const auto& [program, as] :
+         {std::pair{kernel1, L"vorlak1.exe"}, std::pair{kernel2, L"vorlak2.exe"}}) {
+      if (!program.empty()) {
+        ASSERT_TRUE(::CopyFileW((harness::BinDir() + program).c_str(),
+                                (folder->Path() + as).c_str(), FALSE));
+      }
+    }
+  }
+
+  // Starts the launcher of the folder with `arguments`, waiting for no window.
+  void Launch(const std::wstring& arguments) {
+    launcher = harness::Process::Start(folder->Path() + L"calorix3.exe", arguments);
+    ASSERT_TRUE(launcher) << "cannot start the launcher";
+  }
+
+  // The launcher's exit code once it has ended by itself; nothing if it
+  // still runs after `timeout`.
+  [[nodiscard]] std::optional<DWORD> ExitCode(milliseconds timeout) const {
+    if (!launcher->WaitForExit(timeout)) return std::nullopt;
+    DWORD code = 0;
+    ::GetExitCodeProcess(launcher->Handle(), &code);
+    return code;
+  }
+
+  // Waits for the launcher to end, watching that it shows no message box
+  // meanwhile; its exit code.
+  std::optional<DWORD> ExitCodeWithoutMessageBox(milliseconds timeout) const {
+    const auto until = Clock::now() + timeout;
+    while (Clock::now() < until) {
+      if (!launcher->Running()) return ExitCode(milliseconds(0));
+      for (HWND hwnd : harness::TopLevelWindowsOf(launcher->Id())) {
+        if (desktop::ClassOf(hwnd) == L"#32770" && ::IsWindowVisible(hwnd) != FALSE) {
+          ADD_FAILURE() << "a message box: "
+                        << ui::Narrow(harness::WindowText(::GetDlgItem(hwnd, 0xFFFF)));
+          return std::nullopt;
+        }
+      }
+      std::this_thread::sleep_for(milliseconds(50));
+    }
+    return std::nullopt;
+  }
+
+  // The lines of a log after its header, without their line breaks.
+  static std::vector<std::wstring> LogLines(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<std::wstring> lines;
+    const std::string bom = "\xEF\xBB\xBF";
+    EXPECT_EQ(bytes.substr(0, 3), bom) << "UTF-8 with its byte order mark";
+    std::size_t at = bytes.compare(0, 3, bom) == 0 ? 3 : 0;
+    bool header = true;
+    while (at < bytes.size()) {
+      const std::size_t end = bytes.find("\r\n", at);
+      EXPECT_NE(end, std::string::npos) << "a line without its line break";
+      if (end == std::string::npos) break;
+      const std::wstring line = ui::Widen(bytes.substr(at, end - at));
+      if (header) {
+        EXPECT_EQ(line, L"Start;Minuten;CPUs;Ergebnis;Meldung");
+      } else {
+        lines.push_back(line);
+      }
+      header = false;
+      at = end + 2;
+    }
+    return lines;
+  }
+
+  std::filesystem::path LogPath() const {
+    return std::filesystem::path(folder->Path()) / L"lauf.csv";
+  }
+};
+
+TEST_F(LauncherCommandLineTest, AMinuteStartedAndEndedByItselfGivesCode0AfterTheWholeChime) {
+  MakeFolder(L"calorix unattended minute");
+  ASSERT_FALSE(HasFatalFailure());
+  const auto launched = Clock::now();
+  StartLauncher(folder->Path() + L"calorix3.exe",
+                L"/minuten:1 /start /beenden \"/protokoll:" + LogPath().wstring() + L"\"");
+  ASSERT_FALSE(HasFatalFailure());
+  // Started without a click.
+  EXPECT_EQ(WaitForState(L"00:58", milliseconds(5000)), L"00:58");
+  EXPECT_TRUE(WaitForKernels(1, 0, milliseconds(5000)));
+  EXPECT_EQ(::IsWindowEnabled(start), FALSE);
+
+  ASSERT_TRUE(harness::WaitUntil([&] { return StatePanel() == L"Beendet"; }, milliseconds(70'000),
+                                 milliseconds(50)));
+  const auto finished = Clock::now();
+  const auto code = ExitCodeWithoutMessageBox(milliseconds(15'000));
+  const auto ended = Clock::now();
+  ASSERT_TRUE(code) << "still running after the run";
+  EXPECT_EQ(*code, 0U);
+  EXPECT_GE(finished - launched, milliseconds(60'000));
+  EXPECT_LE(finished - launched, milliseconds(66'000));
+  // The window waited for the chime (about 3 s) before it closed.
+  EXPECT_GE(ended - finished, milliseconds(2900));
+  EXPECT_LE(ended - finished, milliseconds(6000));
+  const auto captured = sound::Captured();
+  const auto loud = std::count_if(captured.begin(), captured.end(),
+                                  [](unsigned char sample) { return sample != 0x80; });
+  EXPECT_GE(captured.size(), 32768U) << "the chime was cut off";
+  EXPECT_GT(loud, 10'000) << "no chime";
+
+  const auto lines = LogLines(LogPath());
+  ASSERT_EQ(lines.size(), 1U);
+  std::wsmatch fields;
+  ASSERT_TRUE(std::regex_match(lines[0], fields, kLogLine)) << ui::Narrow(lines[0]);
+  EXPECT_EQ(fields[1].str(), L"1");
+  EXPECT_EQ(fields[2].str(), L"1");
+  EXPECT_EQ(fields[3].str(), L"Beendet");
+  EXPECT_EQ(fields[4].str(), L"");
+}
+
+TEST_F(LauncherCommandLineTest, AbbruchOrClosingTheWindowDuringARunGivesCode1) {
+  MakeFolder(L"calorix unattended abort");
+  ASSERT_FALSE(HasFatalFailure());
+  struct Case {
+    std::string what;
+    std::wstring arguments;
+    bool closeWindow;  // else Abbruch
+  };
+  const std::wstring log = L" \"/protokoll:" + LogPath().wstring() + L"\"";
+  const Case cases[] = {
+      {"Abbruch, window closed by itself", L"/ht /start /beenden" + log, false},
+      {"Abbruch, then the window closed", L"/ht /start" + log, false},
+      {"window closed during the run", L"/ht /start" + log, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartLauncher(folder->Path() + L"calorix3.exe", c.arguments);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(WaitForKernels(1, 1, milliseconds(10'000)));
+    ASSERT_EQ(WaitForState(L"00:59", milliseconds(5000)), L"00:59");
+    if (c.closeWindow) {
+      ::PostMessageW(form, WM_CLOSE, 0, 0);
+    } else {
+      Press(stop);
+      // Under /beenden the window goes at once; the log tells the state.
+      if (c.arguments.find(L"/beenden") == std::wstring::npos) {
+        EXPECT_EQ(StatePanel(), L"Abgebrochen");
+        EXPECT_FALSE(ExitCode(milliseconds(1500))) << "closed without /beenden";
+        ::PostMessageW(form, WM_CLOSE, 0, 0);
+      }
+    }
+    const auto code = ExitCode(milliseconds(5000));
+    ASSERT_TRUE(code) << "still running";
+    EXPECT_EQ(*code, 1U);
+    launcher.reset();
+    harness::KillProcessesIn(folder->Path());
+  }
+  const auto lines = LogLines(LogPath());
+  ASSERT_EQ(lines.size(), 3U);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::wsmatch fields;
+    ASSERT_TRUE(std::regex_match(lines[i], fields, kLogLine)) << ui::Narrow(lines[i]);
+    EXPECT_EQ(fields[2].str(), L"2");
+    EXPECT_EQ(fields[3].str(), L"Abgebrochen");
+    EXPECT_EQ(fields[4].str(), i == 2 ? L"Das Fenster wurde während des Laufs geschlossen." : L"");
+  }
+}
+
+TEST_F(LauncherCommandLineTest, AFailedUnattendedRunShowsNoMessageBoxAndLogsWhy) {
+  struct Case {
+    std::wstring folder;
+    std::wstring kernel1;  // what lies there as vorlak1.exe
+    DWORD code;
+    std::wstring state;
+    std::wstring message;  // how the logged message begins
+  };
+  const Case cases[] = {
+      {L"calorix unattended wrong result", L"stand_in_wrong_result.exe", 3, L"Rechenfehler",
+       L"vorlak1.exe hat nach 00:0"},
+      {L"calorix unattended missing", L"", 4, L"Fehler",
+       L"vorlak1.exe wurde nicht gefunden. Die Datei muss im selben Ordner liegen wie "
+       L"calorix3.exe."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ui::Narrow(c.folder));
+    MakeFolder(c.folder, c.kernel1, L"");
+    ASSERT_FALSE(HasFatalFailure());
+    // A relative log file is taken from the current folder, the test's.
+    const auto log = std::filesystem::current_path() / L"lauf.csv";
+    std::filesystem::remove(log);
+    Launch(L"-MINUTEN:2 -Start -Beenden -Protokoll:lauf.csv");
+    ASSERT_FALSE(HasFatalFailure());
+    const auto code = ExitCodeWithoutMessageBox(milliseconds(20'000));
+    ASSERT_TRUE(code) << "still running";
+    EXPECT_EQ(*code, c.code);
+    EXPECT_TRUE(harness::ProcessesOf(folder->Path() + L"vorlak1.exe").empty());
+    EXPECT_TRUE(sound::Captured().empty()) << "a chime";
+    const auto lines = LogLines(log);
+    std::filesystem::remove(log);
+    ASSERT_EQ(lines.size(), 1U);
+    std::wsmatch fields;
+    ASSERT_TRUE(std::regex_match(lines[0], fields, kLogLine)) << ui::Narrow(lines[0]);
+    EXPECT_EQ(fields[1].str(), L"2");
+    EXPECT_EQ(fields[3].str(), c.state);
+    EXPECT_EQ(fields[4].str().rfind(c.message, 0), 0U) << ui::Narrow(fields[4].str());
+    launcher.reset();
+    folder.reset();
+  }
+}
+
+TEST_F(LauncherCommandLineTest, ARefusedCommandLineGivesCode2AndAMessageNamingTheOption) {
+  MakeFolder(L"calorix refused");
+  ASSERT_FALSE(HasFatalFailure());
+  struct Case {
+    std::wstring arguments;
+    std::wstring named;
+  };
+  const Case cases[] = {
+      {L"/minuten:61 /start", L"/minuten"},
+      {L"/start /schnell", L"/schnell"},
+      {L"/beenden", L"/beenden"},
+      {L"/ht /HT", L"/HT"},
+      {L"/start \"/protokoll:" + folder->Path() + L"kein Ordner\\lauf.csv\"", L"/protokoll"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ui::Narrow(c.arguments));
+    Launch(c.arguments);
+    ASSERT_FALSE(HasFatalFailure());
+    const auto seen = WaitForMessageBox(milliseconds(10'000));
+    ASSERT_NE(seen.box, nullptr) << "no message box";
+    EXPECT_EQ(seen.caption, kTitle);
+    EXPECT_NE(seen.text.find(c.named), std::wstring::npos) << ui::Narrow(seen.text);
+    EXPECT_EQ(seen.buttons, std::vector<std::wstring>{L"OK"});
+    EXPECT_NE(seen.icon, nullptr);
+    EXPECT_EQ(harness::WindowOf(launcher->Id(), kTitle), seen.box) << "a launcher window";
+    EXPECT_TRUE(harness::ProcessesOf(folder->Path() + L"vorlak1.exe").empty());
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(folder->Path()) / L"kein Ordner"));
+    EXPECT_TRUE(CloseMessageBox(seen));
+    const auto code = ExitCode(milliseconds(5000));
+    ASSERT_TRUE(code);
+    EXPECT_EQ(*code, 2U);
+    EXPECT_TRUE(harness::ProcessesOf(folder->Path() + L"vorlak1.exe").empty());
+  }
+
+  // /? shows the options and ends with 0.
+  Launch(L"/?");
+  const auto help = WaitForMessageBox(milliseconds(10'000));
+  ASSERT_NE(help.box, nullptr);
+  for (const wchar_t* option : {L"/minuten:N", L"/alle", L"/beenden", L"/protokoll:DATEI"}) {
+    EXPECT_NE(help.text.find(option), std::wstring::npos) << ui::Narrow(option);
+  }
+  EXPECT_TRUE(CloseMessageBox(help));
+  EXPECT_EQ(ExitCode(milliseconds(5000)), std::optional<DWORD>(0));
+}
+
+TEST_F(LauncherCommandLineTest, WithoutStartTheOptionsOnlyPresetTheWindow) {
+  MakeFolder(L"calorix presets");
+  ASSERT_FALSE(HasFatalFailure());
+  // A log file whose name has blanks and letters of several scripts.
+  const auto log = std::filesystem::path(folder->Path()) / L"Läufe ŞĞ 日本.csv";
+  StartLauncher(folder->Path() + L"calorix3.exe",
+                L"/minuten:17 -HT \"/protokoll:" + log.wstring() + L"\"");
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_EQ(TrackbarValue(), 17);
+  EXPECT_EQ(ReadOutText(), L"17");
+  EXPECT_TRUE(Checked(dual));
+  EXPECT_FALSE(Checked(allCpus));
+  EXPECT_EQ(StatePanel(), kReady);
+  std::this_thread::sleep_for(milliseconds(2000));
+  EXPECT_EQ(Kernels(1) + Kernels(2), 0U) << "a run started without /start";
+  EXPECT_EQ(::IsWindowEnabled(start), TRUE);
+  EXPECT_TRUE(std::filesystem::exists(log));
+  EXPECT_TRUE(LogLines(log).empty());
+  // Closed without a run: 0.
+  ::PostMessageW(form, WM_CLOSE, 0, 0);
+  EXPECT_EQ(ExitCode(milliseconds(5000)), std::optional<DWORD>(0));
+
+  StartLauncher(folder->Path() + L"calorix3.exe", L"/ALLE -minuten:60");
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_EQ(TrackbarValue(), 60);
+  EXPECT_TRUE(Checked(allCpus));
+  EXPECT_FALSE(Checked(dual));
+  EXPECT_EQ(::IsWindowEnabled(dual), FALSE) << "every CPU includes the second";
+  // The user starts as usual.
+  Press(start);
+  EXPECT_EQ(WaitForState(L"59:59", milliseconds(5000)), L"59:59");
+  Press(stop);
+  ::PostMessageW(form, WM_CLOSE, 0, 0);
+  EXPECT_EQ(ExitCode(milliseconds(5000)), std::optional<DWORD>(1));
+}
+
+TEST_F(LauncherCommandLineTest, TwoLaunchersLoggingToOneFileWriteEveryLineWhole) {
+  // Kernels that load nothing: both launchers start and abort runs as fast
+  // as they can, and log every one of them to the same file at once.
+  MakeFolder(L"calorix two logs", L"stand_in_idle.exe", L"stand_in_idle.exe");
+  ASSERT_FALSE(HasFatalFailure());
+  const std::wstring arguments = L"/ht \"/protokoll:" + LogPath().wstring() + L"\"";
+  StartLauncher(folder->Path() + L"calorix3.exe", arguments);
+  ASSERT_FALSE(HasFatalFailure());
+  auto first = std::move(launcher);
+  const HWND firstStart = start;
+  const HWND firstStop = stop;
+  StartLauncher(folder->Path() + L"calorix3.exe", arguments);
+  ASSERT_FALSE(HasFatalFailure());
+
+  constexpr int kRuns = 100;
+  const auto runs = [this](HWND startButton, HWND stopButton) {
+    for (int i = 0; i < kRuns && !HasFailure(); ++i) {
+      Press(startButton);
+      Press(stopButton);
+    }
+  };
+  std::thread one(runs, firstStart, firstStop);
+  std::thread two(runs, start, stop);
+  one.join();
+  two.join();
+
+  const auto lines = LogLines(LogPath());
+  EXPECT_EQ(lines.size(), 2U * kRuns);
+  for (const auto& line : lines) {
+    std::wsmatch fields;
+    EXPECT_TRUE(std::regex_match(line, fields, kLogLine)) << ui::Narrow(line);
+    EXPECT_EQ(fields[1].str(), L"1");
+    EXPECT_EQ(fields[2].str(), L"2");
+    EXPECT_EQ(fields[3].str(), L"Abgebrochen");
+  }
+}
+
+}  // namespace

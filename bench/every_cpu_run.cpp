@@ -58,6 +58,7 @@ int main() {
     if (!launcher) return 1;
     ::SendMessageW(launcher->allCpus, BM_CLICK, 0, 0);
     const auto started = Clock::now();
+    const auto launcherCpuBefore = launcher->process.CpuTime();
     ::SendMessageW(launcher->start, BM_CLICK, 0, 0);
     harness::WaitUntil([&] { return harness::UnixProcessesOf(kernel).size() == cpus; },
                        milliseconds(60'000), milliseconds(100));
@@ -71,6 +72,16 @@ int main() {
     const auto first = sample();
     std::this_thread::sleep_until(started + milliseconds(58'000));
     const auto last = sample();
+    // The launcher's own share: its ticks read every kernel's exit code and
+    // CPU time each second.
+    const auto launcherCpuAfter = launcher->process.CpuTime();
+    if (launcherCpuBefore && launcherCpuAfter) {
+      const double seconds =
+          static_cast<double>((*launcherCpuAfter - *launcherCpuBefore).count()) / 1000.0;
+      std::printf("The launcher's own CPU during the run on every CPU: %.3f s in %.1f s, %.2f%%\n",
+                  seconds, Seconds(Clock::now() - started),
+                  100.0 * seconds / Seconds(Clock::now() - started));
+    }
     for (const auto& [pid, at] : last) {
       const auto was = first.find(pid);
       if (was == first.end()) continue;

@@ -40,6 +40,7 @@ void LoadRunHandlers::btn_startClick() {
   running_ = true;
   slept_ = false;
   kernelsStarted_ = 0;
+  watch_.Clear();
   everyCpu_ = host_.AllCpusChecked();
   cpus_.clear();
   host_.SetControlsRunning(true);
@@ -61,6 +62,7 @@ void LoadRunHandlers::btn_startClick() {
       Fail(StartFailure(KernelFile(kernel), *error));
       return;
     }
+    watch_.Started(kernelsStarted_, 0);
     ++kernelsStarted_;
   }
 }
@@ -74,8 +76,10 @@ void LoadRunHandlers::KernelStarterTimer() {
       Fail(StartFailure(kEveryCpuKernelFile, *error, cpu));
       return;
     }
+    const ticks::Tick now = host_.TickCount();
+    watch_.Started(kernelsStarted_, ticks::ElapsedMs(now, StartTick));
     ++kernelsStarted_;
-    if (ticks::ElapsedMs(host_.TickCount(), stepBegan) >= kStartStepMs) break;
+    if (ticks::ElapsedMs(now, stepBegan) >= kStartStepMs) break;
   }
   if (!running_ || kernelsStarted_ == cpus_.size()) host_.SetKernelStarterOn(false);
 }
@@ -99,14 +103,28 @@ void LoadRunHandlers::TimerTimer() {
   // even if showing the countdown took a while.
   const auto started = StartedKernels();
   std::vector<std::optional<std::uint32_t>> exitCodes;
+  std::vector<std::optional<std::uint64_t>> cpuTimes;
   exitCodes.reserve(started.size());
-  for (const Kernel kernel : started) exitCodes.push_back(host_.KernelExitCode(kernel));
+  cpuTimes.reserve(started.size());
+  for (const Kernel kernel : started) {
+    exitCodes.push_back(host_.KernelExitCode(kernel));
+    cpuTimes.push_back(host_.KernelCpuTimeMs(kernel));
+  }
   const std::uint32_t e2 = ticks::ElapsedMs(host_.TickCount(), StartTick);
   const bool over = ticks::IsPast(e2, minutes);
   for (std::size_t i = 0; i < started.size(); ++i) {
     const auto& exitCode = exitCodes[i];
     if (exitCode && (*exitCode != static_cast<std::uint32_t>(kernel::ExitCode::TimeUp) || !over)) {
-      Fail(KernelEnded(i, e2, *exitCode));
+      Fail(KernelEndedFailure(FileOf(i), e2, *exitCode, CpuOf(i)));
+      return;
+    }
+  }
+  // Also at time-up: a kernel that stopped in the last seconds fails the
+  // run rather than end it with "Beendet".
+  for (std::size_t i = 0; i < started.size(); ++i) {
+    if (!cpuTimes[i]) continue;
+    if (const auto since = watch_.Record(i, e2, *cpuTimes[i])) {
+      Fail(StalledFailure(FileOf(i), *since, CpuOf(i)));
       return;
     }
   }
@@ -161,12 +179,13 @@ std::vector<Kernel> LoadRunHandlers::StartedKernels() const {
   return kernels;
 }
 
-RunFailure LoadRunHandlers::KernelEnded(std::size_t index, std::uint32_t elapsedMs,
-                                        std::uint32_t exitCode) const {
-  if (!everyCpu_) {
-    return KernelEndedFailure(KernelFile(NumberedKernel(index + 1)), elapsedMs, exitCode);
-  }
-  return KernelEndedFailure(kEveryCpuKernelFile, elapsedMs, exitCode, cpus_[index]);
+std::wstring_view LoadRunHandlers::FileOf(std::size_t index) const {
+  return everyCpu_ ? kEveryCpuKernelFile : KernelFile(NumberedKernel(index + 1));
+}
+
+std::optional<processors::LogicalCpu> LoadRunHandlers::CpuOf(std::size_t index) const {
+  if (!everyCpu_) return std::nullopt;
+  return cpus_[index];
 }
 
 void LoadRunHandlers::Fail(const RunFailure& failure) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Ticks.h"
+#include "compute_watch.h"
 #include "processors.h"
 #include "run_failure.h"
 
@@ -78,6 +79,9 @@ class RunHost {
   virtual void TerminateKernel(Kernel kernel) = 0;
   // The exit code of a kernel that has ended; nothing while it runs.
   virtual std::optional<std::uint32_t> KernelExitCode(Kernel kernel) = 0;
+  // The CPU time a kernel has used so far, in milliseconds (user and
+  // kernel time of its thread); nothing when it cannot be read.
+  virtual std::optional<std::uint64_t> KernelCpuTimeMs(Kernel kernel) = 0;
   virtual void PlayDoneSound() = 0;
   // Tells the user why a run failed, in a message box of the main window.
   virtual void ShowError(const std::wstring& message) = 0;
@@ -117,8 +121,8 @@ class LoadRunHandlers {
   void btn_startClick();
   // Starts the next kernels of a run on every CPU, for about kStartStepMs.
   void KernelStarterTimer();
-  // Every second of a run: the countdown, the kernels watched, and the end
-  // once the time is over.
+  // Every second of a run: the countdown, the kernels watched (still there,
+  // and still computing), and the end once the time is over.
   void TimerTimer();
   // Abbruch (TimeUp false): the kernels are killed. Time-up (TimeUp true): the
   // sound plays and the kernels are left to end themselves.
@@ -141,9 +145,10 @@ class LoadRunHandlers {
   void Fail(const RunFailure& failure);
   // The kernels this run started, in the order it started them.
   [[nodiscard]] std::vector<Kernel> StartedKernels() const;
-  // A kernel of this run as the messages name it.
-  [[nodiscard]] RunFailure KernelEnded(std::size_t index, std::uint32_t elapsedMs,
-                                       std::uint32_t exitCode) const;
+  // A kernel of this run (from 0) as the messages name it: its file, and
+  // in a run on every CPU the CPU it was bound to.
+  [[nodiscard]] std::wstring_view FileOf(std::size_t index) const;
+  [[nodiscard]] std::optional<processors::LogicalCpu> CpuOf(std::size_t index) const;
 
   RunHost& host_;
   bool running_ = false;
@@ -154,6 +159,8 @@ class LoadRunHandlers {
   std::int32_t minutes_ = 0;
   // The system went to sleep during this run.
   bool slept_ = false;
+  // Whether this run's kernels still compute.
+  ComputeWatch watch_;
 };
 
 }  // namespace run

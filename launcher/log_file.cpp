@@ -1,5 +1,6 @@
 #include "log_file.h"
 
+#include "file_time.h"
 #include "text.h"
 
 std::variant<LogFile, DWORD> LogFile::Open(const std::wstring& path) {
@@ -37,11 +38,9 @@ runlog::LocalTime LocalNow() {
   FILETIME localFile{};
   ::SystemTimeToFileTime(&utc, &utcFile);
   ::SystemTimeToFileTime(&local, &localFile);
-  const auto value = [](const FILETIME& time) {
-    return static_cast<long long>(
-        ULARGE_INTEGER{{time.dwLowDateTime, time.dwHighDateTime}}.QuadPart);
-  };
-  const long long offset = (value(localFile) - value(utcFile)) / (60LL * 10'000'000LL);
+  const long long offset = (static_cast<long long>(ui::HundredNanoseconds(localFile)) -
+                            static_cast<long long>(ui::HundredNanoseconds(utcFile))) /
+                           (60LL * 10'000'000LL);
   return {local.wYear,
           local.wMonth,
           local.wDay,

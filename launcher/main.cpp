@@ -11,6 +11,7 @@
 #include "application.h"
 #include "dpi.h"
 #include "dpi_scale.h"
+#include "file_time.h"
 #include "paint.h"
 #include "text.h"
 #include "texts.h"
@@ -406,6 +407,21 @@ std::optional<std::uint32_t> TMainForm::KernelExitCode(run::Kernel kernel) {
   DWORD exitCode = 0;
   if (::GetExitCodeProcess(record.process.get(), &exitCode) == FALSE) return std::nullopt;
   return exitCode;
+}
+
+std::optional<std::uint64_t> TMainForm::KernelCpuTimeMs(run::Kernel kernel) {
+  const KernelRecord& record = RecordOf(kernel);
+  // The kernel computes on its one thread. Its thread's times, not the
+  // process's: Wine answers GetProcessTimes for another process with 0.
+  FILETIME created{};
+  FILETIME exited{};
+  FILETIME kernelTime{};
+  FILETIME userTime{};
+  if (!record.thread ||
+      ::GetThreadTimes(record.thread.get(), &created, &exited, &kernelTime, &userTime) == FALSE) {
+    return std::nullopt;
+  }
+  return (ui::HundredNanoseconds(kernelTime) + ui::HundredNanoseconds(userTime)) / 10'000;
 }
 
 void TMainForm::PlayDoneSound() {

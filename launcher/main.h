@@ -105,6 +105,7 @@ class TMainForm : public ui::Form, private run::RunHost, public run::LoadRunHand
   void SetKernelStarterOn(bool on) override;
   void TerminateKernel(run::Kernel kernel) override;
   std::optional<std::uint32_t> KernelExitCode(run::Kernel kernel) override;
+  std::optional<std::uint64_t> KernelCpuTimeMs(run::Kernel kernel) override;
   void PlayDoneSound() override;
   void ShowError(const std::wstring& message) override;
   void RunStarted(std::int32_t minutes, std::size_t cpus, bool everyCpu) override;

@@ -68,6 +68,15 @@ RunFailure KernelEndedFailure(std::wstring_view kernelFile, std::uint32_t elapse
                        L"Task-Manager oder ein Absturz kann das Programm beendet haben."};
 }
 
+RunFailure StalledFailure(std::wstring_view kernelFile, std::uint32_t sinceMs,
+                          const std::optional<processors::LogicalCpu>& cpu) {
+  return {kFailed, KernelName(kernelFile, cpu) + L" hat seit " + MinSec(sinceMs) +
+                       L" kaum noch gerechnet: In 10 Sekunden bekam es weniger als 1 Sekunde "
+                       L"Rechenzeit, die Last lief also nicht. Ein anderes Programm hält es "
+                       L"vielleicht an (ein Debugger oder ein Virenscanner), oder Programme mit "
+                       L"höherer Priorität nehmen ihm die CPU."};
+}
+
 RunFailure SleepFailure() {
   return {kFailed,
           L"Der PC war während des Laufs im Energiesparmodus. Die Last war dabei unterbrochen, "

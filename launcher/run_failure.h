@@ -3,8 +3,8 @@
 // What the launcher tells the user when a run fails: the state panel's text
 // and a message that names the kernel, what happened and what to do. A run
 // fails when a kernel cannot be started, when one ends before the time is
-// up (or at time-up with an exit code other than 0), and when the PC sleeps
-// during the run. Portable: no platform headers.
+// up (or at time-up with an exit code other than 0), when one stops
+// computing, and when the PC sleeps during the run. Portable: no platform headers.
 
 #include <cstdint>
 #include <optional>
@@ -46,6 +46,11 @@ RunFailure StartFailure(std::wstring_view kernelFile, const StartError& error,
 RunFailure KernelEndedFailure(std::wstring_view kernelFile, std::uint32_t elapsedMs,
                               std::uint32_t exitCode,
                               const std::optional<processors::LogicalCpu>& cpu = std::nullopt);
+
+// `kernelFile` (on `cpu`) has hardly computed since `sinceMs` into the run:
+// it is held, or starved of its CPU.
+RunFailure StalledFailure(std::wstring_view kernelFile, std::uint32_t sinceMs,
+                          const std::optional<processors::LogicalCpu>& cpu = std::nullopt);
 
 // The PC slept during the run.
 RunFailure SleepFailure();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <optional>
@@ -44,6 +45,9 @@ class FakeHost : public run::RunHost {
     std::uint32_t code;
   };
   std::map<Kernel, Exit> exits;
+  // The CPU time each kernel has used, as a function of the clock; kernels
+  // without one cannot be read.
+  std::map<Kernel, std::function<std::uint64_t(ticks::Tick)>> cpuTime;
 
   ticks::Tick TickCount() override {
     const ticks::Tick reading = now;
@@ -75,6 +79,11 @@ class FakeHost : public run::RunHost {
     const auto exit = exits.find(kernel);
     if (exit == exits.end() || now < exit->second.at) return std::nullopt;
     return exit->second.code;
+  }
+  std::optional<std::uint64_t> KernelCpuTimeMs(Kernel kernel) override {
+    const auto time = cpuTime.find(kernel);
+    if (time == cpuTime.end()) return std::nullopt;
+    return time->second(now);
   }
   void PlayDoneSound() override { ++sounds; }
   void ShowError(const std::wstring& message) override { errors.push_back(message); }
@@ -740,6 +749,128 @@ TEST_F(EveryCpuRunTest, ClosingTheWindowEndsTheRunAsAbortedAndLeavesItsKernelsAs
   EXPECT_EQ(host.ended[0].message, run::kWindowClosed);
   EXPECT_TRUE(host.terminated.empty()) << "kernels of one or two run on to their time-out";
   EXPECT_TRUE(host.errors.empty());
+}
+
+// A kernel's CPU time over the run: what it got in each stretch of it.
+struct Stretch {
+  ticks::Tick untilMs;  // the stretch ends this far into the run
+  double share;         // of one CPU
+};
+std::function<std::uint64_t(ticks::Tick)> CpuProfile(std::vector<Stretch> stretches) {
+  return [stretches = std::move(stretches)](ticks::Tick now) {
+    double cpu = 0;
+    ticks::Tick from = 0;
+    for (const auto& stretch : stretches) {
+      const ticks::Tick to = std::min(now, stretch.untilMs);
+      if (to > from) cpu += stretch.share * (to - from);
+      from = std::max(from, stretch.untilMs);
+    }
+    return static_cast<std::uint64_t>(cpu);
+  };
+}
+
+TEST_F(RunFailureTest, AKernelThatStopsComputingFailsTheRunOneThatSharesItsCpuNever) {
+  constexpr ticks::Tick kEnd = 10 * 60 * 1000;  // the whole run, and more
+  struct Case {
+    std::string what;
+    std::vector<Stretch> kernel2;  // kernel 1 always computes in full
+    int failsAtTick;               // 0: ends with "Beendet" at tick 61
+    std::wstring since;
+  };
+  const Case cases[] = {
+      {"full load", {{kEnd, 1.0}}, 0, L""},
+      {"half a CPU", {{kEnd, 0.5}}, 0, L""},
+      {"an eighth of a CPU", {{kEnd, 0.125}}, 0, L""},
+      {"a pause of 3 s", {{20'000, 1.0}, {23'000, 0.0}, {kEnd, 1.0}}, 0, L""},
+      {"a pause of 8.5 s", {{20'000, 1.0}, {28'500, 0.0}, {kEnd, 1.0}}, 0, L""},
+      {"held from 4 s on", {{4'000, 1.0}, {kEnd, 0.0}}, 14, L"00:04"},
+      {"a twentieth of a CPU from 30 s on", {{30'000, 1.0}, {kEnd, 0.05}}, 40, L"00:30"},
+      {"held from the start", {{kEnd, 0.0}}, 10, L"00:00"},
+      // Judged over the last 10 s, also by the tick that finds the time up:
+      // 2 s of CPU in them at tick 61 is as good as a pause in mid-run.
+      {"no CPU in the last 8 s before the time-up tick", {{53'000, 1.0}, {kEnd, 0.0}}, 0, L""},
+      {"no CPU in the last 9.5 s before the time-up tick",
+       {{51'500, 1.0}, {kEnd, 0.0}},
+       61,
+       L"00:51"},
+  };
+  for (const auto& c : cases) {
+    host = FakeHost{};
+    host.minutes = 1;
+    host.dual = true;
+    host.cpuTime[Kernel::First] = CpuProfile({{kEnd, 1.0}});
+    host.cpuTime[Kernel::Second] = CpuProfile(c.kernel2);
+    handlers.btn_startClick();
+    int ticks = 0;
+    while (host.timerOn && ticks < 70) {
+      TickAfter(1000);
+      ++ticks;
+    }
+    if (c.failsAtTick == 0) {
+      EXPECT_EQ(ticks, 61) << c.what;
+      EXPECT_EQ(host.states.back(), L"Beendet") << c.what;
+      EXPECT_TRUE(host.errors.empty()) << c.what;
+      continue;
+    }
+    EXPECT_EQ(ticks, c.failsAtTick) << c.what;
+    ExpectFailed({L"Fehler",
+                  {Kernel::First, Kernel::Second},
+                  L"vorlak2.exe hat seit " + c.since +
+                      L" kaum noch gerechnet: In 10 Sekunden bekam es weniger als 1 Sekunde "
+                      L"Rechenzeit, die Last lief also nicht. Ein anderes Programm hält es "
+                      L"vielleicht an (ein Debugger oder ein Virenscanner), oder Programme mit "
+                      L"höherer Priorität nehmen ihm die CPU."},
+                 c.what);
+  }
+}
+
+TEST_F(RunFailureTest, TicksAcrossASleepReportTheSleepNotAStalledKernel) {
+  // The kernels stop while the PC sleeps, and the clock runs on.
+  const auto asleep = [](ticks::Tick from, ticks::Tick to) {
+    return CpuProfile({{from, 1.0}, {to, 0.0}, {ticks::Tick{10'000'000}, 1.0}});
+  };
+  host.minutes = 60;
+  host.cpuTime[Kernel::First] = asleep(5'000, 2 * 60 * 60 * 1000);
+  handlers.btn_startClick();
+  for (int i = 0; i < 5; ++i) TickAfter(1000);
+  handlers.FormSuspend();
+  TickAfter(2 * 60 * 60 * 1000);
+  ASSERT_FALSE(host.errors.empty());
+  EXPECT_EQ(host.errors.front().rfind(L"Der PC war während des Laufs im Energiesparmodus", 0), 0U);
+
+  // Woken without the system saying so first: the launcher did not run
+  // either, so the gap is not judged; the kernel computes again after it.
+  host = FakeHost{};
+  host.minutes = 60;
+  host.cpuTime[Kernel::First] = asleep(5'000, 30'000);
+  handlers.btn_startClick();
+  for (int i = 0; i < 5; ++i) TickAfter(1000);
+  TickAfter(25'000);
+  for (int i = 0; i < 30; ++i) TickAfter(1000);
+  EXPECT_TRUE(host.errors.empty());
+  EXPECT_TRUE(host.running);
+}
+
+TEST_F(EveryCpuRunTest, AStalledKernelIsNamedByItsCpuAndCoreAndEveryKernelIsEnded) {
+  host.minutes = 1;
+  for (std::size_t n = 1; n <= 16; ++n) {
+    host.cpuTime[run::NumberedKernel(n)] =
+        CpuProfile({{n == 12 ? 4'000U : 600'000U, 1.0}, {600'000, 0.0}});
+  }
+  handlers.btn_startClick();
+  RunStarter();
+  int ticks = 0;
+  while (host.timerOn && ticks < 70) {
+    TickAfter(1000);
+    ++ticks;
+  }
+  EXPECT_EQ(ticks, 14);
+  ExpectFailed({L"Fehler", Numbered(1, 16),
+                L"vorlak1.exe auf CPU 11 (Kern 5) hat seit 00:04 kaum noch gerechnet: In 10 "
+                L"Sekunden bekam es weniger als 1 Sekunde Rechenzeit, die Last lief also nicht. "
+                L"Ein anderes Programm hält es vielleicht an (ein Debugger oder ein Virenscanner), "
+                L"oder Programme mit höherer Priorität nehmen ihm die CPU."},
+               "kernel 12 held");
 }
 
 TEST(RemainingSeconds, TruncatesElapsedTimeToWholeSeconds) {

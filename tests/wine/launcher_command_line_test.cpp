@@ -125,15 +125,17 @@ TEST_F(LauncherCommandLineTest, AMinuteStartedAndEndedByItselfGivesCode0AfterThe
   ASSERT_TRUE(harness::WaitUntil([&] { return StatePanel() == L"Beendet"; }, milliseconds(70'000),
                                  milliseconds(50)));
   const auto finished = Clock::now();
+  harness::WaitUntil([&] { return ::IsWindow(form) == FALSE; }, milliseconds(15'000));
+  const auto closed = Clock::now();
+  // The process itself may take a moment more under Wine to end.
   const auto code = ExitCodeWithoutMessageBox(milliseconds(15'000));
-  const auto ended = Clock::now();
   ASSERT_TRUE(code) << "still running after the run";
   EXPECT_EQ(*code, 0U);
   EXPECT_GE(finished - launched, milliseconds(60'000));
   EXPECT_LE(finished - launched, milliseconds(66'000));
   // The window waited for the chime (about 3 s) before it closed.
-  EXPECT_GE(ended - finished, milliseconds(2900));
-  EXPECT_LE(ended - finished, milliseconds(6000));
+  EXPECT_GE(closed - finished, milliseconds(2900));
+  EXPECT_LE(closed - finished, milliseconds(6000));
   const auto captured = sound::Captured();
   const auto loud = std::count_if(captured.begin(), captured.end(),
                                   [](unsigned char sample) { return sample != 0x80; });
@@ -322,9 +324,9 @@ TEST_F(LauncherCommandLineTest, WithoutStartTheOptionsOnlyPresetTheWindow) {
 }
 
 TEST_F(LauncherCommandLineTest, TwoLaunchersLoggingToOneFileWriteEveryLineWhole) {
-  // Kernels that load nothing: both launchers start and abort runs as fast
+  // Kernels that load little: both launchers start and abort runs as fast
   // as they can, and log every one of them to the same file at once.
-  MakeFolder(L"calorix two logs", L"stand_in_idle.exe", L"stand_in_idle.exe");
+  MakeFolder(L"calorix two logs", L"stand_in_light.exe", L"stand_in_light.exe");
   ASSERT_FALSE(HasFatalFailure());
   const std::wstring arguments = L"/ht \"/protokoll:" + LogPath().wstring() + L"\"";
   StartLauncher(folder->Path() + L"calorix3.exe", arguments);

@@ -1,10 +1,12 @@
 // Runs of the real launcher that cannot count: a kernel file that is
 // missing, a kernel ended from outside, a kernel that finds a wrong result,
-// and a PC that sleeps mid-run. Each ends at once with its cause in a message
-// box, "Fehler" or "Rechenfehler" in the state panel, no kernel left, the
-// controls idle and no chime (Wine's sound device writes to a file here).
+// a kernel held from outside, and a PC that sleeps mid-run. Each ends at
+// once with its cause in a message box, "Fehler" or "Rechenfehler" in the
+// state panel, no kernel left, the controls idle and no chime (Wine's sound
+// device writes to a file here). A kernel that merely shares its CPU counts.
 
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <filesystem>
 #include <memory>
@@ -190,6 +192,65 @@ TEST_F(LauncherFailureTest, APcThatSleptMidRunEndsTheRunAtTheResume) {
   ExpectErrorMessage(seen, std::wregex(L"Der PC war während des Laufs im Energiesparmodus\\. .+"));
   ExpectRunEnded(L"Fehler");
   EXPECT_EQ(WaitForMessageBox(milliseconds(1000)).box, nullptr) << "a second message";
+}
+
+// Suspends every thread of a process, as a debugger or an antivirus
+// program holding it would; how many it suspended.
+int SuspendEveryThread(DWORD processId) {
+  const HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return 0;
+  int suspended = 0;
+  THREADENTRY32 entry{};
+  entry.dwSize = sizeof(entry);
+  for (BOOL more = ::Thread32First(snapshot, &entry); more != FALSE;
+       more = ::Thread32Next(snapshot, &entry)) {
+    if (entry.th32OwnerProcessID != processId) continue;
+    if (const HANDLE thread = ::OpenThread(THREAD_SUSPEND_RESUME, FALSE, entry.th32ThreadID)) {
+      suspended += ::SuspendThread(thread) != static_cast<DWORD>(-1) ? 1 : 0;
+      ::CloseHandle(thread);
+    }
+  }
+  ::CloseHandle(snapshot);
+  return suspended;
+}
+
+TEST_F(LauncherFailureTest, AKernelHeldFromOutsideEndsTheRunWithinTwelveSeconds) {
+  OpenWith(L"calorix held", L"vorlak1.exe", L"");
+  ASSERT_FALSE(HasFatalFailure());
+  const auto pressed = ClickStart();
+  ASSERT_TRUE(WaitForKernels(1, 0, milliseconds(15'000)));
+  std::this_thread::sleep_until(pressed + milliseconds(4000));
+  ASSERT_GT(SuspendEveryThread(harness::ProcessesOf(KernelPath(1)).front()), 0);
+  const auto held = Clock::now();
+
+  const auto seen = WaitForMessageBox(milliseconds(12'000));
+  EXPECT_LE(Clock::now() - held, milliseconds(12'000));
+  EXPECT_EQ(StatePanel(), L"Fehler");
+  ExpectErrorMessage(seen, std::wregex(L"vorlak1\\.exe hat seit 00:0[345] kaum noch gerechnet: "
+                                       L".+Debugger.+Virenscanner.+höherer Priorität.+"));
+  // The held kernel is ended too.
+  ExpectRunEnded(L"Fehler");
+}
+
+TEST_F(LauncherFailureTest, AKernelSharingTheCpusWithTwoBusyProgramsStillEndsWithBeendet) {
+  // Two busy programs on this two-CPU machine: the kernel gets about two
+  // thirds of a CPU, far more than a stopped one.
+  std::vector<harness::Process> busy;
+  for (int i = 0; i < 2; ++i) {
+    auto process = harness::Process::Start(harness::BinDir() + L"vorlak1.exe", L"-2");
+    ASSERT_TRUE(process);
+    busy.push_back(std::move(*process));
+  }
+  OpenWith(L"calorix shared", L"vorlak1.exe", L"");
+  ASSERT_FALSE(HasFatalFailure());
+  ClickStart();
+  ASSERT_TRUE(WaitForKernels(1, 0, milliseconds(15'000)));
+  EXPECT_TRUE(harness::WaitUntil([&] { return StatePanel() == L"Beendet"; }, milliseconds(70'000),
+                                 milliseconds(100)))
+      << "ended with " << ui::Narrow(StatePanel());
+  EXPECT_EQ(WaitForMessageBox(milliseconds(0)).box, nullptr);
+  EXPECT_TRUE(harness::WaitUntil([] { return !sound::Captured().empty(); }, milliseconds(5000)))
+      << "no chime";
 }
 
 }  // namespace

@@ -52,12 +52,12 @@ class LauncherSoundTest : public LauncherTest {
  protected:
   void SetUp() override {
     std::filesystem::remove(CaptureFile());
-    // With a kernel that loads nothing but ends as the kernel does: what is
+    // With a kernel that loads little but ends as the kernel does: what is
     // played does not depend on the load, and the minute's run then loads
-    // no CPU beside the other tests.
+    // only a fifth of a CPU beside the other tests.
     folder = std::make_unique<harness::ProgramFolder>(L"calorix sound",
                                                       std::vector<std::wstring>{L"calorix3.exe"});
-    ASSERT_TRUE(::CopyFileW((harness::BinDir() + L"stand_in_idle.exe").c_str(),
+    ASSERT_TRUE(::CopyFileW((harness::BinDir() + L"stand_in_light.exe").c_str(),
                             (folder->Path() + L"vorlak1.exe").c_str(), FALSE));
     StartLauncher(folder->Path() + L"calorix3.exe");
   }

@@ -1,15 +1,18 @@
 // Stand-ins for the load kernel, copied beside a launcher as vorlak1.exe or
-// vorlak2.exe: they end the way the tests need a kernel to end, and load no
-// CPU. Like the kernel, they show no window.
+// vorlak2.exe: they end the way the tests need a kernel to end, and load
+// little or no CPU. Like the kernel, they show no window.
 //
 // Built twice:
 // - stand_in_wrong_result: ends after a few seconds with the exit code of a
 //   kernel whose sieve pass computed a wrong table.
-// - stand_in_idle: ends with the exit code of a kernel whose time is up, a
-//   second after the minutes of its argument ("-1"), as the kernel does.
+// - stand_in_light: computes a fifth of every second, enough for the
+//   launcher to see it compute, and ends with the exit code of a kernel
+//   whose time is up, a second after the minutes of its argument ("-1"), as
+//   the kernel does.
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cwchar>
 
 #include "KernelExitCode.h"
@@ -23,7 +26,14 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR comman
 #else
   // The launcher passes "-" and the minutes.
   const long minutes = std::wcstol(commandLine + (commandLine[0] == L'-' ? 1 : 0), nullptr, 10);
-  ::Sleep(static_cast<DWORD>(minutes) * 60'000U + 1000U);
+  const ULONGLONG end = ::GetTickCount64() + static_cast<ULONGLONG>(minutes) * 60'000U + 1000U;
+  for (ULONGLONG now = ::GetTickCount64(); now < end; now = ::GetTickCount64()) {
+    const ULONGLONG busyUntil = now + 200;
+    while (::GetTickCount64() < busyUntil) {
+    }
+    const ULONGLONG after = ::GetTickCount64();
+    if (after < end) ::Sleep(static_cast<DWORD>(std::min<ULONGLONG>(800, end - after)));
+  }
   return static_cast<int>(kernel::ExitCode::TimeUp);
 #endif
 }

@@ -5,10 +5,10 @@
 // Built twice:
 // - stand_in_wrong_result: ends after a few seconds with the exit code of a
 //   kernel whose sieve pass computed a wrong table.
-// - stand_in_light: computes a fifth of every second, enough for the
-//   launcher to see it compute, and ends with the exit code of a kernel
-//   whose time is up, a second after the minutes of its argument ("-1"), as
-//   the kernel does.
+// - stand_in_light: computes 200 ms of CPU time, then sleeps 800 ms, over
+//   and over, enough for the launcher to see it compute; ends with the exit
+//   code of a kernel whose time is up, a second after the minutes of its
+//   argument ("-1"), as the kernel does.
 
 #include <windows.h>
 
@@ -27,12 +27,25 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR comman
   // The launcher passes "-" and the minutes.
   const long minutes = std::wcstol(commandLine + (commandLine[0] == L'-' ? 1 : 0), nullptr, 10);
   const ULONGLONG end = ::GetTickCount64() + static_cast<ULONGLONG>(minutes) * 60'000U + 1000U;
-  for (ULONGLONG now = ::GetTickCount64(); now < end; now = ::GetTickCount64()) {
-    const ULONGLONG busyUntil = now + 200;
-    while (::GetTickCount64() < busyUntil) {
+  // Counted in its own CPU time, not the clock's: on a busy machine it
+  // still gets its share, only later.
+  const auto cpuMs = [] {
+    FILETIME created{};
+    FILETIME exited{};
+    FILETIME kernelTime{};
+    FILETIME userTime{};
+    ::GetThreadTimes(::GetCurrentThread(), &created, &exited, &kernelTime, &userTime);
+    const auto value = [](const FILETIME& t) {
+      return ULARGE_INTEGER{{t.dwLowDateTime, t.dwHighDateTime}}.QuadPart;
+    };
+    return (value(kernelTime) + value(userTime)) / 10'000;
+  };
+  while (::GetTickCount64() < end) {
+    const ULONGLONG busyUntil = cpuMs() + 200;
+    while (cpuMs() < busyUntil && ::GetTickCount64() < end) {
     }
-    const ULONGLONG after = ::GetTickCount64();
-    if (after < end) ::Sleep(static_cast<DWORD>(std::min<ULONGLONG>(800, end - after)));
+    const ULONGLONG now = ::GetTickCount64();
+    if (now < end) ::Sleep(static_cast<DWORD>(std::min<ULONGLONG>(800, end - now)));
   }
   return static_cast<int>(kernel::ExitCode::TimeUp);
 #endif

@@ -413,15 +413,8 @@ std::optional<std::uint64_t> TMainForm::KernelCpuTimeMs(run::Kernel kernel) {
   const KernelRecord& record = RecordOf(kernel);
   // The kernel computes on its one thread. Its thread's times, not the
   // process's: Wine answers GetProcessTimes for another process with 0.
-  FILETIME created{};
-  FILETIME exited{};
-  FILETIME kernelTime{};
-  FILETIME userTime{};
-  if (!record.thread ||
-      ::GetThreadTimes(record.thread.get(), &created, &exited, &kernelTime, &userTime) == FALSE) {
-    return std::nullopt;
-  }
-  return (ui::HundredNanoseconds(kernelTime) + ui::HundredNanoseconds(userTime)) / 10'000;
+  if (!record.thread) return std::nullopt;
+  return ui::ThreadCpuTimeMs(record.thread.get());
 }
 
 void TMainForm::PlayDoneSound() {

@@ -16,6 +16,7 @@
 #include <cwchar>
 
 #include "KernelExitCode.h"
+#include "file_time.h"
 
 int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR commandLine,
                     int /*show*/) {
@@ -29,17 +30,7 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR comman
   const ULONGLONG end = ::GetTickCount64() + static_cast<ULONGLONG>(minutes) * 60'000U + 1000U;
   // Counted in its own CPU time, not the clock's: on a busy machine it
   // still gets its share, only later.
-  const auto cpuMs = [] {
-    FILETIME created{};
-    FILETIME exited{};
-    FILETIME kernelTime{};
-    FILETIME userTime{};
-    ::GetThreadTimes(::GetCurrentThread(), &created, &exited, &kernelTime, &userTime);
-    const auto value = [](const FILETIME& t) {
-      return ULARGE_INTEGER{{t.dwLowDateTime, t.dwHighDateTime}}.QuadPart;
-    };
-    return (value(kernelTime) + value(userTime)) / 10'000;
-  };
+  const auto cpuMs = [] { return ui::ThreadCpuTimeMs(::GetCurrentThread()).value_or(0); };
   while (::GetTickCount64() < end) {
     const ULONGLONG busyUntil = cpuMs() + 200;
     while (cpuMs() < busyUntil && ::GetTickCount64() < end) {

@@ -135,9 +135,7 @@ void LoadRunHandlers::TimerTimer() {
 }
 
 void LoadRunHandlers::btn_stopClick() {
-  running_ = false;
-  host_.SetTimerOn(false);
-  host_.SetKernelStarterOn(false);
+  Halt();
   if (!TimeUp) {
     if (everyCpu_) {
       for (const Kernel kernel : StartedKernels()) host_.TerminateKernel(kernel);
@@ -165,9 +163,7 @@ void LoadRunHandlers::FormResume() {
 
 void LoadRunHandlers::FormDestroy() {
   if (!running_) return;
-  running_ = false;
-  host_.SetTimerOn(false);
-  host_.SetKernelStarterOn(false);
+  Halt();
   host_.RunEnded({Verdict::Aborted, kAborted, kWindowClosed});
 }
 
@@ -188,11 +184,15 @@ std::optional<processors::LogicalCpu> LoadRunHandlers::CpuOf(std::size_t index) 
   return cpus_[index];
 }
 
-void LoadRunHandlers::Fail(const RunFailure& failure) {
+void LoadRunHandlers::Halt() {
   running_ = false;
-  slept_ = false;
   host_.SetTimerOn(false);
   host_.SetKernelStarterOn(false);
+}
+
+void LoadRunHandlers::Fail(const RunFailure& failure) {
+  Halt();
+  slept_ = false;
   for (const Kernel kernel : StartedKernels()) host_.TerminateKernel(kernel);
   host_.ShowState(failure.state);
   host_.SetControlsRunning(false);

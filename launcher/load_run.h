@@ -140,6 +140,8 @@ class LoadRunHandlers {
   ticks::Tick StartTick = 0;
 
  private:
+  // However a run ends: it no longer counts down nor starts kernels.
+  void Halt();
   // Ends the run as failed: the kernels of this run are killed, the timer
   // stops, no sound; the state and the message say why.
   void Fail(const RunFailure& failure);

@@ -28,4 +28,14 @@ std::optional<Launcher> OpenLauncher(const harness::ProgramFolder& folder) {
                   desktop::FindDescendant(form, L"Button", L"Alle CPUs auslasten")};
 }
 
+void Countdown::See(const std::wstring& state, double secondsAfterStart) {
+  if (state == last_) return;
+  last_ = state;
+  if (state == L"Beendet") {
+    endedAfter = secondsAfterStart;
+  } else {
+    offsets.push_back(1000.0 * (secondsAfterStart - static_cast<double>(offsets.size() + 1)));
+  }
+}
+
 }  // namespace bench

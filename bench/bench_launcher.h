@@ -6,6 +6,8 @@
 #include <windows.h>
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "harness.h"
 
@@ -22,5 +24,22 @@ struct Launcher {
 
 // Starts the launcher of `folder` and waits until its window shows.
 std::optional<Launcher> OpenLauncher(const harness::ProgramFolder& folder);
+
+// The countdown as seen from outside: when each text appeared, against
+// Start + k seconds, and when "Beendet" came.
+class Countdown {
+ public:
+  // `shown`: the state panel's text before Start.
+  explicit Countdown(std::wstring shown) : last_(std::move(shown)) {}
+  // The state panel read `secondsAfterStart` after Start.
+  void See(const std::wstring& state, double secondsAfterStart);
+  [[nodiscard]] bool Ended() const { return endedAfter > 0; }
+
+  std::vector<double> offsets;  // ms late, tick k at offsets[k - 1]
+  double endedAfter = 0;        // seconds after Start; 0 until "Beendet"
+
+ private:
+  std::wstring last_;
+};
 
 }  // namespace bench

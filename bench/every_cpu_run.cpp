@@ -103,17 +103,15 @@ int main() {
     if (!launcher) return 1;
     ::SendMessageW(launcher->allCpus, BM_CLICK, 0, 0);
     const HANDLE process = launcher->process.Handle();
-    std::vector<double> offsets;  // ms late, tick k at offsets[k - 1]
-    std::wstring last = desktop::StatusPanelText(process, launcher->statusBar, 1);
+    bench::Countdown countdown(desktop::StatusPanelText(process, launcher->statusBar, 1));
     double longestUnanswered = 0;
     double longestUnansweredStarting = 0;
     double allStartedAfter = 0;
-    double endedAfter = 0;
 
     const auto started = Clock::now();
     ::SendMessageW(launcher->start, BM_CLICK, 0, 0);
     const double clickMs = Ms(Clock::now() - started);
-    while (endedAfter == 0 && Clock::now() - started < milliseconds(75'000)) {
+    while (!countdown.Ended() && Clock::now() - started < milliseconds(75'000)) {
       const double answer = AnswerMs(launcher->form);
       longestUnanswered = std::max(longestUnanswered, answer);
       const auto now = Clock::now();
@@ -121,18 +119,11 @@ int main() {
         longestUnansweredStarting = std::max(longestUnansweredStarting, answer);
         if (harness::ProcessesOf(kernel).size() == cpus) allStartedAfter = Seconds(now - started);
       }
-      const std::wstring state = desktop::StatusPanelText(process, launcher->statusBar, 1);
-      if (state != last) {
-        const double at = Seconds(now - started);
-        last = state;
-        if (state == L"Beendet") {
-          endedAfter = at;
-        } else {
-          offsets.push_back(1000.0 * (at - static_cast<double>(offsets.size() + 1)));
-        }
-      }
+      countdown.See(desktop::StatusPanelText(process, launcher->statusBar, 1),
+                    Seconds(now - started));
       std::this_thread::sleep_for(milliseconds(5));
     }
+    const auto& offsets = countdown.offsets;
     if (offsets.empty()) return 1;
     const auto [low, high] = std::minmax_element(offsets.begin(), offsets.end());
     std::printf(
@@ -145,7 +136,7 @@ int main() {
         "  \"Beendet\" %.3f s after Start\n",
         clickMs, cpus, allStartedAfter, 1000.0 * allStartedAfter / static_cast<double>(cpus),
         longestUnansweredStarting, longestUnanswered, offsets.size(), *low, *high,
-        offsets.back() - offsets.front(), endedAfter);
+        offsets.back() - offsets.front(), countdown.endedAfter);
     harness::WaitUntil([&] { return harness::ProcessesOf(kernel).empty(); }, milliseconds(20'000),
                        milliseconds(200));
   }

@@ -49,26 +49,16 @@ int main() {
   {
     auto launcher = bench::OpenLauncher(folder);
     if (!launcher) return 1;
-    std::vector<double> offsets;  // ms late, tick k at offsets[k - 1]
-    std::wstring last =
-        desktop::StatusPanelText(launcher->process.Handle(), launcher->statusBar, 1);
+    bench::Countdown countdown(
+        desktop::StatusPanelText(launcher->process.Handle(), launcher->statusBar, 1));
     const auto started = Clock::now();
     ::SendMessageW(launcher->start, BM_CLICK, 0, 0);
-    double endedAfter = 0;
-    while (Clock::now() - started < milliseconds(70'000)) {
-      const std::wstring state =
-          desktop::StatusPanelText(launcher->process.Handle(), launcher->statusBar, 1);
-      if (state != last) {
-        const double at = Seconds(Clock::now() - started);
-        last = state;
-        if (state == L"Beendet") {
-          endedAfter = at;
-          break;
-        }
-        offsets.push_back(1000.0 * (at - static_cast<double>(offsets.size() + 1)));
-      }
+    while (!countdown.Ended() && Clock::now() - started < milliseconds(70'000)) {
+      countdown.See(desktop::StatusPanelText(launcher->process.Handle(), launcher->statusBar, 1),
+                    Seconds(Clock::now() - started));
       std::this_thread::sleep_for(milliseconds(5));
     }
+    const auto& offsets = countdown.offsets;
     if (offsets.empty()) return 1;
     const auto [low, high] = std::minmax_element(offsets.begin(), offsets.end());
     std::printf(
@@ -76,7 +66,7 @@ int main() {
         "  its second (first %.0f ms, last %.0f ms): drift %+.0f ms over the run;\n"
         "  \"Beendet\" %.3f s after Start\n",
         offsets.size(), *low, *high, offsets.front(), offsets.back(),
-        offsets.back() - offsets.front(), endedAfter);
+        offsets.back() - offsets.front(), countdown.endedAfter);
   }
   return 0;
 }

@@ -7,7 +7,8 @@ std::variant<LogFile, DWORD> LogFile::Open(const std::wstring& path) {
   // Append access only: every write goes to the end of the file as it is
   // then, so nothing in it is ever overwritten, and a line is not split by
   // another process's line.
-  const HANDLE opened = ::CreateFileW(path.c_str(), FILE_APPEND_DATA,
+  // Read access only for the lock that Append takes.
+  const HANDLE opened = ::CreateFileW(path.c_str(), FILE_APPEND_DATA | FILE_READ_DATA,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   const DWORD code = ::GetLastError();
@@ -22,10 +23,21 @@ std::variant<LogFile, DWORD> LogFile::Open(const std::wstring& path) {
 
 bool LogFile::Append(const std::wstring& line) const {
   const std::string bytes = ui::Narrow(line);
+  // Not every file system makes two processes' appends atomic (a network
+  // share may not, and Wine does not: a line of one launcher was lost to
+  // another's). A lock on a byte far beyond any real end of the file lets
+  // one append at a time, and keeps nobody from reading the log.
+  OVERLAPPED beyondEnd{};
+  beyondEnd.Offset = 0xFFFFFFFF;
+  beyondEnd.OffsetHigh = 0x7FFFFFFF;
+  const bool locked =
+      ::LockFileEx(file_.get(), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &beyondEnd) != FALSE;
   DWORD written = 0;
-  return ::WriteFile(file_.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-                     nullptr) != FALSE &&
-         written == bytes.size();
+  const bool whole = ::WriteFile(file_.get(), bytes.data(), static_cast<DWORD>(bytes.size()),
+                                 &written, nullptr) != FALSE &&
+                     written == bytes.size();
+  if (locked) ::UnlockFileEx(file_.get(), 0, 1, 0, &beyondEnd);
+  return whole;
 }
 
 runlog::LocalTime LocalNow() {

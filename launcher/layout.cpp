@@ -14,7 +14,7 @@ constexpr int kLogoPanelHeight = 89;
 constexpr Bounds kLogo{24, 16, 164, 55};
 constexpr Bounds kSlider{6, 96, 297, 36};
 constexpr Bounds kDual{8, 144, 145, 17};
-constexpr Bounds kAllCpus{160, 144, 140, 17};
+constexpr Bounds kMode{160, 144, 140, 17};
 constexpr Bounds kStart{48, 184, 100, 25};
 constexpr Bounds kStop{160, 184, 100, 25};
 constexpr int kStatusBarHeight = 19;
@@ -59,16 +59,15 @@ MainWindow MainWindowAt(int dpi, const TextNeeds& needs) {
   window.logoArtPercent = LogoArtPercent(dpi);
   window.slider = Scaled(kSlider, dpi);
   window.dual = Fitted(Scaled(kDual, dpi), needs.dual);
-  // A grown second-CPU box pushes the every-CPU box along, keeping their
-  // gap; that box gives up room its caption does not need before it reaches
+  // A grown second-CPU box pushes the way-to-load list along, keeping their
+  // gap; the list gives up room its entries do not need before it reaches
   // further right.
-  const Bounds allCpus = Scaled(kAllCpus, dpi);
-  const int boxGap = allCpus.left - Scaled(kDual, dpi).Right();
-  const int allCpusLeft = std::max(allCpus.left, window.dual.Right() + boxGap);
-  window.allCpus =
-      Fitted({allCpusLeft, allCpus.top,
-              std::max(allCpus.Right() - allCpusLeft, needs.allCpus.width), allCpus.height},
-             needs.allCpus);
+  const Bounds mode = Scaled(kMode, dpi);
+  const int boxGap = mode.left - Scaled(kDual, dpi).Right();
+  const int modeLeft = std::max(mode.left, window.dual.Right() + boxGap);
+  window.mode =
+      Fitted({modeLeft, mode.top, std::max(mode.Right() - modeLeft, needs.mode.width), mode.height},
+             needs.mode);
   window.start = Fitted(Scaled(kStart, dpi), needs.start);
   window.stop = Fitted(Scaled(kStop, dpi), needs.stop);
   // A grown Start keeps its distance to Abbruch.
@@ -82,10 +81,10 @@ MainWindow MainWindowAt(int dpi, const TextNeeds& needs) {
   window.statePanelWidth = ui::ScaleForDpi(kStatePanelWidth, dpi);
   int width = ui::ScaleForDpi(kClient.width, dpi);
   for (const Bounds* box :
-       {&window.slider, &window.dual, &window.allCpus, &window.start, &window.stop}) {
+       {&window.slider, &window.dual, &window.mode, &window.start, &window.stop}) {
     width = std::max(width, box->Right() + margin);
   }
-  width = std::max(width, window.hintPanelWidth + needs.statePanel);
+  width = std::max({width, window.hintPanelWidth + needs.statePanel, needs.widestHint});
   window.client = {width, ui::ScaleForDpi(kClient.height, dpi)};
 
   window.logoPanel = {0, 0, width, ui::ScaleForDpi(kLogoPanelHeight, dpi)};

@@ -20,15 +20,20 @@ struct Extent {
 
 // What the window's texts need at a DPI, in pixels, measured in the fonts
 // of that DPI: each control's caption together with what the control draws
-// around it (the check box's box, a button's edges), and the widest text of
-// each status panel with the panel's borders. Zero needs nothing.
+// around it (the check box's box, a button's edges, the list's button), and
+// the widest text of each status panel with the panel's borders. Zero
+// needs nothing.
 struct TextNeeds {
   Extent dual;
   Extent start;
   Extent stop;
   int hintPanel = 0;
   int statePanel = 0;
-  Extent allCpus;
+  Extent mode;
+  // The widest hint of all, with the panel's borders. A hint wider than the
+  // hint panel takes the whole status bar while it shows (the way-to-load
+  // list's hints are long), so the window must be at least this wide.
+  int widestHint = 0;
 };
 
 // The slider's parts: the read-out's width, the spin buttons' width and the
@@ -49,7 +54,7 @@ struct MainWindow {
   Bounds logo;
   Bounds slider;
   Bounds dual;
-  Bounds allCpus;
+  Bounds mode;  // the way-to-load list, closed
   Bounds start;
   Bounds stop;
   Bounds statusBar;
@@ -75,6 +80,9 @@ int LogoArtPercent(int dpi);
 inline constexpr int kCheckBoxSize = 13;
 inline constexpr int kCheckBoxTextGap = 4;
 inline constexpr int kButtonTextMargin = 6;
+// The room a drop-down list keeps on each side of its entry's text, its
+// frame included; its drop-down button comes on top.
+inline constexpr int kListTextMargin = 4;
 // The room a status panel's text keeps on each side, borders included.
 inline constexpr int kPanelTextMargin = 5;
 

@@ -1,7 +1,6 @@
 #include "load_run.h"
 
-#include <array>
-#include <span>
+#include <algorithm>
 #include <string>
 
 #include "KernelExitCode.h"
@@ -9,20 +8,16 @@
 
 namespace run {
 
-namespace {
-
-// The kernels in the order a run starts them.
-constexpr std::array kKernels = {Kernel::First, Kernel::Second};
-
-}  // namespace
-
-std::wstring_view KernelFile(Kernel kernel) {
-  return kernel == Kernel::First ? L"vorlak1.exe" : L"vorlak2.exe";
-}
-
 std::int32_t RemainingSeconds(std::int32_t minutes, std::uint32_t elapsedMs) {
   const auto elapsedSeconds = static_cast<std::int64_t>(static_cast<double>(elapsedMs) / 1000.0);
   return static_cast<std::int32_t>(std::int64_t{minutes} * 60 - elapsedSeconds);
+}
+
+std::wstring Countdown(std::int32_t seconds, const std::optional<std::uint32_t>& core) {
+  const std::string text = utils::FormatMinSec(seconds);
+  std::wstring shown(text.begin(), text.end());  // ASCII only
+  if (core) shown = L"Kern " + std::to_wstring(*core) + L": " + shown;
+  return shown;
 }
 
 std::wstring KernelCommandLine(std::wstring_view kernelPath, std::int32_t minutes) {
@@ -39,49 +34,73 @@ void LoadRunHandlers::btn_startClick() {
   TimeUp = false;
   running_ = true;
   slept_ = false;
+  stage_ = 0;
   kernelsStarted_ = 0;
-  watch_.Clear();
-  everyCpu_ = host_.AllCpusChecked();
-  cpus_.clear();
+  failedCores_.clear();
+  const LoadMode mode = host_.Mode();
+  const bool dual = host_.DualChecked();
   host_.SetControlsRunning(true);
   StartTick = host_.TickCount();
   host_.SetTimerOn(true);
   minutes_ = host_.Minutes();
-  if (everyCpu_) {
+  // One or two kernels need nothing of the processors: Windows places them.
+  plan_ = mode == LoadMode::OneOrTwo ? PlanRun(mode, dual, {})
+                                     : PlanRun(mode, dual, host_.Processors(), host_.CoresToTest());
+  RunShape shape{mode, minutes_, 0, {}, dual};
+  for (const Stage& stage : plan_.stages) {
+    shape.cpus = std::max(shape.cpus, stage.kernels.size());
+    if (stage.core) shape.cores.push_back(*stage.core);
+  }
+  host_.RunStarted(shape);
+  if (plan_.stages.empty()) {
+    // Only core by core, with cores chosen that this PC does not have.
+    Fail(NoCoreFailure());
+    return;
+  }
+  BeginStage(0, StartTick);
+}
+
+void LoadRunHandlers::BeginStage(std::size_t index, ticks::Tick tick) {
+  stage_ = index;
+  stageTick_ = tick;
+  kernelsStarted_ = 0;
+  watch_.Clear();
+  if (plan_.mode == LoadMode::EveryCpu) {
     // Creating a process takes a while; with a kernel per CPU the window
     // shows the run at once and the kernels follow, step by step.
-    cpus_ = processors::EveryLogicalCpu(host_.Processors());
-    host_.RunStarted(minutes_, cpus_.size(), true);
     host_.SetKernelStarterOn(true);
     return;
   }
-  const auto kernels = std::span(kKernels).first(host_.DualChecked() ? 2 : 1);
-  host_.RunStarted(minutes_, kernels.size(), false);
-  for (const Kernel kernel : kernels) {
-    if (const auto error = host_.StartKernel(kernel, minutes_)) {
-      Fail(StartFailure(KernelFile(kernel), *error));
-      return;
-    }
-    watch_.Started(kernelsStarted_, 0);
-    ++kernelsStarted_;
+  while (kernelsStarted_ < CurrentStage().kernels.size()) {
+    if (!StartNextKernel()) return;
+    watch_.Started(kernelsStarted_ - 1, 0);
   }
+}
+
+bool LoadRunHandlers::StartNextKernel() {
+  const PlannedKernel& planned = CurrentStage().kernels[kernelsStarted_];
+  const auto error = planned.cpu
+                         ? host_.StartKernelOn(planned.kernel, planned.file, *planned.cpu, minutes_)
+                         : host_.StartKernel(planned.kernel, minutes_);
+  if (error) {
+    Fail(StartFailure(planned.file, *error, planned.cpu));
+    return false;
+  }
+  ++kernelsStarted_;
+  return true;
 }
 
 void LoadRunHandlers::KernelStarterTimer() {
   const ticks::Tick stepBegan = host_.TickCount();
-  while (running_ && kernelsStarted_ < cpus_.size()) {
-    const auto& cpu = cpus_[kernelsStarted_];
-    if (const auto error =
-            host_.StartKernelOn(NumberedKernel(kernelsStarted_ + 1), cpu, minutes_)) {
-      Fail(StartFailure(kEveryCpuKernelFile, *error, cpu));
-      return;
-    }
+  while (running_ && kernelsStarted_ < CurrentStage().kernels.size()) {
+    if (!StartNextKernel()) return;
     const ticks::Tick now = host_.TickCount();
-    watch_.Started(kernelsStarted_, ticks::ElapsedMs(now, StartTick));
-    ++kernelsStarted_;
+    watch_.Started(kernelsStarted_ - 1, ticks::ElapsedMs(now, stageTick_));
     if (ticks::ElapsedMs(now, stepBegan) >= kStartStepMs) break;
   }
-  if (!running_ || kernelsStarted_ == cpus_.size()) host_.SetKernelStarterOn(false);
+  if (!running_ || kernelsStarted_ == CurrentStage().kernels.size()) {
+    host_.SetKernelStarterOn(false);
+  }
 }
 
 void LoadRunHandlers::TimerTimer() {
@@ -92,15 +111,14 @@ void LoadRunHandlers::TimerTimer() {
   }
   // The slider is disabled during a run, so this is the value it had at Start.
   const std::int32_t minutes = host_.Minutes();
-  const std::uint32_t e1 = ticks::ElapsedMs(host_.TickCount(), StartTick);
-  const std::string countdown = utils::FormatMinSec(RemainingSeconds(minutes, e1));
-  host_.ShowState(std::wstring(countdown.begin(), countdown.end()));  // ASCII only
+  const std::uint32_t e1 = ticks::ElapsedMs(host_.TickCount(), stageTick_);
+  host_.ShowState(Countdown(RemainingSeconds(minutes, e1), CurrentStage().core));
 
   // The kernels first, then a fresh reading. A kernel that ended at its own
-  // time-out did so after its time, which began after the run's; so the
-  // reading taken after seeing it ended is past the run's time too, and such
-  // a kernel never counts as early. The fresh reading also sees the end
-  // even if showing the countdown took a while.
+  // time-out did so after its time, which began after the stage's; so the
+  // reading taken after seeing it ended is past the stage's time too, and
+  // such a kernel never counts as early. The fresh reading also sees the
+  // end even if showing the countdown took a while.
   const auto started = StartedKernels();
   std::vector<std::optional<std::uint32_t>> exitCodes;
   std::vector<std::optional<std::uint64_t>> cpuTimes;
@@ -110,17 +128,26 @@ void LoadRunHandlers::TimerTimer() {
     exitCodes.push_back(host_.KernelExitCode(kernel));
     cpuTimes.push_back(host_.KernelCpuTimeMs(kernel));
   }
-  const std::uint32_t e2 = ticks::ElapsedMs(host_.TickCount(), StartTick);
+  const std::uint32_t e2 = ticks::ElapsedMs(host_.TickCount(), stageTick_);
   const bool over = ticks::IsPast(e2, minutes);
+  const bool coreByCore = plan_.mode == LoadMode::CoreByCore;
   for (std::size_t i = 0; i < started.size(); ++i) {
     const auto& exitCode = exitCodes[i];
     if (exitCode && (*exitCode != static_cast<std::uint32_t>(kernel::ExitCode::TimeUp) || !over)) {
-      Fail(KernelEndedFailure(FileOf(i), e2, *exitCode, CpuOf(i)));
+      const RunFailure failure = KernelEndedFailure(FileOf(i), e2, *exitCode, CpuOf(i));
+      // Core by core, a kernel that erred or ended early is the core's
+      // failure: the run goes on with the next core.
+      if (coreByCore) {
+        EndCore(failure);
+      } else {
+        Fail(failure);
+      }
       return;
     }
   }
   // Also at time-up: a kernel that stopped in the last seconds fails the
-  // run rather than end it with "Beendet".
+  // run rather than end it with "Beendet". Something holds it: that is no
+  // fault of its core, so a run core by core ends too.
   for (std::size_t i = 0; i < started.size(); ++i) {
     if (!cpuTimes[i]) continue;
     if (const auto since = watch_.Record(i, e2, *cpuTimes[i])) {
@@ -128,20 +155,41 @@ void LoadRunHandlers::TimerTimer() {
       return;
     }
   }
-  if (over) {
-    TimeUp = true;
-    btn_stopClick();
+  if (!over) return;
+  if (coreByCore) {
+    EndCore(std::nullopt);
+    return;
   }
+  TimeUp = true;
+  btn_stopClick();
+}
+
+void LoadRunHandlers::EndCore(const std::optional<RunFailure>& failure) {
+  if (failure) failedCores_.push_back(*failure);
+  // Ended before the next core's start, so that no two cores overlap.
+  for (const Kernel kernel : StartedKernels()) host_.TerminateKernel(kernel);
+  kernelsStarted_ = 0;
+  if (stage_ + 1 < plan_.stages.size()) {
+    BeginStage(stage_ + 1, host_.TickCount());
+    if (running_) host_.ShowState(Countdown(minutes_ * 60, CurrentStage().core));
+    return;
+  }
+  if (!failedCores_.empty()) {
+    Fail(CoreByCoreFailure(failedCores_, plan_.stages.size()));
+    return;
+  }
+  TimeUp = true;
+  btn_stopClick();
 }
 
 void LoadRunHandlers::btn_stopClick() {
   Halt();
   if (!TimeUp) {
-    if (everyCpu_) {
-      for (const Kernel kernel : StartedKernels()) host_.TerminateKernel(kernel);
-    } else {
+    if (plan_.mode == LoadMode::OneOrTwo) {
       host_.TerminateKernel(Kernel::First);
       if (host_.DualChecked()) host_.TerminateKernel(Kernel::Second);
+    } else {
+      for (const Kernel kernel : StartedKernels()) host_.TerminateKernel(kernel);
     }
     host_.ShowState(kAborted);
   } else {
@@ -149,8 +197,15 @@ void LoadRunHandlers::btn_stopClick() {
     host_.ShowState(kFinished);
   }
   host_.SetControlsRunning(false);
-  host_.RunEnded(TimeUp ? RunEnd{Verdict::Finished, kFinished, {}}
-                        : RunEnd{Verdict::Aborted, kAborted, {}});
+  if (TimeUp) {
+    host_.RunEnded({Verdict::Finished, kFinished, {}});
+    return;
+  }
+  // The cores that failed before Abbruch are not lost: the log keeps them,
+  // among the cores done so far.
+  host_.RunEnded(
+      {Verdict::Aborted, kAborted,
+       failedCores_.empty() ? std::wstring() : CoreByCoreFailure(failedCores_, stage_).message});
 }
 
 void LoadRunHandlers::FormSuspend() {
@@ -169,19 +224,17 @@ void LoadRunHandlers::FormDestroy() {
 
 std::vector<Kernel> LoadRunHandlers::StartedKernels() const {
   std::vector<Kernel> kernels;
-  for (std::size_t number = 1; number <= kernelsStarted_; ++number) {
-    kernels.push_back(NumberedKernel(number));
-  }
+  for (std::size_t i = 0; i < kernelsStarted_; ++i)
+    kernels.push_back(CurrentStage().kernels[i].kernel);
   return kernels;
 }
 
 std::wstring_view LoadRunHandlers::FileOf(std::size_t index) const {
-  return everyCpu_ ? kEveryCpuKernelFile : KernelFile(NumberedKernel(index + 1));
+  return CurrentStage().kernels[index].file;
 }
 
 std::optional<processors::LogicalCpu> LoadRunHandlers::CpuOf(std::size_t index) const {
-  if (!everyCpu_) return std::nullopt;
-  return cpus_[index];
+  return CurrentStage().kernels[index].cpu;
 }
 
 void LoadRunHandlers::Halt() {

@@ -15,21 +15,9 @@
 #include "compute_watch.h"
 #include "processors.h"
 #include "run_failure.h"
+#include "run_plan.h"
 
 namespace run {
-
-// A kernel of a run, by its number in the order the run starts them. A run
-// of one or two kernels starts First (vorlak1.exe) and Second
-// (vorlak2.exe); a run on every CPU starts one kernel per logical CPU,
-// numbered from 1, each of them vorlak1.exe.
-enum class Kernel : std::uint32_t { First = 1, Second = 2 };
-constexpr Kernel NumberedKernel(std::size_t number) { return static_cast<Kernel>(number); }
-constexpr std::size_t NumberOf(Kernel kernel) { return static_cast<std::size_t>(kernel); }
-
-// The program file of a kernel of a run of one or two, beside the launcher's own.
-std::wstring_view KernelFile(Kernel kernel);
-// The program file every kernel of a run on every CPU is started from.
-inline constexpr wchar_t kEveryCpuKernelFile[] = L"vorlak1.exe";
 
 // A run on every CPU starts its kernels in steps of about this long, one
 // kernel at least, so that the window paints and answers in between.
@@ -52,15 +40,28 @@ struct RunEnd {
   std::wstring message;
 };
 
+// What a run loads, as it began: its mode, its minutes (of each core, core
+// by core), how many logical CPUs it loads at a time, and core by core the
+// cores it tests in their order, with both logical CPUs of each when `dual`.
+struct RunShape {
+  LoadMode mode = LoadMode::OneOrTwo;
+  std::int32_t minutes = 0;
+  std::size_t cpus = 0;
+  std::vector<std::uint32_t> cores;
+  bool dual = false;
+};
+
 // What a run needs of the window and the system.
 class RunHost {
  public:
   virtual ~RunHost() = default;
   virtual ticks::Tick TickCount() = 0;
-  // The slider's value, the second-CPU check box and the every-CPU check box.
+  // The slider's value, the second-CPU check box and the choice of how to load.
   virtual std::int32_t Minutes() = 0;
   virtual bool DualChecked() = 0;
-  virtual bool AllCpusChecked() = 0;
+  virtual LoadMode Mode() = 0;
+  // The cores a run core by core tests, in order; empty: every core.
+  virtual std::vector<std::uint32_t> CoresToTest() = 0;
   // This PC's logical CPUs and cores.
   virtual processors::Machine Processors() = 0;
   virtual void ShowState(const std::wstring& text) = 0;
@@ -69,13 +70,15 @@ class RunHost {
   virtual void SetTimerOn(bool on) = 0;
   // Starts a kernel; says why when it cannot be started.
   virtual std::optional<StartError> StartKernel(Kernel kernel, std::int32_t minutes) = 0;
-  // Starts `kernel` of a run on every CPU from kEveryCpuKernelFile, bound to
-  // `cpu` before it runs its first instruction and ended with the launcher,
-  // however the launcher ends; says why when it cannot be started.
-  virtual std::optional<StartError> StartKernelOn(Kernel kernel, const processors::LogicalCpu& cpu,
+  // Starts `kernel` from `file`, bound to `cpu` before it runs its first
+  // instruction and ended with the launcher, however the launcher ends;
+  // says why when it cannot be started.
+  virtual std::optional<StartError> StartKernelOn(Kernel kernel, std::wstring_view file,
+                                                  const processors::LogicalCpu& cpu,
                                                   std::int32_t minutes) = 0;
   // Switches the timer on or off that calls KernelStarterTimer.
   virtual void SetKernelStarterOn(bool on) = 0;
+  // Ends a kernel and returns once it has ended (or after a short while).
   virtual void TerminateKernel(Kernel kernel) = 0;
   // The exit code of a kernel that has ended; nothing while it runs.
   virtual std::optional<std::uint32_t> KernelExitCode(Kernel kernel) = 0;
@@ -85,9 +88,8 @@ class RunHost {
   virtual void PlayDoneSound() = 0;
   // Tells the user why a run failed, in a message box of the main window.
   virtual void ShowError(const std::wstring& message) = 0;
-  // A run began with its kernels yet to start: its minutes and how many
-  // logical CPUs it loads, every one of the PC's when `everyCpu`.
-  virtual void RunStarted(std::int32_t minutes, std::size_t cpus, bool everyCpu) = 0;
+  // A run began with its kernels yet to start.
+  virtual void RunStarted(const RunShape& shape) = 0;
   // The run ended, however it ended: its state is shown and its controls
   // are idle; a failure's message box comes after this.
   virtual void RunEnded(const RunEnd& end) = 0;
@@ -103,6 +105,10 @@ inline constexpr wchar_t kWindowClosed[] = L"Das Fenster wurde während des Lauf
 // the time is over.
 std::int32_t RemainingSeconds(std::int32_t minutes, std::uint32_t elapsedMs);
 
+// The countdown of the state panel: minutes and seconds ("05:59"), and core
+// by core the core under test in front ("Kern 3: 05:59").
+std::wstring Countdown(std::int32_t seconds, const std::optional<std::uint32_t>& core = {});
+
 // The command line of a kernel: its full path quoted, so that blanks in it
 // do not split it, then "-" and the minutes.
 std::wstring KernelCommandLine(std::wstring_view kernelPath, std::int32_t minutes);
@@ -116,16 +122,21 @@ class LoadRunHandlers {
   explicit LoadRunHandlers(RunHost& host) : host_(host) {}
 
   // Start: the controls switch to running, the countdown begins, the kernels
-  // start: one or two at once, or one per logical CPU in steps by
-  // KernelStarterTimer. A kernel that cannot be started fails the run at once.
+  // start: one or two at once, the first core's at once, or one per logical
+  // CPU in steps by KernelStarterTimer. A kernel that cannot be started
+  // fails the run at once.
   void btn_startClick();
   // Starts the next kernels of a run on every CPU, for about kStartStepMs.
   void KernelStarterTimer();
   // Every second of a run: the countdown, the kernels watched (still there,
-  // and still computing), and the end once the time is over.
+  // and still computing), and the end once the time is over. Core by core,
+  // the time is each core's: when it is over, or when a kernel of the core
+  // fails, the core's kernels end and the next core's start in the same
+  // tick; the run ends after the last core, failed if any core failed.
   void TimerTimer();
   // Abbruch (TimeUp false): the kernels are killed. Time-up (TimeUp true): the
-  // sound plays and the kernels are left to end themselves.
+  // sound plays and the kernels are left to end themselves (core by core,
+  // the last core's have already been ended).
   void btn_stopClick();
   // The system goes to sleep, and wakes up again (WM_POWERBROADCAST). The
   // load stops while the PC sleeps, so a run that slept fails.
@@ -145,24 +156,37 @@ class LoadRunHandlers {
   // Ends the run as failed: the kernels of this run are killed, the timer
   // stops, no sound; the state and the message say why.
   void Fail(const RunFailure& failure);
-  // The kernels this run started, in the order it started them.
+  // Begins stage `index` of the plan at `tick`: its kernels start at once,
+  // or in steps on every CPU.
+  void BeginStage(std::size_t index, ticks::Tick tick);
+  // Starts the stage's next kernel; false when it could not be started and
+  // the run failed.
+  bool StartNextKernel();
+  // Core by core: the core under test is done, failed with `failure` or
+  // passed: its kernels end, and the next core begins or the run ends.
+  void EndCore(const std::optional<RunFailure>& failure);
+  [[nodiscard]] const Stage& CurrentStage() const { return plan_.stages[stage_]; }
+  // The kernels the current stage started, in the order it started them.
   [[nodiscard]] std::vector<Kernel> StartedKernels() const;
-  // A kernel of this run (from 0) as the messages name it: its file, and
-  // in a run on every CPU the CPU it was bound to.
+  // A kernel of the current stage (from 0) as the messages name it: its
+  // file, and where it was bound the CPU.
   [[nodiscard]] std::wstring_view FileOf(std::size_t index) const;
   [[nodiscard]] std::optional<processors::LogicalCpu> CpuOf(std::size_t index) const;
 
   RunHost& host_;
   bool running_ = false;
+  RunPlan plan_;
+  std::size_t stage_ = 0;
+  // When the current stage began; a run of one stage began at StartTick.
+  ticks::Tick stageTick_ = 0;
   std::size_t kernelsStarted_ = 0;
-  // A run on every CPU, and the CPUs to bind its kernels to, kernel 1 first.
-  bool everyCpu_ = false;
-  std::vector<processors::LogicalCpu> cpus_;
   std::int32_t minutes_ = 0;
   // The system went to sleep during this run.
   bool slept_ = false;
-  // Whether this run's kernels still compute.
+  // Whether this stage's kernels still compute.
   ComputeWatch watch_;
+  // Core by core: the cores that failed so far, each with its failure.
+  std::vector<RunFailure> failedCores_;
 };
 
 }  // namespace run

@@ -29,15 +29,38 @@ constexpr UINT kSoundTailMs = 1000;
 
 // Exit code of a kernel killed by Abbruch or a failed run.
 constexpr auto kAbortedExitCode = static_cast<UINT>(kernel::ExitCode::Aborted);
+// How long a kernel may take to end once terminated; it takes milliseconds.
+constexpr DWORD kKernelEndWaitMs = 1000;
 
 std::wstring WebSiteUrl() { return std::wstring(L"https://") + texts::kWebSiteDomain + L"/"; }
 
 std::wstring LogoHint() { return std::wstring(texts::kLogoHintPrefix) + texts::kWebSiteDomain; }
 
 // "Alle N logischen CPUs auslasten", N counted over every processor group.
-std::wstring AllCpusHint() {
-  const auto count = processors::EveryLogicalCpu(processors::ThisMachine()).size();
+std::wstring AllCpusHint(const processors::Machine& machine) {
+  const auto count = processors::EveryLogicalCpu(machine).size();
   return texts::kAllCpusHintPrefix + std::to_wstring(count) + texts::kAllCpusHintSuffix;
+}
+
+// "Die N Kerne nacheinander, ...", N the physical cores.
+std::wstring CoreByCoreHint(const processors::Machine& machine) {
+  const auto count = processors::PhysicalCores(machine).size();
+  return texts::kCoreByCoreHintPrefix + std::to_wstring(count) + texts::kCoreByCoreHintSuffix;
+}
+
+// The list's first entry: what Start loads with the second-CPU box as it is.
+const wchar_t* OneOrTwoEntry(bool dual) {
+  return dual ? texts::kTwoCpusEntry : texts::kOneCpuEntry;
+}
+
+// The list's entries, in the order of run::LoadMode.
+ui::ComboBoxArgs ModeArgs(const layout::MainWindow& layout) {
+  ui::ComboBoxArgs args;
+  args.bounds = layout.mode;
+  args.items = {texts::kOneCpuEntry, texts::kAllCpusEntry, texts::kCoreByCoreEntry};
+  args.selected = static_cast<int>(run::LoadMode::OneOrTwo);
+  args.hint = texts::kOneCpuHint;
+  return args;
 }
 
 // Why a kernel could not be started, from the system's error code.
@@ -131,11 +154,13 @@ ui::StatusBarArgs StatusBarArgs(const layout::MainWindow& layout) {
   args.panels = {{layout.hintPanelWidth, ui::Alignment::Left},
                  {layout.statePanelWidth, ui::Alignment::Center}};
   args.autoHint = true;
+  args.textMargin = ui::ScaleForDpi(layout::kPanelTextMargin, layout.dpi);
   return args;
 }
 
-// What the window's texts need at `dpi`, in the fonts of that DPI.
-layout::TextNeeds MeasureTexts(int dpi) {
+// What the window's texts need at `dpi`, in the fonts of that DPI, with the
+// counts of this PC's processors in them.
+layout::TextNeeds MeasureTexts(int dpi, const processors::Machine& machine) {
   const ui::ScreenDc screen;
   const ui::UniqueFont font = ui::CreateFontAt(MainFormArgs().font, dpi);
   const ui::SelectedObject selected(screen.get(), font.get());
@@ -153,12 +178,15 @@ layout::TextNeeds MeasureTexts(int dpi) {
   // The check box's caption starts a gap to the right of its box.
   const int box = std::max(ui::SystemMetricAt(SM_CXMENUCHECK, dpi),
                            ui::ScaleForDpi(layout::kCheckBoxSize, dpi));
-  for (auto [need, caption] : {std::pair{&needs.dual, texts::kDualCaption},
-                               std::pair{&needs.allCpus, texts::kAllCpusCaption}}) {
-    const SIZE size = extent(caption);
-    *need = {box + ui::ScaleForDpi(layout::kCheckBoxTextGap, dpi) + size.cx,
-             std::max<int>(box, size.cy)};
-  }
+  const SIZE dual = extent(texts::kDualCaption);
+  needs.dual = {box + ui::ScaleForDpi(layout::kCheckBoxTextGap, dpi) + dual.cx,
+                std::max<int>(box, dual.cy)};
+  // The list's widest entry, with its drop-down button and the room the
+  // system keeps around the text; its height is the system's.
+  needs.mode.width = widest({texts::kOneCpuEntry, texts::kTwoCpusEntry, texts::kAllCpusEntry,
+                             texts::kCoreByCoreEntry}) +
+                     ui::SystemMetricAt(SM_CXVSCROLL, dpi) +
+                     2 * ui::ScaleForDpi(layout::kListTextMargin, dpi);
   const int buttonMargins = 2 * ui::ScaleForDpi(layout::kButtonTextMargin, dpi);
   for (auto [need, caption] : {std::pair{&needs.start, texts::kStartCaption},
                                std::pair{&needs.stop, texts::kStopCaption}}) {
@@ -166,27 +194,32 @@ layout::TextNeeds MeasureTexts(int dpi) {
     *need = {size.cx + buttonMargins, size.cy + buttonMargins / 2};
   }
   const int panelMargins = 2 * ui::ScaleForDpi(layout::kPanelTextMargin, dpi);
-  needs.hintPanel = panelMargins + widest({texts::kSliderHint, texts::kDualHint, AllCpusHint(),
+  const std::wstring allCpusHint = AllCpusHint(machine);
+  needs.hintPanel = panelMargins + widest({texts::kSliderHint, texts::kDualHint, allCpusHint,
                                            texts::kStartHint, texts::kStopHint, LogoHint()});
-  // The widest countdown is that of the first second of an hour's run.
-  const std::string hour = utils::FormatMinSec(60 * 60 - 1);
-  const std::wstring countdown(hour.begin(), hour.end());
-  needs.statePanel = panelMargins + widest({texts::kReady, run::kAborted, run::kFinished,
-                                            run::kFailed, run::kComputeError, countdown});
+  needs.widestHint = std::max(
+      needs.hintPanel,
+      panelMargins + widest({texts::kOneCpuHint, texts::kTwoCpusHint, CoreByCoreHint(machine)}));
+  // The widest countdown is that of the first second of an hour's run, on
+  // the last core in a run core by core.
+  const auto cores = static_cast<std::uint32_t>(processors::PhysicalCores(machine).size());
+  needs.statePanel =
+      panelMargins +
+      widest({texts::kReady, run::kAborted, run::kFinished, run::kFailed, run::kComputeError,
+              run::Countdown(60 * 60 - 1), run::Countdown(60 * 60 - 1, cores > 0 ? cores - 1 : 0)});
   return needs;
 }
-
-layout::MainWindow LayoutAt(int dpi) { return layout::MainWindowAt(dpi, MeasureTexts(dpi)); }
 
 }  // namespace
 
 TMainForm::TMainForm(options::Options options, std::optional<LogFile> log)
     : ui::Form(MainFormArgs()),
       run::LoadRunHandlers(static_cast<run::RunHost&>(*this)),
+      machine_(processors::ThisMachine()),
       layout_(SizedLayout()),
       SliderEdit(Handle(), SliderArgs(layout_)),
       chk_dual(Handle(), {layout_.dual, texts::kDualCaption, texts::kDualHint, true}, Font()),
-      chk_allCpus(Handle(), {layout_.allCpus, texts::kAllCpusCaption, AllCpusHint(), true}, Font()),
+      cmb_mode(Handle(), ModeArgs(layout_), Font()),
       btn_start(Handle(), {layout_.start, texts::kStartCaption, texts::kStartHint, true}, Font()),
       btn_stop(Handle(), {layout_.stop, texts::kStopCaption, texts::kStopHint, false}, Font()),
       pnl_logo(Handle(), LogoPanelArgs(layout_)),
@@ -200,7 +233,7 @@ TMainForm::TMainForm(options::Options options, std::optional<LogFile> log)
       log_(std::move(log)) {
   SliderEdit.OnChange = [this] { SliderEditChange(); };
   chk_dual.OnClick = [this] { chk_dualClick(); };
-  chk_allCpus.OnClick = [this] { chk_allCpusClick(); };
+  cmb_mode.OnChange = [this] { cmb_modeChange(); };
   logo.OnClick = [this] { logoClick(); };
   btn_start.OnClick = [this] { btn_startClick(); };
   btn_stop.OnClick = [this] { btn_stopClick(); };
@@ -225,10 +258,14 @@ TMainForm::TMainForm(options::Options options, std::optional<LogFile> log)
     layout_ = LayoutAt(Dpi());
     ApplyLayout();
   };
-  ClientSizeAt = [](int dpi) {
+  ClientSizeAt = [this](int dpi) {
     const auto client = LayoutAt(dpi).client;
     return SIZE{client.width, client.height};
   };
+}
+
+layout::MainWindow TMainForm::LayoutAt(int dpi) const {
+  return layout::MainWindowAt(dpi, MeasureTexts(dpi, machine_));
 }
 
 layout::MainWindow TMainForm::SizedLayout() {
@@ -244,10 +281,11 @@ void TMainForm::ApplyLayout() {
   logo.Show(LogoResource(layout_.logoArtPercent), layout_.logo);
   SliderEdit.SetLayout(SliderArgs(layout_));
   chk_dual.SetBounds(layout_.dual);
-  chk_allCpus.SetBounds(layout_.allCpus);
+  cmb_mode.SetBounds(layout_.mode);
   btn_start.SetBounds(layout_.start);
   btn_stop.SetBounds(layout_.stop);
-  StatusBar.SetGeometry(layout_.statusBar.height, {layout_.hintPanelWidth});
+  StatusBar.SetGeometry(layout_.statusBar.height, {layout_.hintPanelWidth},
+                        ui::ScaleForDpi(layout::kPanelTextMargin, layout_.dpi));
 }
 
 void TMainForm::FormCreate() {
@@ -259,21 +297,52 @@ void TMainForm::FormCreate() {
 void TMainForm::ApplyOptions() {
   if (options_.minutes) SliderEdit.SetValue(*options_.minutes);
   chk_dual.SetChecked(options_.dual);
-  chk_allCpus.SetChecked(options_.allCpus);
-  chk_allCpusClick();
+  cmb_mode.SetSelected(static_cast<int>(options_.allCpus      ? run::LoadMode::EveryCpu
+                                        : options_.coreByCore ? run::LoadMode::CoreByCore
+                                                              : run::LoadMode::OneOrTwo));
+  ModeChanged();
   // A timer's message comes once the window has painted.
   AutoStart.SetEnabled(options_.start);
 }
 
 void TMainForm::SliderEditChange() { StatusBar.SetPanelText(StatePanel, texts::kReady); }
 
-void TMainForm::chk_dualClick() { StatusBar.SetPanelText(StatePanel, texts::kReady); }
-
-void TMainForm::chk_allCpusClick() {
+void TMainForm::chk_dualClick() {
   StatusBar.SetPanelText(StatePanel, texts::kReady);
+  ModeChanged();
+}
+
+void TMainForm::cmb_modeChange() {
+  StatusBar.SetPanelText(StatePanel, texts::kReady);
+  ModeChanged();
+}
+
+void TMainForm::ModeChanged() {
+  // The list says what Start loads.
+  cmb_mode.SetItemText(static_cast<int>(run::LoadMode::OneOrTwo),
+                       OneOrTwoEntry(chk_dual.Checked()));
   // Every CPU includes the second one; the second-CPU box keeps its tick
-  // for when this one is cleared.
-  chk_dual.SetEnabled(!chk_allCpus.Checked());
+  // for when another way is chosen.
+  chk_dual.SetEnabled(ChosenMode() != run::LoadMode::EveryCpu);
+  cmb_mode.hint = ModeHint();
+  ui::Application::Instance().RefreshHint();
+}
+
+run::LoadMode TMainForm::ChosenMode() const {
+  const int selected = cmb_mode.Selected();
+  return selected < 0 ? run::LoadMode::OneOrTwo : static_cast<run::LoadMode>(selected);
+}
+
+std::wstring TMainForm::ModeHint() const {
+  switch (ChosenMode()) {
+    case run::LoadMode::EveryCpu:
+      return AllCpusHint(machine_);
+    case run::LoadMode::CoreByCore:
+      return CoreByCoreHint(machine_);
+    case run::LoadMode::OneOrTwo:
+      break;
+  }
+  return chk_dual.Checked() ? texts::kTwoCpusHint : texts::kOneCpuHint;
 }
 
 void TMainForm::logoClick() {
@@ -288,9 +357,11 @@ std::int32_t TMainForm::Minutes() { return SliderEdit.Value(); }
 
 bool TMainForm::DualChecked() { return chk_dual.Checked(); }
 
-bool TMainForm::AllCpusChecked() { return chk_allCpus.Checked(); }
+run::LoadMode TMainForm::Mode() { return ChosenMode(); }
 
-processors::Machine TMainForm::Processors() { return processors::ThisMachine(); }
+std::vector<std::uint32_t> TMainForm::CoresToTest() { return options_.cores; }
+
+processors::Machine TMainForm::Processors() { return machine_; }
 
 void TMainForm::ShowState(const std::wstring& text) { StatusBar.SetPanelText(StatePanel, text); }
 
@@ -298,8 +369,8 @@ void TMainForm::SetControlsRunning(bool running) {
   const HWND focus = ::GetFocus();
   btn_start.SetEnabled(!running);
   SliderEdit.SetEnabled(!running);
-  chk_dual.SetEnabled(!running && !chk_allCpus.Checked());
-  chk_allCpus.SetEnabled(!running);
+  chk_dual.SetEnabled(!running && ChosenMode() != run::LoadMode::EveryCpu);
+  cmb_mode.SetEnabled(!running);
   logo.SetEnabled(!running);
   btn_stop.SetEnabled(running);
   // A disabled control cannot keep the keyboard focus; hand it to the
@@ -353,7 +424,7 @@ std::optional<run::StartError> TMainForm::StartKernel(run::Kernel kernel, std::i
   return CreateKernel(RecordOf(kernel), run::KernelFile(kernel), minutes, 0);
 }
 
-std::optional<run::StartError> TMainForm::StartKernelOn(run::Kernel kernel,
+std::optional<run::StartError> TMainForm::StartKernelOn(run::Kernel kernel, std::wstring_view file,
                                                         const processors::LogicalCpu& cpu,
                                                         std::int32_t minutes) {
   if (!EveryCpuJob) {
@@ -368,7 +439,7 @@ std::optional<run::StartError> TMainForm::StartKernelOn(run::Kernel kernel,
   }
   KernelRecord& record = RecordOf(kernel);
   // Suspended: it runs no instruction before it is in the job and on its CPU.
-  if (auto error = CreateKernel(record, run::kEveryCpuKernelFile, minutes, CREATE_SUSPENDED)) {
+  if (auto error = CreateKernel(record, file, minutes, CREATE_SUSPENDED)) {
     return error;
   }
   // The kernel loads on its first thread; bound to one CPU of any group.
@@ -394,6 +465,9 @@ void TMainForm::TerminateKernel(run::Kernel kernel) {
   // Our handle keeps the process object alive, so this can only ever reach
   // the kernel we started, never a later process that got its id.
   ::TerminateProcess(record.process.get(), kAbortedExitCode);
+  // TerminateProcess only begins the end: wait for it, so that the next
+  // core's kernel never runs beside this one.
+  ::WaitForSingleObject(record.process.get(), kKernelEndWaitMs);
   record = KernelRecord{};  // done with it: release the handles
 }
 
@@ -422,10 +496,11 @@ void TMainForm::PlayDoneSound() {
   ::PlaySoundW(L"DoneSound", ::GetModuleHandleW(nullptr), SND_RESOURCE | SND_ASYNC);
 }
 
-void TMainForm::RunStarted(std::int32_t minutes, std::size_t cpus, bool everyCpu) {
+void TMainForm::RunStarted(const run::RunShape& shape) {
   // Closing the window before the run ends aborts it.
   ui::Application::Instance().SetExitCode(static_cast<int>(run::Verdict::Aborted));
-  logEntry_ = {LocalNow(), minutes, cpus, everyCpu, {}, {}};
+  logEntry_ = {LocalNow(), shape.minutes, shape.cpus, shape.mode == run::LoadMode::EveryCpu, {},
+               {},         shape.cores};
 }
 
 void TMainForm::RunEnded(const run::RunEnd& end) {

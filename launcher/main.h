@@ -1,7 +1,8 @@
 #pragma once
 
-// The launcher's main window: the duration slider, the second-CPU and the
-// every-CPU check boxes, Start and Abbruch, the logo link and the status bar.
+// The launcher's main window: the duration slider, the second-CPU check box,
+// the list of the ways to load, Start and Abbruch, the logo link and the
+// status bar.
 
 #include <windows.h>
 
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "button.h"
+#include "combo_box.h"
 #include "form.h"
 #include "handle.h"
 #include "layout.h"
@@ -17,6 +19,7 @@
 #include "options.h"
 #include "panel.h"
 #include "picture.h"
+#include "processors.h"
 #include "slider_edit.h"
 #include "status_bar.h"
 #include "timer.h"
@@ -50,7 +53,7 @@ class TMainForm : public ui::Form, private run::RunHost, public run::LoadRunHand
   void FormCreate();
   void SliderEditChange();
   void chk_dualClick();
-  void chk_allCpusClick();
+  void cmb_modeChange();
   void logoClick();
 
   // The status bar's right-hand panel shows the run's state; the left-hand
@@ -58,6 +61,9 @@ class TMainForm : public ui::Form, private run::RunHost, public run::LoadRunHand
   static constexpr size_t StatePanel = 1;
 
  private:
+  // This PC's processors, which the hints count; read before the layout
+  // measures the hints.
+  const processors::Machine machine_;
   // Where the controls go at the form's DPI; made before them.
   layout::MainWindow layout_;
 
@@ -65,7 +71,8 @@ class TMainForm : public ui::Form, private run::RunHost, public run::LoadRunHand
   // The controls, declared (and so created) in tab order.
   ui::TSliderEdit SliderEdit;
   ui::CheckBox chk_dual;
-  ui::CheckBox chk_allCpus;
+  // How to load: one or two CPUs, every CPU, or core by core (run::LoadMode).
+  ui::ComboBox cmb_mode;
   ui::Button btn_start;
   ui::Button btn_stop;
   ui::Panel pnl_logo;
@@ -79,13 +86,15 @@ class TMainForm : public ui::Form, private run::RunHost, public run::LoadRunHand
   // /beenden: closes the window once a run has ended and its chime played.
   ui::Timer AutoClose;
 
-  // The kernels of the latest runs that started them: kernel 1, kernel 2,
-  // and kernels 3, 4, ... of a run on every CPU.
+  // The kernels of the latest runs that started them: kernel 1, kernel 2
+  // (also of the core under test, core by core), and kernels 3, 4, ... of a
+  // run on every CPU.
   KernelRecord KernelInfo1;
   KernelRecord KernelInfo2;
   std::vector<KernelRecord> FurtherKernelInfo;
-  // The kernels of runs on every CPU belong to this job, which ends them
-  // when its last handle closes: when the launcher ends, however it ends.
+  // The kernels bound to a CPU (on every CPU, core by core) belong to this
+  // job, which ends them when its last handle closes: when the launcher
+  // ends, however it ends.
   ui::UniqueKernelHandle EveryCpuJob;
 
  private:
@@ -93,13 +102,14 @@ class TMainForm : public ui::Form, private run::RunHost, public run::LoadRunHand
   ticks::Tick TickCount() override;
   std::int32_t Minutes() override;
   bool DualChecked() override;
-  bool AllCpusChecked() override;
+  run::LoadMode Mode() override;
+  std::vector<std::uint32_t> CoresToTest() override;
   processors::Machine Processors() override;
   void ShowState(const std::wstring& text) override;
   void SetControlsRunning(bool running) override;
   void SetTimerOn(bool on) override;
   std::optional<run::StartError> StartKernel(run::Kernel kernel, std::int32_t minutes) override;
-  std::optional<run::StartError> StartKernelOn(run::Kernel kernel,
+  std::optional<run::StartError> StartKernelOn(run::Kernel kernel, std::wstring_view file,
                                                const processors::LogicalCpu& cpu,
                                                std::int32_t minutes) override;
   void SetKernelStarterOn(bool on) override;
@@ -108,17 +118,24 @@ class TMainForm : public ui::Form, private run::RunHost, public run::LoadRunHand
   std::optional<std::uint64_t> KernelCpuTimeMs(run::Kernel kernel) override;
   void PlayDoneSound() override;
   void ShowError(const std::wstring& message) override;
-  void RunStarted(std::int32_t minutes, std::size_t cpus, bool everyCpu) override;
+  void RunStarted(const run::RunShape& shape) override;
   void RunEnded(const run::RunEnd& end) override;
 
   // Sets the controls as the command line asks.
   void ApplyOptions();
+  // The way to load changed, or the second-CPU box: the list's first entry,
+  // the second-CPU box and the list's hint follow.
+  void ModeChanged();
+  [[nodiscard]] run::LoadMode ChosenMode() const;
+  [[nodiscard]] std::wstring ModeHint() const;
 
   KernelRecord& RecordOf(run::Kernel kernel);
   // Creates the process of a kernel from the launcher's folder into `record`.
   static std::optional<run::StartError> CreateKernel(KernelRecord& record,
                                                      std::wstring_view kernelFile,
                                                      std::int32_t minutes, DWORD flags);
+  // The layout at `dpi` for this PC's texts.
+  [[nodiscard]] layout::MainWindow LayoutAt(int dpi) const;
   // The layout at the form's DPI, with the client area sized for it, so
   // that the controls made after it find their places there.
   layout::MainWindow SizedLayout();

@@ -8,7 +8,7 @@ namespace options {
 
 namespace {
 
-enum class Name { Minutes, Dual, AllCpus, Start, Close, Log };
+enum class Name { Minutes, Dual, AllCpus, Cores, Start, Close, Log };
 
 struct Known {
   std::wstring_view name;  // in lower case
@@ -18,12 +18,13 @@ struct Known {
 
 constexpr std::array kKnown = {
     Known{L"minuten", Name::Minutes, true}, Known{L"ht", Name::Dual, false},
-    Known{L"alle", Name::AllCpus, false},   Known{L"start", Name::Start, false},
-    Known{L"beenden", Name::Close, false},  Known{L"protokoll", Name::Log, true},
+    Known{L"alle", Name::AllCpus, false},   Known{L"kerne", Name::Cores, true},
+    Known{L"start", Name::Start, false},    Known{L"beenden", Name::Close, false},
+    Known{L"protokoll", Name::Log, true},
 };
 
 constexpr std::wstring_view kAllOptions =
-    L"/minuten:N, /ht, /alle, /start, /beenden, /protokoll:DATEI und /?";
+    L"/minuten:N, /ht, /alle, /kerne, /kerne:N,N,…, /start, /beenden, /protokoll:DATEI und /?";
 
 bool IsPrefix(wchar_t c) { return c == L'/' || c == L'-'; }
 
@@ -51,6 +52,27 @@ std::optional<std::int32_t> MinutesOf(std::wstring_view value) {
   }
   if (minutes < 1 || minutes > 60) return std::nullopt;
   return minutes;
+}
+
+// Core numbers in decimal digits, split by commas: "3,5,0". Nothing when
+// the list is empty or holds anything else.
+std::optional<std::vector<std::uint32_t>> CoresOf(std::wstring_view value) {
+  std::vector<std::uint32_t> cores;
+  std::size_t begin = 0;
+  for (;;) {
+    const std::size_t comma = std::min(value.find(L',', begin), value.size());
+    const std::wstring_view number = value.substr(begin, comma - begin);
+    // Nine digits at most: no core number is that large, and none overflows.
+    if (number.empty() || number.size() > 9) return std::nullopt;
+    std::uint32_t core = 0;
+    for (const wchar_t c : number) {
+      if (c < L'0' || c > L'9') return std::nullopt;
+      core = core * 10 + static_cast<std::uint32_t>(c - L'0');
+    }
+    cores.push_back(core);
+    if (comma == value.size()) return cores;
+    begin = comma + 1;
+  }
 }
 
 Refusal Refuse(std::wstring option, std::wstring message) {
@@ -91,6 +113,23 @@ Refusal NoLogFile(const std::wstring& written) {
       written, written + L" braucht den Namen der Protokolldatei, etwa " + written + L":lauf.csv.");
 }
 
+Refusal NoCores(const std::wstring& written) {
+  return Refuse(written, written + L" braucht hinter dem Doppelpunkt die Nummern der Kerne, " +
+                             L"etwa " + written +
+                             L":0,2,5; ohne Doppelpunkt gilt es für alle Kerne.");
+}
+
+Refusal WrongCores(const std::wstring& written, const std::wstring& argument) {
+  return Refuse(written, L"„" + argument + L"“: die Kerne sind ganze Zahlen ab 0, durch " +
+                             L"Kommas getrennt und ohne Leerzeichen, etwa " + written + L":0,2,5.");
+}
+
+Refusal CoresWithAllCpus(const std::wstring& cores, const std::wstring& all) {
+  return Refuse(cores, cores + L" und " + all + L" schließen sich aus: " + cores +
+                           L" lastet einen Kern nach dem anderen aus, " + all +
+                           L" alle CPUs zugleich.");
+}
+
 Refusal CloseWithoutStart(const std::wstring& written) {
   return Refuse(written, written + L" schließt das Fenster nach einem Lauf, den /start beginnt: " +
                              L"ohne /start gibt es keinen solchen Lauf.");
@@ -107,6 +146,8 @@ std::variant<Options, Refusal> Parse(const std::vector<std::wstring>& arguments)
 
   std::vector<Name> seen;
   std::wstring closeWritten;
+  std::wstring allWritten;
+  std::wstring coresWritten;
   for (const std::wstring& argument : arguments) {
     if (argument.size() < 2 || !IsPrefix(argument[0])) return NoOption(argument);
     const auto colon = argument.find(L':');
@@ -132,6 +173,17 @@ std::variant<Options, Refusal> Parse(const std::vector<std::wstring>& arguments)
         break;
       case Name::AllCpus:
         options.allCpus = true;
+        allWritten = written;
+        break;
+      case Name::Cores:
+        options.coreByCore = true;
+        coresWritten = written;
+        if (hasValue) {
+          if (value.empty()) return NoCores(written);
+          auto cores = CoresOf(value);
+          if (!cores) return WrongCores(written, argument);
+          options.cores = std::move(*cores);
+        }
         break;
       case Name::Start:
         options.start = true;
@@ -146,8 +198,22 @@ std::variant<Options, Refusal> Parse(const std::vector<std::wstring>& arguments)
         break;
     }
   }
+  if (options.coreByCore && options.allCpus) return CoresWithAllCpus(coresWritten, allWritten);
   if (options.close && !options.start) return CloseWithoutStart(closeWritten);
   return options;
+}
+
+std::optional<Refusal> CheckCores(const Options& options, std::size_t coreCount) {
+  for (const std::uint32_t core : options.cores) {
+    if (core < coreCount) continue;
+    return Refuse(
+        L"/kerne",
+        L"/kerne: Kern " + std::to_wstring(core) + L" gibt es auf diesem PC nicht. " +
+            (coreCount == 1 ? std::wstring(L"Er hat 1 Kern, Kern 0.")
+                            : L"Er hat " + std::to_wstring(coreCount) + L" Kerne, 0 bis " +
+                                  std::to_wstring(coreCount - 1) + L"."));
+  }
+  return std::nullopt;
 }
 
 Refusal LogFileRefused(const std::wstring& file, const std::wstring& systemMessage) {
@@ -161,7 +227,9 @@ std::wstring HelpText() {
   return L"calorix3.exe [Optionen]\n\n"
          L"/minuten:N\tDauer in Minuten, 1 bis 60\n"
          L"/ht\t„Aktiviere Hyper-Threading“ ankreuzen\n"
-         L"/alle\t„Alle CPUs auslasten“ ankreuzen\n"
+         L"/alle\t„Alle CPUs“ wählen: jede logische CPU zugleich auslasten\n"
+         L"/kerne\t„Kern für Kern“ wählen: alle Kerne nacheinander, jeden für die Dauer\n"
+         L"/kerne:N,N,…\tnur diese Kerne, in dieser Reihenfolge (Kerne ab 0 gezählt)\n"
          L"/start\tStart drücken, sobald das Fenster erscheint\n"
          L"/beenden\tdas Fenster nach dem Lauf schließen (nur mit /start)\n"
          L"/protokoll:DATEI\tje Lauf eine Zeile an DATEI anhängen\n"

@@ -16,9 +16,11 @@ namespace options {
 struct Options {
   std::optional<std::int32_t> minutes;  // /minuten:N, 1 to 60
   bool dual = false;                    // /ht
-  bool allCpus = false;                 // /alle
-  bool start = false;                   // /start: Start is pressed once the window shows
-  bool close = false;                   // /beenden: the window closes when the run has ended
+  bool allCpus = false;                 // /alle: "Alle CPUs"
+  bool coreByCore = false;              // /kerne: "Kern für Kern"
+  std::vector<std::uint32_t> cores;  // /kerne:3,5,0: these cores in this order; empty: every core
+  bool start = false;                // /start: Start is pressed once the window shows
+  bool close = false;                // /beenden: the window closes when the run has ended
   std::optional<std::wstring> logFile;  // /protokoll:DATEI, as given
   bool help = false;                    // /?
 
@@ -38,6 +40,10 @@ struct Refusal {
 // Checks all of them before it says anything; the first fault found is the
 // one refused. "/?" anywhere asks for the help, whatever else is given.
 std::variant<Options, Refusal> Parse(const std::vector<std::wstring>& arguments);
+
+// The cores /kerne names, checked against the PC's `coreCount` physical
+// cores: a refusal for the first core it does not have.
+std::optional<Refusal> CheckCores(const Options& options, std::size_t coreCount);
 
 // A log file that cannot be opened for appending, with the system's reason.
 Refusal LogFileRefused(const std::wstring& file, const std::wstring& systemMessage);

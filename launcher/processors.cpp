@@ -57,4 +57,23 @@ std::vector<LogicalCpu> EveryLogicalCpu(const Machine& machine) {
   return cpus;
 }
 
+std::vector<PhysicalCore> PhysicalCores(const Machine& machine) {
+  std::vector<PhysicalCore> cores;
+  std::vector<LogicalCpu> alone;
+  for (const LogicalCpu& cpu : EveryLogicalCpu(machine)) {
+    if (!cpu.core) {
+      alone.push_back(cpu);
+      continue;
+    }
+    if (cores.size() <= *cpu.core) cores.resize(*cpu.core + 1);
+    cores[*cpu.core].cpus.push_back(cpu);
+  }
+  for (LogicalCpu cpu : alone) {
+    cpu.core = static_cast<std::uint32_t>(cores.size());
+    cores.push_back({*cpu.core, {cpu}});
+  }
+  for (std::uint32_t index = 0; index < cores.size(); ++index) cores[index].index = index;
+  return cores;
+}
+
 }  // namespace processors

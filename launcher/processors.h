@@ -41,6 +41,18 @@ struct LogicalCpu {
 // Every active logical CPU of the machine, in the order of their numbers.
 std::vector<LogicalCpu> EveryLogicalCpu(const Machine& machine);
 
+// A physical core ("Kern n") and its active logical CPUs, lowest first.
+struct PhysicalCore {
+  std::uint32_t index = 0;
+  std::vector<LogicalCpu> cpus;
+};
+
+// Every physical core with an active logical CPU, numbered as
+// EveryLogicalCpu numbers them. A CPU that Windows puts in no core (or every
+// CPU, where Windows did not say) counts as a core of its own, numbered
+// after the others, and carries that number as its core.
+std::vector<PhysicalCore> PhysicalCores(const Machine& machine);
+
 // This PC, as Windows describes it (Windows only).
 Machine ThisMachine();
 

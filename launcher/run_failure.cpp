@@ -83,6 +83,25 @@ RunFailure SleepFailure() {
           L"deshalb zählt der Lauf nicht."};
 }
 
+RunFailure CoreByCoreFailure(const std::vector<RunFailure>& failedCores, std::size_t tested) {
+  const auto cores = [](std::size_t count) {
+    return std::to_wstring(count) + (count == 1 ? L" Kern" : L" Kerne");
+  };
+  const std::size_t failed = failedCores.size();
+  std::wstring message = L"Kern für Kern: " + cores(tested >= failed ? tested - failed : 0) +
+                         L" ohne Fehler, " + cores(failed) + L" mit Fehler.";
+  bool wrongResult = false;
+  for (const RunFailure& core : failedCores) {
+    message += L"\n\n" + core.message;
+    wrongResult = wrongResult || core.state == kComputeError;
+  }
+  return {wrongResult ? kComputeError : kFailed, message};
+}
+
+RunFailure NoCoreFailure() {
+  return {kFailed, L"Kern für Kern: Keiner der gewählten Kerne ist auf diesem PC vorhanden."};
+}
+
 std::wstring HexCode(std::uint32_t code) {
   constexpr std::wstring_view kDigits = L"0123456789ABCDEF";
   std::wstring text = L"0x00000000";

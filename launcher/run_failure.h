@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "processors.h"
 
@@ -54,6 +55,15 @@ RunFailure StalledFailure(std::wstring_view kernelFile, std::uint32_t sinceMs,
 
 // The PC slept during the run.
 RunFailure SleepFailure();
+
+// The end of a run core by core in which some cores failed: "Rechenfehler"
+// when any of them computed a wrong result, else "Fehler"; the message says
+// how many of the `tested` cores ran without an error and gives each failed
+// core's message.
+RunFailure CoreByCoreFailure(const std::vector<RunFailure>& failedCores, std::size_t tested);
+
+// A run core by core found none of the cores it was to test on this PC.
+RunFailure NoCoreFailure();
 
 // An exit code as Windows writes it: "0x" and eight hexadecimal digits.
 std::wstring HexCode(std::uint32_t code);

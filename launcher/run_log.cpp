@@ -32,6 +32,25 @@ std::wstring OneLine(std::wstring_view text) {
   return single;
 }
 
+// Core numbers as a list, runs of three or more in a row shortened:
+// "0-7", "3, 5, 0", "5, 5, 5".
+std::wstring CoreList(const std::vector<std::uint32_t>& cores) {
+  std::wstring list;
+  for (std::size_t i = 0; i < cores.size();) {
+    std::size_t last = i;
+    while (last + 1 < cores.size() && cores[last + 1] == cores[last] + 1) ++last;
+    if (!list.empty()) list += L", ";
+    if (last - i >= 2) {
+      list += std::to_wstring(cores[i]) + L'-' + std::to_wstring(cores[last]);
+      i = last + 1;
+    } else {
+      list += std::to_wstring(cores[i]);
+      ++i;
+    }
+  }
+  return list;
+}
+
 }  // namespace
 
 std::wstring IsoTime(const LocalTime& time) {
@@ -56,7 +75,10 @@ std::wstring Field(std::wstring_view text) {
 
 std::wstring Line(const Entry& entry) {
   const std::wstring cpus =
-      std::to_wstring(entry.cpus) + (entry.everyCpu ? L" (alle)" : std::wstring());
+      !entry.cores.empty()
+          ? std::wstring(L"Kern für Kern") + (entry.cpus > 1 ? L" mit Hyper-Threading" : L"") +
+                L": " + CoreList(entry.cores)
+          : std::to_wstring(entry.cpus) + (entry.everyCpu ? L" (alle)" : std::wstring());
   return IsoTime(entry.start) + L';' + std::to_wstring(entry.minutes) + L';' + cpus + L';' +
          Field(OneLine(entry.state)) + L';' + Field(OneLine(entry.message)) + L"\r\n";
 }

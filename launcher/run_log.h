@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace runlog {
 
@@ -27,16 +28,20 @@ std::wstring IsoTime(const LocalTime& time);
 struct Entry {
   LocalTime start;
   std::int32_t minutes = 0;
-  std::size_t cpus = 0;   // logical CPUs loaded
+  std::size_t cpus = 0;   // logical CPUs loaded at a time
   bool everyCpu = false;  // all of the PC's
   std::wstring state;     // "Beendet", "Abgebrochen", "Rechenfehler", "Fehler"
   std::wstring message;   // why a run failed; empty for the others
+  // A run core by core: the cores it tests, in order; empty for the others.
+  std::vector<std::uint32_t> cores = {};
 };
 
 // The first line of a new log: the fields' names.
 std::wstring Header();
-// One run's line, with its line break: start; minutes; CPUs ("2", or
-// "16 (alle)"); state; message. A message's line breaks become blanks.
+// One run's line, with its line break: start; minutes; CPUs ("2", "16
+// (alle)", or core by core "Kern für Kern: 0-7" with "mit Hyper-Threading"
+// when two CPUs of each core were loaded); state; message. A message's line
+// breaks become blanks.
 std::wstring Line(const Entry& entry);
 // A field as a spreadsheet reads it back: quoted, its quotes doubled, when
 // it holds a semicolon or a quote.

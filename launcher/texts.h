@@ -14,10 +14,21 @@ inline constexpr wchar_t kLogoHintPrefix[] = L"Besuche ";
 inline constexpr wchar_t kSliderHint[] = L"Wähle die Dauer der Auslastung";
 inline constexpr wchar_t kDualCaption[] = L"Aktiviere Hyper-Threading";
 inline constexpr wchar_t kDualHint[] = L"Beide virtuelle CPUs auslasten";
-// The hint says how many: "Alle 16 logischen CPUs auslasten".
-inline constexpr wchar_t kAllCpusCaption[] = L"Alle CPUs auslasten";
+// The ways to load, as the drop-down list offers them. Its first entry and
+// hint say what Start loads: one CPU, or two with the second-CPU box ticked.
+inline constexpr wchar_t kOneCpuEntry[] = L"Eine CPU";
+inline constexpr wchar_t kTwoCpusEntry[] = L"Zwei CPUs";
+inline constexpr wchar_t kAllCpusEntry[] = L"Alle CPUs";
+inline constexpr wchar_t kCoreByCoreEntry[] = L"Kern für Kern";
+inline constexpr wchar_t kOneCpuHint[] = L"Eine CPU auslasten; Windows wählt, welche";
+inline constexpr wchar_t kTwoCpusHint[] = L"Zwei CPUs auslasten; Windows wählt, welche";
+// The hints say how many: "Alle 16 logischen CPUs auslasten", "Die 8 Kerne
+// nacheinander, jeden für die gewählte Dauer".
 inline constexpr wchar_t kAllCpusHintPrefix[] = L"Alle ";
 inline constexpr wchar_t kAllCpusHintSuffix[] = L" logischen CPUs auslasten";
+inline constexpr wchar_t kCoreByCoreHintPrefix[] = L"Die ";
+inline constexpr wchar_t kCoreByCoreHintSuffix[] =
+    L" Kerne nacheinander, jeden für die gewählte Dauer";
 inline constexpr wchar_t kStartCaption[] = L"Start";
 inline constexpr wchar_t kStartHint[] = L"Starte Auslastung";
 inline constexpr wchar_t kStopCaption[] = L"Abbruch";

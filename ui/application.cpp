@@ -143,6 +143,10 @@ void Application::TrackHint(const MSG& msg) {
     default:
       return;
   }
+  RefreshHint();
+}
+
+void Application::RefreshHint() {
   POINT cursor{};
   ::GetCursorPos(&cursor);
   SetHint(HintOf(DeepestWindowAt(cursor)));

@@ -69,6 +69,9 @@ class Application {
   // anything without one. OnHint runs whenever it changes.
   [[nodiscard]] const std::wstring& Hint() const { return hint_; }
   std::function<void(const std::wstring&)> OnHint;
+  // Takes the hint anew from the control under the pointer, after a
+  // control's hint changed while the pointer rests on it.
+  void RefreshHint();
 
  private:
   Application() = default;

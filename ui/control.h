@@ -26,7 +26,7 @@ class Control {
   [[nodiscard]] bool Enabled() const;
   virtual void SetEnabled(bool enabled);
   // Moves and sizes the control within its parent.
-  void SetBounds(const Bounds& bounds);
+  virtual void SetBounds(const Bounds& bounds);
 
   // Shown in the status bar while the mouse pointer rests on the control.
   std::wstring hint;

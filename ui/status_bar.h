@@ -1,7 +1,9 @@
 #pragma once
 
 // The status bar at the bottom of a form: panels of fixed width, each with
-// its own alignment. With AutoHint, panel 0 shows the application's hint.
+// its own alignment. With AutoHint, panel 0 shows the application's hint; a
+// hint too wide for panel 0 takes the whole bar for as long as it shows,
+// as menu help does, and the other panels come back when it goes.
 
 #include <string>
 #include <vector>
@@ -21,6 +23,8 @@ struct StatusBarArgs {
   int height = 19;  // the bar lies along the bottom of its parent, as wide as it
   std::vector<StatusPanel> panels;
   bool autoHint = false;
+  // The room a panel's text keeps on each side, borders included.
+  int textMargin = 0;
 };
 
 class StatusBar : public Control {
@@ -29,14 +33,21 @@ class StatusBar : public Control {
   ~StatusBar() override;
 
   void SetPanelText(size_t panel, const std::wstring& text);
-  // New height and panel widths (the last panel still reaches to the end);
-  // the bar lies again along the bottom of its parent, as wide as it.
-  void SetGeometry(int height, const std::vector<int>& panelWidths);
+  // New height, panel widths (the last panel still reaches to the end) and
+  // text margin; the bar lies again along the bottom of its parent, as wide
+  // as it.
+  void SetGeometry(int height, const std::vector<int>& panelWidths, int textMargin);
 
  private:
   void Place();
+  // Panel 0 shows `text`, across the whole bar when it needs more room.
+  void ShowHint(const std::wstring& text);
+  [[nodiscard]] int TextWidth(const std::wstring& text) const;
 
   StatusBarArgs args_;
+  std::wstring hint_;
+  // Panel 0 spans the bar for a wide hint.
+  bool hintSpans_ = false;
 };
 
 }  // namespace ui

@@ -172,10 +172,10 @@ TEST(MainWindowLayout, AControlGrowsToFitItsCaptionAndNeverShrinks) {
 }
 
 TEST(MainWindowLayout, TheWindowWidensWhereAControlOrAStatusTextWouldNotFit) {
-  // A caption too wide for the window: the every-CPU box beside it moves
+  // A caption too wide for the window: the way-to-load list beside it moves
   // along, and the window holds both, keeping the slider's margin.
   const auto wideBox = MainWindowAt(96, {{320, 17}, {}, {}, 0, 0, {110, 17}});
-  EXPECT_EQ(wideBox.allCpus, (Box{8 + 320 + 7, 144, 110, 17}));
+  EXPECT_EQ(wideBox.mode, (Box{8 + 320 + 7, 144, 110, 17}));
   EXPECT_EQ(wideBox.client.width, 8 + 320 + 7 + 110 + 4);
   EXPECT_EQ(wideBox.logoPanel.width, wideBox.client.width);
   EXPECT_EQ(wideBox.statusBar.width, wideBox.client.width);
@@ -188,9 +188,18 @@ TEST(MainWindowLayout, TheWindowWidensWhereAControlOrAStatusTextWouldNotFit) {
   EXPECT_EQ(wideState.hintPanelWidth, 220);
   EXPECT_EQ(wideState.client.width, 340);
   EXPECT_EQ(wideState.client.height, 243);
+
+  // A hint wider than the hint panel takes the whole bar: it widens neither
+  // the panel nor, as long as the bar holds it, the window.
+  const auto spanningHint = MainWindowAt(96, {{}, {}, {}, 200, 80, {}, 300});
+  EXPECT_EQ(spanningHint.hintPanelWidth, 220);
+  EXPECT_EQ(spanningHint.client.width, 307);
+  const auto tooWideForTheBar = MainWindowAt(96, {{}, {}, {}, 200, 80, {}, 330});
+  EXPECT_EQ(tooWideForTheBar.hintPanelWidth, 220);
+  EXPECT_EQ(tooWideForTheBar.client.width, 330);
 }
 
-TEST(MainWindowLayout, TheEveryCpuBoxSitsBesideTheSecondCpuBoxAtEveryScale) {
+TEST(MainWindowLayout, TheWayToLoadListSitsBesideTheSecondCpuBoxAtEveryScale) {
   // Under Abbruch's column, on the second-CPU box's row, scaled by its edges.
   const std::pair<int, Box> defined[] = {{96, {160, 144, 140, 17}},
                                          {120, {200, 180, 175, 21}},
@@ -198,24 +207,24 @@ TEST(MainWindowLayout, TheEveryCpuBoxSitsBesideTheSecondCpuBoxAtEveryScale) {
                                          {192, {320, 288, 280, 34}}};
   for (const auto& [dpi, box] : defined) {
     const auto w = MainWindowAt(dpi);
-    EXPECT_EQ(w.allCpus, box) << dpi;
+    EXPECT_EQ(w.mode, box) << dpi;
   }
   for (int dpi = 72; dpi <= 480; dpi += 6) {
     const auto w = MainWindowAt(dpi);
-    EXPECT_EQ(w.allCpus.top, w.dual.top) << dpi;
-    EXPECT_LT(w.dual.Right(), w.allCpus.left) << dpi;
-    EXPECT_LE(w.allCpus.Right(), w.client.width) << dpi;
-    EXPECT_LT(w.slider.Bottom(), w.allCpus.top) << dpi;
-    EXPECT_LT(w.allCpus.Bottom(), w.stop.top) << dpi;
-    EXPECT_EQ(w.allCpus.left, w.stop.left) << "under Abbruch at " << dpi;
+    EXPECT_EQ(w.mode.top, w.dual.top) << dpi;
+    EXPECT_LT(w.dual.Right(), w.mode.left) << dpi;
+    EXPECT_LE(w.mode.Right(), w.client.width) << dpi;
+    EXPECT_LT(w.slider.Bottom(), w.mode.top) << dpi;
+    EXPECT_LT(w.mode.Bottom(), w.stop.top) << dpi;
+    EXPECT_EQ(w.mode.left, w.stop.left) << "under Abbruch at " << dpi;
   }
 }
 
-TEST(MainWindowLayout, AGrownSecondCpuBoxPushesTheEveryCpuBoxWhichGivesUpSpareRoomFirst) {
+TEST(MainWindowLayout, AGrownSecondCpuBoxPushesTheWayToLoadListWhichGivesUpSpareRoomFirst) {
   struct Case {
     std::string what;
     layout::TextNeeds needs;
-    Box allCpus;
+    Box mode;
     int clientWidth;
   };
   // At 144 dpi the boxes are 12..230 and 240..450, 10 apart; the slider's
@@ -234,7 +243,7 @@ TEST(MainWindowLayout, AGrownSecondCpuBoxPushesTheEveryCpuBoxWhichGivesUpSpareRo
   };
   for (const auto& c : cases) {
     const auto w = MainWindowAt(144, c.needs);
-    EXPECT_EQ(w.allCpus, c.allCpus) << c.what;
+    EXPECT_EQ(w.mode, c.mode) << c.what;
     EXPECT_EQ(w.client.width, c.clientWidth) << c.what;
     EXPECT_EQ(w.logoPanel.width, w.client.width) << c.what;
     EXPECT_EQ(w.statusBar.width, w.client.width) << c.what;

@@ -24,7 +24,8 @@ class FakeHost : public run::RunHost {
   ticks::Tick readingCost = 0;
   std::int32_t minutes = 1;
   bool dual = false;
-  bool allCpus = false;
+  run::LoadMode mode = run::LoadMode::OneOrTwo;
+  std::vector<std::uint32_t> cores;  // to test core by core; empty: every core
   processors::Machine machine;
 
   std::vector<std::wstring> states;
@@ -32,8 +33,9 @@ class FakeHost : public run::RunHost {
   bool timerOn = false;
   bool starterOn = false;
   std::vector<std::pair<Kernel, std::int32_t>> started;
-  // The CPU each kernel of a run on every CPU was bound to, in the order started.
+  // The CPU each bound kernel was bound to, and its file, in the order started.
   std::vector<processors::LogicalCpu> boundTo;
+  std::vector<std::wstring> boundFiles;
   std::vector<Kernel> terminated;
   int sounds = 0;
   std::vector<std::wstring> errors;
@@ -56,7 +58,8 @@ class FakeHost : public run::RunHost {
   }
   std::int32_t Minutes() override { return minutes; }
   bool DualChecked() override { return dual; }
-  bool AllCpusChecked() override { return allCpus; }
+  run::LoadMode Mode() override { return mode; }
+  std::vector<std::uint32_t> CoresToTest() override { return cores; }
   processors::Machine Processors() override { return machine; }
   void ShowState(const std::wstring& text) override { states.push_back(text); }
   void SetControlsRunning(bool on) override { running = on; }
@@ -68,9 +71,11 @@ class FakeHost : public run::RunHost {
     }
     return std::nullopt;
   }
-  std::optional<run::StartError> StartKernelOn(Kernel kernel, const processors::LogicalCpu& cpu,
+  std::optional<run::StartError> StartKernelOn(Kernel kernel, std::wstring_view file,
+                                               const processors::LogicalCpu& cpu,
                                                std::int32_t m) override {
     boundTo.push_back(cpu);
+    boundFiles.emplace_back(file);
     return StartKernel(kernel, m);
   }
   void SetKernelStarterOn(bool on) override { starterOn = on; }
@@ -94,11 +99,13 @@ class FakeHost : public run::RunHost {
     bool operator==(const Began&) const = default;
   };
   std::vector<Began> began;
+  std::vector<run::RunShape> shapes;
   std::vector<run::RunEnd> ended;
   // The message boxes shown when each run ended: none may come before it.
   std::vector<std::size_t> errorsWhenEnded;
-  void RunStarted(std::int32_t m, std::size_t cpus, bool everyCpu) override {
-    began.push_back({m, cpus, everyCpu});
+  void RunStarted(const run::RunShape& shape) override {
+    began.push_back({shape.minutes, shape.cpus, shape.mode == run::LoadMode::EveryCpu});
+    shapes.push_back(shape);
   }
   void RunEnded(const run::RunEnd& end) override {
     ended.push_back(end);
@@ -478,7 +485,7 @@ class EveryCpuRunTest : public RunFailureTest {
   void SetUp() override { EveryCpu(host); }
 
   static void EveryCpu(FakeHost& on) {
-    on.allCpus = true;
+    on.mode = run::LoadMode::EveryCpu;
     on.minutes = 5;
     on.machine.groups = {0xFFFF};
     for (unsigned first = 0; first < 16; first += 2) on.machine.cores.push_back({0, 3ULL << first});
@@ -645,7 +652,7 @@ TEST_F(EveryCpuRunTest, ARunOfOneKernelAfterItStartsAndKillsKernel1Only) {
   ASSERT_EQ(host.states.back(), L"Beendet");
 
   // The box cleared: a run of the one kernel, vorlak1.exe unbound.
-  host.allCpus = false;
+  host.mode = run::LoadMode::OneOrTwo;
   host.started.clear();
   host.boundTo.clear();
   handlers.btn_startClick();
@@ -714,7 +721,7 @@ TEST_F(EveryCpuRunTest, EveryEndIsReportedOnceWithItsVerdictBeforeAnyMessageBox)
       if (everyCpu) EveryCpu(host);
       host.minutes = 1;
       host.dual = true;
-      host.allCpus = everyCpu;
+      host.mode = everyCpu ? run::LoadMode::EveryCpu : run::LoadMode::OneOrTwo;
       c.setUp(host);
       handlers.btn_startClick();
       if (everyCpu) RunStarter();
@@ -739,7 +746,7 @@ TEST_F(EveryCpuRunTest, ClosingTheWindowEndsTheRunAsAbortedAndLeavesItsKernelsAs
   handlers.FormDestroy();
   EXPECT_TRUE(host.ended.empty()) << "no run, nothing ended";
 
-  host.allCpus = false;
+  host.mode = run::LoadMode::OneOrTwo;
   host.dual = true;
   handlers.btn_startClick();
   host.now += 1000;

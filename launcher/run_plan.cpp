@@ -1,0 +1,50 @@
+#include "run_plan.h"
+
+namespace run {
+
+std::wstring_view KernelFile(Kernel kernel) {
+  return kernel == Kernel::First ? L"vorlak1.exe" : L"vorlak2.exe";
+}
+
+RunPlan PlanRun(LoadMode mode, bool dual, const processors::Machine& machine,
+                const std::vector<std::uint32_t>& cores) {
+  RunPlan plan{mode, {}};
+  switch (mode) {
+    case LoadMode::OneOrTwo: {
+      Stage& stage = plan.stages.emplace_back();
+      stage.kernels.push_back({Kernel::First, KernelFile(Kernel::First), std::nullopt});
+      if (dual) stage.kernels.push_back({Kernel::Second, KernelFile(Kernel::Second), std::nullopt});
+      break;
+    }
+    case LoadMode::EveryCpu: {
+      // Every CPU includes the second one of each core: no vorlak2.exe.
+      Stage& stage = plan.stages.emplace_back();
+      for (const auto& cpu : processors::EveryLogicalCpu(machine)) {
+        stage.kernels.push_back(
+            {NumberedKernel(stage.kernels.size() + 1), kEveryCpuKernelFile, cpu});
+      }
+      break;
+    }
+    case LoadMode::CoreByCore: {
+      const auto physical = processors::PhysicalCores(machine);
+      std::vector<std::uint32_t> order = cores;
+      if (order.empty()) {
+        for (const auto& core : physical) order.push_back(core.index);
+      }
+      for (const std::uint32_t index : order) {
+        if (index >= physical.size()) continue;
+        const auto& cpus = physical[index].cpus;
+        Stage& stage = plan.stages.emplace_back();
+        stage.core = index;
+        stage.kernels.push_back({Kernel::First, KernelFile(Kernel::First), cpus[0]});
+        if (dual && cpus.size() > 1) {
+          stage.kernels.push_back({Kernel::Second, KernelFile(Kernel::Second), cpus[1]});
+        }
+      }
+      break;
+    }
+  }
+  return plan;
+}
+
+}  // namespace run

@@ -1,0 +1,65 @@
+#pragma once
+
+// What a run loads, decided at Start from the choice in the window and the
+// PC's processors: the kernels it starts, which CPU each is bound to, and in
+// which stages. A run of one or two kernels and a run on every CPU are one
+// stage; a run core by core is a stage per core, one after the other, each
+// for the run's minutes. Portable: no platform headers.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "processors.h"
+
+namespace run {
+
+// The three ways to load, in the order the window offers them.
+enum class LoadMode {
+  OneOrTwo,    // one kernel, or two with the second-CPU box ticked; Windows places them
+  EveryCpu,    // a kernel bound to each logical CPU
+  CoreByCore,  // each physical core in turn, a kernel on its first logical CPU (and its second)
+};
+
+// A kernel of a stage, by its number in the order the stage starts them.
+// A run of one or two kernels starts First (vorlak1.exe) and Second
+// (vorlak2.exe), and so does each stage of a run core by core; a run on
+// every CPU starts one kernel per logical CPU, numbered from 1, each of them
+// vorlak1.exe.
+enum class Kernel : std::uint32_t { First = 1, Second = 2 };
+constexpr Kernel NumberedKernel(std::size_t number) { return static_cast<Kernel>(number); }
+constexpr std::size_t NumberOf(Kernel kernel) { return static_cast<std::size_t>(kernel); }
+
+// The program file of the first and the second kernel, beside the launcher's own.
+std::wstring_view KernelFile(Kernel kernel);
+// The program file every kernel of a run on every CPU is started from.
+inline constexpr wchar_t kEveryCpuKernelFile[] = L"vorlak1.exe";
+
+struct PlannedKernel {
+  Kernel kernel = Kernel::First;
+  std::wstring_view file;
+  // Bound to this CPU before its first instruction and ended with the
+  // launcher; nothing: Windows places it, and it runs on to its time-out.
+  std::optional<processors::LogicalCpu> cpu;
+};
+
+struct Stage {
+  // The core under test, in a run core by core.
+  std::optional<std::uint32_t> core;
+  std::vector<PlannedKernel> kernels;
+};
+
+struct RunPlan {
+  LoadMode mode = LoadMode::OneOrTwo;
+  std::vector<Stage> stages;
+};
+
+// The plan of a run in `mode`, with the second-CPU box ticked or not, on
+// `machine`. A run core by core tests `cores` in that order (a core may come
+// more than once), or every core when it is empty; a core the machine lacks
+// is left out.
+RunPlan PlanRun(LoadMode mode, bool dual, const processors::Machine& machine,
+                const std::vector<std::uint32_t>& cores = {});
+
+}  // namespace run

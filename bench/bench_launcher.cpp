@@ -8,9 +8,10 @@
 
 namespace bench {
 
-std::optional<Launcher> OpenLauncher(const harness::ProgramFolder& folder) {
+std::optional<Launcher> OpenLauncher(const harness::ProgramFolder& folder,
+                                     const std::wstring& arguments) {
   using harness::milliseconds;
-  auto process = harness::Process::Start(folder.Path() + L"calorix3.exe", L"");
+  auto process = harness::Process::Start(folder.Path() + L"calorix3.exe", arguments);
   if (!process) return std::nullopt;
   HWND form = nullptr;
   harness::WaitUntil(
@@ -20,12 +21,9 @@ std::optional<Launcher> OpenLauncher(const harness::ProgramFolder& folder) {
       milliseconds(20'000));
   if (form == nullptr) return std::nullopt;
   std::this_thread::sleep_for(milliseconds(500));
-  return Launcher{std::move(*process),
-                  form,
-                  desktop::FindDescendant(form, STATUSCLASSNAMEW),
+  return Launcher{std::move(*process), form, desktop::FindDescendant(form, STATUSCLASSNAMEW),
                   desktop::FindDescendant(form, L"Button", L"Start"),
-                  desktop::FindDescendant(form, L"Button", L"Abbruch"),
-                  desktop::FindDescendant(form, L"Button", L"Alle CPUs auslasten")};
+                  desktop::FindDescendant(form, L"Button", L"Abbruch")};
 }
 
 void Countdown::See(const std::wstring& state, double secondsAfterStart) {

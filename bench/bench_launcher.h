@@ -19,11 +19,11 @@ struct Launcher {
   HWND statusBar = nullptr;
   HWND start = nullptr;
   HWND stop = nullptr;
-  HWND allCpus = nullptr;  // the every-CPU check box
 };
 
-// Starts the launcher of `folder` and waits until its window shows.
-std::optional<Launcher> OpenLauncher(const harness::ProgramFolder& folder);
+// Starts the launcher of `folder` with `arguments` and waits until its window shows.
+std::optional<Launcher> OpenLauncher(const harness::ProgramFolder& folder,
+                                     const std::wstring& arguments = L"");
 
 // The countdown as seen from outside: when each text appeared, against
 // Start + k seconds, and when "Beendet" came.

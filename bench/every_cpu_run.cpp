@@ -54,9 +54,8 @@ int main() {
   //    all kernels run and again near the end.
   double kernelCpus = 0;
   {
-    auto launcher = bench::OpenLauncher(folder);
+    auto launcher = bench::OpenLauncher(folder, L"/alle");
     if (!launcher) return 1;
-    ::SendMessageW(launcher->allCpus, BM_CLICK, 0, 0);
     const auto started = Clock::now();
     const auto launcherCpuBefore = launcher->process.CpuTime();
     ::SendMessageW(launcher->start, BM_CLICK, 0, 0);
@@ -99,9 +98,8 @@ int main() {
   // 2. Timing with every CPU loaded: how the kernels start and how long the
   //    window takes to answer meanwhile, the countdown and "Beendet".
   {
-    auto launcher = bench::OpenLauncher(folder);
+    auto launcher = bench::OpenLauncher(folder, L"/alle");
     if (!launcher) return 1;
-    ::SendMessageW(launcher->allCpus, BM_CLICK, 0, 0);
     const HANDLE process = launcher->process.Handle();
     bench::Countdown countdown(desktop::StatusPanelText(process, launcher->statusBar, 1));
     double longestUnanswered = 0;
@@ -143,9 +141,8 @@ int main() {
 
   // 3. Abbruch with every CPU loaded: until no kernel is left.
   {
-    auto launcher = bench::OpenLauncher(folder);
+    auto launcher = bench::OpenLauncher(folder, L"/alle");
     if (!launcher) return 1;
-    ::SendMessageW(launcher->allCpus, BM_CLICK, 0, 0);
     ::SendMessageW(launcher->start, BM_CLICK, 0, 0);
     harness::WaitUntil([&] { return harness::ProcessesOf(kernel).size() == cpus; },
                        milliseconds(60'000));

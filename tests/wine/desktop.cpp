@@ -268,4 +268,19 @@ bool SaveScreenshot(HWND hwnd, const std::wstring& path) {
   return out.good();
 }
 
+int DropDownListHeight(const LOGFONTW& font) {
+  const HWND owner = ::CreateWindowExW(0, L"Static", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                       nullptr, nullptr);
+  const HWND list = ::CreateWindowExW(0, WC_COMBOBOXW, L"", WS_CHILD | CBS_DROPDOWNLIST, 0, 0, 140,
+                                      200, owner, nullptr, nullptr, nullptr);
+  const HFONT made = ::CreateFontIndirectW(&font);
+  // A new font sets the height of the list's field.
+  ::SendMessageW(list, WM_SETFONT, reinterpret_cast<WPARAM>(made), FALSE);
+  RECT rect{};
+  ::GetWindowRect(list, &rect);
+  ::DestroyWindow(owner);
+  ::DeleteObject(made);
+  return rect.bottom - rect.top;
+}
+
 }  // namespace desktop

@@ -57,6 +57,10 @@ T SendForStruct(HANDLE process, HWND hwnd, UINT message, WPARAM wParam = 0) {
 
 std::wstring StatusPanelText(HANDLE process, HWND statusBar, int panel);
 
+// The height the system gives a closed drop-down list in `font`, seen in a
+// list of the test's own.
+int DropDownListHeight(const LOGFONTW& font);
+
 // What the screen shows of a rectangle, pixel by pixel.
 struct ScreenImage {
   RECT area{};

@@ -350,6 +350,30 @@ ProgramFolder::~ProgramFolder() {
   ::RemoveDirectoryW(path_.c_str());
 }
 
+std::vector<std::vector<int>> CoreCpus() {
+  std::vector<std::vector<int>> cores;
+  DWORD length = 0;
+  ::GetLogicalProcessorInformationEx(RelationProcessorCore, nullptr, &length);
+  std::vector<char> buffer(length);
+  if (::GetLogicalProcessorInformationEx(
+          RelationProcessorCore,
+          reinterpret_cast<SYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX*>(buffer.data()),
+          &length) == FALSE) {
+    return cores;
+  }
+  for (DWORD offset = 0; offset < length;) {
+    const auto& info =
+        *reinterpret_cast<const SYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX*>(buffer.data() + offset);
+    std::vector<int>& cpus = cores.emplace_back();
+    const GROUP_AFFINITY& mask = info.Processor.GroupMask[0];
+    for (int cpu = 0; cpu < 64; ++cpu) {
+      if (mask.Group == 0 && (mask.Mask >> cpu & 1U) != 0) cpus.push_back(cpu);
+    }
+    offset += info.Size;
+  }
+  return cores;
+}
+
 std::wstring Environment(const wchar_t* name) {
   std::wstring value(32'767, L'\0');
   value.resize(::GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size())));

@@ -106,6 +106,12 @@ class ProgramFolder {
 
 std::wstring WindowText(HWND hwnd);
 
+// The physical cores as Windows lists them, each with the logical CPUs of
+// processor group 0 that it runs, lowest first. Cores are numbered as the
+// launcher numbers them when the cores come in the order of their CPUs, as
+// they do on every machine here.
+std::vector<std::vector<int>> CoreCpus();
+
 // An environment variable of this process; empty when it is not set.
 std::wstring Environment(const wchar_t* name);
 

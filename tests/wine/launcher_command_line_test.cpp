@@ -298,7 +298,7 @@ TEST_F(LauncherCommandLineTest, WithoutStartTheOptionsOnlyPresetTheWindow) {
   EXPECT_EQ(TrackbarValue(), 17);
   EXPECT_EQ(ReadOutText(), L"17");
   EXPECT_TRUE(Checked(dual));
-  EXPECT_FALSE(Checked(allCpus));
+  EXPECT_EQ(ChosenMode(), L"Zwei CPUs") << "one way to load, with the second CPU";
   EXPECT_EQ(StatePanel(), kReady);
   std::this_thread::sleep_for(milliseconds(2000));
   EXPECT_EQ(Kernels(1) + Kernels(2), 0U) << "a run started without /start";
@@ -312,7 +312,7 @@ TEST_F(LauncherCommandLineTest, WithoutStartTheOptionsOnlyPresetTheWindow) {
   StartLauncher(folder->Path() + L"calorix3.exe", L"/ALLE -minuten:60");
   ASSERT_FALSE(HasFatalFailure());
   EXPECT_EQ(TrackbarValue(), 60);
-  EXPECT_TRUE(Checked(allCpus));
+  EXPECT_EQ(ChosenMode(), L"Alle CPUs");
   EXPECT_FALSE(Checked(dual));
   EXPECT_EQ(::IsWindowEnabled(dual), FALSE) << "every CPU includes the second";
   // The user starts as usual.

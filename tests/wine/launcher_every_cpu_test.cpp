@@ -88,10 +88,10 @@ int BoundCpuOf(DWORD processId) {
 
 class EveryCpuTest : public LauncherInFolderTest {
  protected:
-  // Ticks the box, presses Start and waits for a kernel on every CPU.
+  // Chooses every CPU, presses Start and waits for a kernel on every CPU.
   Clock::time_point StartOnEveryCpu() {
-    if (!Checked(allCpus)) Press(allCpus);
-    EXPECT_TRUE(Checked(allCpus));
+    Choose(L"Alle CPUs");
+    EXPECT_EQ(ChosenMode(), L"Alle CPUs");
     const auto pressed = Clock::now();
     Press(start);
     EXPECT_TRUE(WaitForKernels(cpus, 0, milliseconds(30'000)))
@@ -102,46 +102,39 @@ class EveryCpuTest : public LauncherInFolderTest {
   const std::size_t cpus = CpuCount();
 };
 
-TEST_F(EveryCpuTest, TheBoxOffersEveryCpuAndStandsInForTheSecondCpuBox) {
-  OpenIn(L"calorix every cpu box");
+TEST_F(EveryCpuTest, EveryCpuStandsInForTheSecondCpuBox) {
+  OpenIn(L"calorix every cpu choice");
   ASSERT_FALSE(HasFatalFailure());
-  // Under Abbruch's column, on the second-CPU box's row; unticked.
-  const RECT place = desktop::RectIn(allCpus, form);
-  EXPECT_EQ(place.left, 160);
-  EXPECT_EQ(place.top, 144);
-  EXPECT_EQ(place.right, 300);
-  EXPECT_EQ(place.bottom, 161);
-  EXPECT_FALSE(Checked(allCpus));
-  EXPECT_TRUE(::IsWindowEnabled(allCpus));
   const std::wstring hint = L"Alle " + std::to_wstring(cpus) + L" logischen CPUs auslasten";
-  desktop::MoveMouseTo(desktop::CenterOf(allCpus));
-  EXPECT_EQ(WaitForHint(hint), hint);
+  desktop::MoveMouseTo(desktop::CenterOf(mode));
+  ASSERT_EQ(WaitForHint(L"Eine CPU auslasten; Windows wählt, welche"),
+            L"Eine CPU auslasten; Windows wählt, welche");
 
-  // After a run, ticking it by mouse makes the launcher ready again and
+  // After a run, choosing every CPU makes the launcher ready again and
   // disables the second-CPU box, which keeps its tick.
   Press(dual);
   Press(start);
   Press(stop);
   ASSERT_EQ(StatePanel(), L"Abgebrochen");
-  desktop::ClickAt(desktop::CenterOf(allCpus));
+  Choose(L"Alle CPUs");
   EXPECT_EQ(WaitForState(kReady), kReady);
-  EXPECT_TRUE(Checked(allCpus));
+  EXPECT_EQ(WaitForHint(hint), hint) << "the hint follows the choice under the resting pointer";
   EXPECT_FALSE(::IsWindowEnabled(dual));
   EXPECT_TRUE(Checked(dual));
 
   // Disabled during a run like every setting; afterwards the second-CPU
   // box stays disabled for as long as every CPU is chosen.
   Press(start);
-  EXPECT_FALSE(::IsWindowEnabled(allCpus));
+  EXPECT_FALSE(::IsWindowEnabled(mode));
   EXPECT_FALSE(::IsWindowEnabled(dual));
   EXPECT_FALSE(::IsWindowEnabled(start));
   EXPECT_TRUE(::IsWindowEnabled(stop));
   Press(stop);
-  EXPECT_TRUE(::IsWindowEnabled(allCpus));
+  EXPECT_TRUE(::IsWindowEnabled(mode));
   EXPECT_FALSE(::IsWindowEnabled(dual));
 
-  // Cleared again: the second-CPU box as it was.
-  Press(allCpus);
+  // Another way again: the second-CPU box as it was.
+  Choose(L"Zwei CPUs");
   EXPECT_TRUE(::IsWindowEnabled(dual));
   EXPECT_TRUE(Checked(dual));
   EXPECT_EQ(StatePanel(), kReady);

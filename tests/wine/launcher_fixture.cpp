@@ -3,7 +3,10 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <thread>
+
+#include "text.h"
 
 using harness::milliseconds;
 
@@ -25,13 +28,13 @@ void LauncherTest::StartLauncher(const std::wstring& exe, const std::wstring& ar
   spin = desktop::FindDescendant(form, UPDOWN_CLASSW);
   readOut = sliderEdit != nullptr ? desktop::FindDescendant(sliderEdit, L"Static") : nullptr;
   dual = desktop::FindDescendant(form, L"Button", L"Aktiviere Hyper-Threading");
-  allCpus = desktop::FindDescendant(form, L"Button", L"Alle CPUs auslasten");
+  mode = desktop::FindDescendant(form, WC_COMBOBOXW);
   start = desktop::FindDescendant(form, L"Button", L"Start");
   stop = desktop::FindDescendant(form, L"Button", L"Abbruch");
   logoPanel = desktop::FindDescendant(form, L"ui.Panel");
   logo = logoPanel != nullptr ? desktop::FindDescendant(logoPanel, L"Static") : nullptr;
-  for (HWND control : {statusBar, sliderEdit, trackbar, spin, readOut, dual, allCpus, start, stop,
-                       logoPanel, logo}) {
+  for (HWND control :
+       {statusBar, sliderEdit, trackbar, spin, readOut, dual, mode, start, stop, logoPanel, logo}) {
     ASSERT_NE(control, nullptr) << "a control of the launcher is missing";
   }
   // The window paints and sets its first state right after it shows.
@@ -70,6 +73,38 @@ std::wstring LauncherTest::ReadOutText() const { return harness::WindowText(read
 
 bool LauncherTest::Checked(HWND checkBox) const {
   return ::SendMessageW(checkBox, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+std::vector<std::wstring> LauncherTest::ModeEntries() const {
+  std::vector<std::wstring> entries;
+  const auto count = ::SendMessageW(mode, CB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < count; ++i) {
+    const auto index = static_cast<WPARAM>(i);
+    std::wstring text(static_cast<size_t>(::SendMessageW(mode, CB_GETLBTEXTLEN, index, 0)), L'\0');
+    // The system copies the text across processes for this message.
+    ::SendMessageW(mode, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text.data()));
+    entries.push_back(text);
+  }
+  return entries;
+}
+
+std::wstring LauncherTest::ChosenMode() const {
+  const auto chosen = ::SendMessageW(mode, CB_GETCURSEL, 0, 0);
+  const auto entries = ModeEntries();
+  return chosen >= 0 && static_cast<size_t>(chosen) < entries.size()
+             ? entries[static_cast<size_t>(chosen)]
+             : std::wstring();
+}
+
+void LauncherTest::Choose(const std::wstring& entry) const {
+  const auto entries = ModeEntries();
+  const auto found = std::find(entries.begin(), entries.end(), entry);
+  ASSERT_NE(found, entries.end()) << "no entry " << ui::Narrow(entry);
+  ::SendMessageW(mode, CB_SETCURSEL, static_cast<WPARAM>(found - entries.begin()), 0);
+  DWORD_PTR result = 0;
+  ::SendMessageTimeoutW(form, WM_COMMAND,
+                        MAKEWPARAM(::GetDlgCtrlID(mode), static_cast<WORD>(CBN_SELCHANGE)),
+                        reinterpret_cast<LPARAM>(mode), SMTO_NORMAL, 10'000, &result);
 }
 
 void LauncherTest::Press(HWND button) const {
@@ -156,7 +191,7 @@ bool LauncherInFolderTest::WaitForKernels(size_t first, size_t second, milliseco
 void LauncherInFolderTest::ExpectControls(bool running) const {
   EXPECT_EQ(::IsWindowEnabled(start) == FALSE, running) << "Start";
   EXPECT_EQ(::IsWindowEnabled(stop) != FALSE, running) << "Abbruch";
-  for (HWND setting : {sliderEdit, trackbar, dual, logo}) {
+  for (HWND setting : {sliderEdit, trackbar, dual, mode, logo}) {
     EXPECT_EQ(::IsWindowEnabled(setting) == FALSE, running) << desktop::ClassOf(setting);
   }
 }

@@ -46,6 +46,13 @@ class LauncherTest : public ::testing::Test {
   [[nodiscard]] int SpinValue() const;
   [[nodiscard]] std::wstring ReadOutText() const;
   [[nodiscard]] bool Checked(HWND checkBox) const;
+  // The entries of the way-to-load list, and the one chosen, as a screen
+  // reader reads them.
+  [[nodiscard]] std::vector<std::wstring> ModeEntries() const;
+  [[nodiscard]] std::wstring ChosenMode() const;
+  // Picks an entry of the list the way UI automation does: selects it and
+  // tells the window, as the list tells it of a pick by mouse or keyboard.
+  void Choose(const std::wstring& entry) const;
   // Presses a button or the check box the way UI automation does.
   void Press(HWND button) const;
   // Clicks Start with the mouse: the click comes back at once, also when
@@ -67,7 +74,7 @@ class LauncherTest : public ::testing::Test {
   HWND spin = nullptr;
   HWND readOut = nullptr;
   HWND dual = nullptr;
-  HWND allCpus = nullptr;
+  HWND mode = nullptr;  // the way-to-load list
   HWND start = nullptr;
   HWND stop = nullptr;
   HWND logoPanel = nullptr;

@@ -137,10 +137,16 @@ Ink InkOfText(const LOGFONTW& font, const std::wstring& text, bool lightOnDark) 
   return InkOn(image, all, lightOnDark ? IsBright : IsDark);
 }
 
-// The every-CPU box's hint, naming the logical CPUs that Wine reports here.
-std::wstring AllCpusHint() {
-  return L"Alle " + std::to_wstring(::GetActiveProcessorCount(ALL_PROCESSOR_GROUPS)) +
-         L" logischen CPUs auslasten";
+// The hints of the way-to-load list for each of its entries, by the
+// entry, naming the logical CPUs and cores that Wine reports here.
+std::vector<std::pair<std::wstring, std::wstring>> ModeHints() {
+  const std::size_t cores = harness::CoreCpus().size();
+  return {
+      {L"Eine CPU", L"Eine CPU auslasten; Windows wählt, welche"},
+      {L"Alle CPUs", L"Alle " + std::to_wstring(::GetActiveProcessorCount(ALL_PROCESSOR_GROUPS)) +
+                         L" logischen CPUs auslasten"},
+      {L"Kern für Kern",
+       L"Die " + std::to_wstring(cores) + L" Kerne nacheinander, jeden für die gewählte Dauer"}};
 }
 
 class ScaledLauncherTest : public LauncherTest {
@@ -161,7 +167,7 @@ class ScaledLauncherTest : public LauncherTest {
             {"logo", desktop::RectIn(logo, form)},
             {"slider", desktop::RectIn(sliderEdit, form)},
             {"check box", desktop::RectIn(dual, form)},
-            {"every-CPU box", desktop::RectIn(allCpus, form)},
+            {"way-to-load list", desktop::RectIn(mode, form)},
             {"Start", desktop::RectIn(start, form)},
             {"Abbruch", desktop::RectIn(stop, form)},
             {"status bar", desktop::RectIn(statusBar, form)},
@@ -196,14 +202,16 @@ class ScaledLauncherTest : public LauncherTest {
     EXPECT_EQ(box.bottom, defined.bottom);
     EXPECT_GE(box.right, defined.right);
     EXPECT_LE(box.right - box.left, S(145, dpi) * 5 / 4) << "far wider than its caption needs";
-    // The every-CPU box beside it, under Abbruch, moved along only as far as
-    // a grown second-CPU box needs and keeping its right edge.
-    const RECT every = desktop::RectIn(allCpus, form);
-    const RECT everyDefined = Scaled(160, 144, 140, 17, dpi);
-    EXPECT_GE(every.left, std::max(everyDefined.left, box.right + S(160, dpi) - S(153, dpi)));
-    EXPECT_EQ(every.top, everyDefined.top);
-    EXPECT_EQ(every.bottom, everyDefined.bottom);
-    EXPECT_EQ(every.right, everyDefined.right);
+    // The way-to-load list beside it, under Abbruch, moved along only as far
+    // as a grown second-CPU box needs and keeping its right edge; as high as
+    // the system makes it for its font, and clear of the buttons below.
+    const RECT list = desktop::RectIn(mode, form);
+    const RECT listDefined = Scaled(160, 144, 140, 17, dpi);
+    EXPECT_GE(list.left, std::max(listDefined.left, box.right + S(160, dpi) - S(153, dpi)));
+    EXPECT_EQ(list.top, listDefined.top);
+    EXPECT_EQ(list.right, listDefined.right);
+    EXPECT_EQ(list.bottom - list.top, desktop::DropDownListHeight(FontAt(dpi, false)));
+    EXPECT_LT(list.bottom, desktop::RectIn(start, form).top);
 
     // The slider's parts: read-out, spin buttons and thumb.
     const RECT readOutRect = desktop::RectIn(readOut, sliderEdit);
@@ -250,22 +258,33 @@ class ScaledLauncherTest : public LauncherTest {
     return rect;
   }
 
-  // The check box's caption, the digits of the read-out and both status
-  // panels, as they are now. The check box and the read-out are looked at
-  // while they are enabled: greyed, the same text is drawn fainter.
+  // The check box's caption, the chosen way to load, the digits of the
+  // read-out and both status panels, as they are now. The check box, the
+  // list and the read-out are looked at while they are enabled: greyed, the
+  // same text is drawn fainter.
   void ExpectTextsAt(int dpi) const {
     std::this_thread::sleep_for(milliseconds(300));  // painted by now
     if (::IsWindowEnabled(dual) != FALSE) {
-      for (HWND checkBox : {dual, allCpus}) {
-        RECT box{};
-        ::GetWindowRect(checkBox, &box);
-        // Right of the box itself, which the system draws at the DPI it gives
-        // the control (under Wine that of the system, whatever the window's).
-        using DpiOf = UINT(WINAPI*)(HWND);
-        box.left += S(13, static_cast<int>(User32<DpiOf>("GetDpiForWindow")(checkBox))) + 1;
-        ExpectTextShownWhole(ui::Narrow(harness::WindowText(checkBox)), box,
-                             harness::WindowText(checkBox), dpi);
-      }
+      RECT box{};
+      ::GetWindowRect(dual, &box);
+      // Right of the box itself, which the system draws at the DPI it gives
+      // the control (under Wine that of the system, whatever the window's).
+      using DpiOf = UINT(WINAPI*)(HWND);
+      box.left += S(13, static_cast<int>(User32<DpiOf>("GetDpiForWindow")(dual))) + 1;
+      ExpectTextShownWhole(ui::Narrow(harness::WindowText(dual)), box, harness::WindowText(dual),
+                           dpi);
+    }
+    if (::IsWindowEnabled(mode) != FALSE && FocusedWindow() != mode) {
+      // The chosen entry, in the list's text field (left of its button).
+      std::vector<char> asked(sizeof(COMBOBOXINFO));
+      reinterpret_cast<COMBOBOXINFO*>(asked.data())->cbSize = sizeof(COMBOBOXINFO);
+      const auto told =
+          desktop::SendWithRemoteData(launcher->Handle(), mode, CB_GETCOMBOBOXINFO, 0, asked);
+      RECT field = reinterpret_cast<const COMBOBOXINFO*>(told.data())->rcItem;
+      ::MapWindowPoints(mode, HWND_DESKTOP, reinterpret_cast<POINT*>(&field), 2);
+      ExpectTextShownWhole(ui::Narrow(ChosenMode()), field, ChosenMode(), dpi);
+    }
+    if (::IsWindowEnabled(dual) != FALSE) {
       RECT digits{};
       ::GetWindowRect(readOut, &digits);
       ::InflateRect(&digits, -1, -1);  // inside its frame
@@ -274,8 +293,14 @@ class ScaledLauncherTest : public LauncherTest {
     if (const std::wstring hint = HintPanel(); !hint.empty()) {
       ExpectTextShownWhole("hint " + ui::Narrow(hint), PanelArea(0), hint, dpi);
     }
-    const std::wstring state = StatePanel();
-    ExpectTextShownWhole("state " + ui::Narrow(state), PanelArea(1), state, dpi);
+    // A hint too wide for its panel takes the whole bar while it shows; the
+    // state comes back when it goes (see EveryHintAndState...).
+    RECT bar{};
+    ::GetWindowRect(statusBar, &bar);
+    if (PanelArea(0).right < bar.right - 4) {
+      const std::wstring state = StatePanel();
+      ExpectTextShownWhole("state " + ui::Narrow(state), PanelArea(1), state, dpi);
+    }
     // Buttons measure their own caption.
     for (HWND hwnd : {start, stop}) {
       const auto ideal = desktop::SendForStruct<SIZE>(launcher->Handle(), hwnd, BCM_GETIDEALSIZE);
@@ -305,12 +330,23 @@ TEST_F(ScaledLauncherTest, IsLaidOutAtItsDpiFromThe96DpiDefinition) {
 }
 
 TEST_F(ScaledLauncherTest, EveryHintAndStateIsShownWholeInTheFontOfItsDpi) {
-  for (HWND hwnd : {trackbar, dual, allCpus, start, stop, logo}) {
+  for (HWND hwnd : {trackbar, dual, mode, start, stop, logo}) {
     desktop::MoveMouseTo(desktop::CenterOf(hwnd));
     harness::WaitUntil([&] { return !HintPanel().empty(); }, milliseconds(3000));
     ExpectTextsAt(prefixDpi);
   }
+  // Each way to load, with its hint, which may take the whole bar.
+  desktop::MoveMouseTo(desktop::CenterOf(mode));
+  for (const auto& [entry, hint] : ModeHints()) {
+    Choose(entry);
+    ASSERT_EQ(WaitForHint(hint), hint);
+    ExpectTextsAt(prefixDpi);
+  }
+  Choose(L"Eine CPU");
   desktop::MoveMouseTo({1, 1});
+  // The state panel is back as soon as the pointer leaves.
+  ASSERT_EQ(WaitForHint(L""), L"");
+  ExpectTextsAt(prefixDpi);
   Activate();
   desktop::PressKey(VK_END);  // the widest value
   ASSERT_EQ(WaitForState(kReady), kReady);
@@ -346,7 +382,7 @@ TEST_F(ScaledLauncherTest, FailureStatesAreShownWholeInTheFontOfItsDpi) {
 TEST_F(ScaledLauncherTest, HintsKeysAndARunWorkAsAt96Dpi) {
   const std::pair<HWND, std::wstring> hints[] = {{trackbar, L"Wähle die Dauer der Auslastung"},
                                                  {dual, L"Beide virtuelle CPUs auslasten"},
-                                                 {allCpus, AllCpusHint()},
+                                                 {mode, ModeHints().front().second},
                                                  {start, L"Starte Auslastung"},
                                                  {stop, L"Brich Auslastung vorzeitig ab"},
                                                  {logo, L"Besuche www.quintarel.example"},

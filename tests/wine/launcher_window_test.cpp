@@ -1,5 +1,5 @@
 // The launcher's window as a user meets it: placement, controls, hints, the
-// slider's keys and mouse, and the logo link.
+// slider's keys and mouse, the way-to-load list, and the logo link.
 
 #include <windows.h>
 #include <commctrl.h>
@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "launcher_fixture.h"
 #include "text.h"
@@ -84,8 +85,8 @@ TEST_F(LauncherTest, ControlsStartWithTheirTextsPlacesAndStates) {
   EXPECT_EQ(::SendMessageW(trackbar, TBM_GETRANGEMAX, 0, 0), 60);
   EXPECT_FALSE(Checked(dual));
 
-  // Tab order: slider, the check boxes, Start, Abbruch, logo panel.
-  const std::vector<HWND> expectedOrder = {sliderEdit, dual,      allCpus,  start,
+  // Tab order: slider, the check box, the way-to-load list, Start, Abbruch, logo panel.
+  const std::vector<HWND> expectedOrder = {sliderEdit, dual,      mode,     start,
                                            stop,       logoPanel, statusBar};
   EXPECT_EQ(desktop::ChildrenOf(form), expectedOrder);
   Activate();
@@ -213,6 +214,77 @@ TEST_F(LauncherTest, SliderMouseActionsStayWithin1To60) {
     EXPECT_EQ(TrackbarValue(), action.value) << action.name;
     EXPECT_EQ(SpinValue(), action.value) << action.name;
   }
+}
+
+TEST_F(LauncherTest, TheWayToLoadListSaysWhatStartLoadsAndIsPickedByMouseAndKeys) {
+  // Beside the second-CPU box, under Abbruch, as high as the system makes it.
+  const RECT place = desktop::RectIn(mode, form);
+  EXPECT_EQ(place.left, 160);
+  EXPECT_EQ(place.top, 144);
+  EXPECT_EQ(place.right, 300);
+  LOGFONTW font{};
+  font.lfHeight = -11;
+  font.lfCharSet = DEFAULT_CHARSET;
+  lstrcpynW(font.lfFaceName, L"MS Sans Serif", LF_FACESIZE);
+  EXPECT_EQ(place.bottom - place.top, desktop::DropDownListHeight(font));
+  EXPECT_LT(place.bottom, desktop::RectIn(start, form).top);
+  const auto style = ::GetWindowLongPtrW(mode, GWL_STYLE);
+  EXPECT_EQ(style & 3, CBS_DROPDOWNLIST);
+  EXPECT_EQ(ModeEntries(),
+            (std::vector<std::wstring>{L"Eine CPU", L"Alle CPUs", L"Kern für Kern"}));
+  EXPECT_EQ(ChosenMode(), L"Eine CPU");
+  EXPECT_TRUE(::IsWindowEnabled(mode));
+
+  // Its hint is longer than the hint panel: it takes the whole bar while it
+  // shows, and the state panel comes back afterwards.
+  const auto hintPanelRight = [&] {
+    return desktop::SendForStruct<RECT>(launcher->Handle(), statusBar, SB_GETRECT, 0).right;
+  };
+  desktop::MoveMouseTo(desktop::CenterOf(mode));
+  EXPECT_EQ(WaitForHint(L"Eine CPU auslasten; Windows wählt, welche"),
+            L"Eine CPU auslasten; Windows wählt, welche");
+  EXPECT_GE(hintPanelRight(), 305) << "the wide hint is cut at the hint panel";
+  // Ticking the second-CPU box renames the first entry: the list always
+  // says what Start loads, and so does its hint under the resting pointer.
+  Press(dual);
+  EXPECT_EQ(ModeEntries().front(), L"Zwei CPUs");
+  EXPECT_EQ(ChosenMode(), L"Zwei CPUs");
+  EXPECT_EQ(WaitForHint(L"Zwei CPUs auslasten; Windows wählt, welche"),
+            L"Zwei CPUs auslasten; Windows wählt, welche");
+  desktop::MoveMouseTo(desktop::CenterOf(start));
+  EXPECT_EQ(WaitForHint(L"Starte Auslastung"), L"Starte Auslastung");
+  EXPECT_EQ(hintPanelRight(), 220) << "the hint panel as defined again";
+
+  // After a run, a pick by mouse: the list drops down, the entry is clicked.
+  Press(start);
+  EXPECT_FALSE(::IsWindowEnabled(mode)) << "no other way to load during a run";
+  Press(stop);
+  ASSERT_EQ(StatePanel(), L"Abgebrochen");
+  desktop::ClickAt(desktop::CenterOf(mode));
+  std::vector<char> asked(sizeof(COMBOBOXINFO));
+  reinterpret_cast<COMBOBOXINFO*>(asked.data())->cbSize = sizeof(COMBOBOXINFO);
+  const auto told =
+      desktop::SendWithRemoteData(launcher->Handle(), mode, CB_GETCOMBOBOXINFO, 0, asked);
+  const HWND dropped = reinterpret_cast<const COMBOBOXINFO*>(told.data())->hwndList;
+  ASSERT_TRUE(
+      harness::WaitUntil([&] { return ::IsWindowVisible(dropped) != FALSE; }, milliseconds(3000)))
+      << "the list did not drop down";
+  const auto itemHeight = static_cast<int>(::SendMessageW(mode, CB_GETITEMHEIGHT, 0, 0));
+  desktop::ClickAt(desktop::ClientPoint(dropped, 20, 2 * itemHeight + itemHeight / 2));
+  EXPECT_TRUE(
+      harness::WaitUntil([&] { return ChosenMode() == L"Kern für Kern"; }, milliseconds(3000)));
+  EXPECT_EQ(WaitForState(kReady), kReady);
+  EXPECT_TRUE(::IsWindowEnabled(dual)) << "core by core, the second CPU of each core may be loaded";
+
+  // And by keyboard, where the mouse left the focus.
+  ASSERT_EQ(FocusedWindow(), mode);
+  desktop::PressKey(VK_UP);
+  EXPECT_TRUE(harness::WaitUntil([&] { return ChosenMode() == L"Alle CPUs"; }, milliseconds(3000)));
+  EXPECT_FALSE(::IsWindowEnabled(dual)) << "every CPU includes the second";
+  desktop::PressKey(VK_UP);
+  EXPECT_TRUE(harness::WaitUntil([&] { return ChosenMode() == L"Zwei CPUs"; }, milliseconds(3000)));
+  EXPECT_TRUE(::IsWindowEnabled(dual));
+  EXPECT_TRUE(Checked(dual));
 }
 
 TEST_F(LauncherTest, LogoClickHandsTheWebSiteToTheBrowser) {

@@ -1,5 +1,6 @@
 // The launcher: a small always-on-top window to start a CPU load run of 1 to
-// 60 minutes on one, two or every logical CPU, count it down and stop it.
+// 60 minutes on one, two or every logical CPU, or on each core in turn,
+// count it down and stop it.
 // Its command line can preset the window, run it unattended and log the
 // runs; its exit code is the verdict of the last run.
 
@@ -13,6 +14,7 @@
 #include "log_file.h"
 #include "main.h"
 #include "options.h"
+#include "processors.h"
 #include "text.h"
 #include "texts.h"
 
@@ -39,6 +41,8 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*comm
     ::MessageBoxW(nullptr, options::HelpText().c_str(), texts::kTitle, MB_OK | MB_ICONINFORMATION);
     return 0;
   }
+  const auto cores = processors::PhysicalCores(processors::ThisMachine()).size();
+  if (const auto refusal = options::CheckCores(options, cores)) return Refuse(*refusal);
   std::optional<LogFile> log;
   if (options.logFile) {
     auto opened = LogFile::Open(*options.logFile);

@@ -86,8 +86,8 @@ TEST(LauncherOptions, HelpIsAskedForByEitherPrefixWhateverElseIsGiven) {
     EXPECT_TRUE(std::get<options::Options>(parsed).help) << Show(args);
   }
   const std::wstring help = options::HelpText();
-  for (const wchar_t* option :
-       {L"/minuten:N", L"/ht", L"/alle", L"/start", L"/beenden", L"/protokoll:DATEI", L"/?"}) {
+  for (const wchar_t* option : {L"/minuten:N", L"/ht", L"/alle", L"/kerne", L"/kerne:N,N",
+                                L"/start", L"/beenden", L"/protokoll:DATEI", L"/?"}) {
     EXPECT_NE(help.find(option), std::wstring::npos);
   }
 }
@@ -122,6 +122,18 @@ TEST(LauncherOptions, RefusalsNameTheOptionAndWhatIsExpected) {
       {{L"/minuten:5", L"-Beenden"}, L"-Beenden", L"ohne /start"},
       {{L"/protokoll"}, L"/protokoll", L"Namen der Protokolldatei"},
       {{L"/protokoll:"}, L"/protokoll", L"Namen der Protokolldatei"},
+      {{L"/kerne:"}, L"/kerne", L"die Nummern der Kerne, etwa /kerne:0,2,5"},
+      {{L"/kerne:3,,5"}, L"/kerne", L"durch Kommas getrennt"},
+      {{L"/kerne:3,5,"}, L"/kerne", L"durch Kommas getrennt"},
+      {{L"/kerne:,3"}, L"/kerne", L"durch Kommas getrennt"},
+      {{L"/kerne:drei"}, L"/kerne", L"ganze Zahlen ab 0"},
+      {{L"/kerne:-1"}, L"/kerne", L"ganze Zahlen ab 0"},
+      {{L"/kerne:1;2"}, L"/kerne", L"ganze Zahlen ab 0"},
+      {{L"/kerne:1 2"}, L"/kerne", L"ohne Leerzeichen"},
+      {{L"/kerne:1234567890"}, L"/kerne", L"ganze Zahlen ab 0"},
+      {{L"/kerne", L"/kerne:1"}, L"/kerne", L"mehrfach angegeben"},
+      {{L"/Kerne:2", L"/alle"}, L"/Kerne", L"/Kerne und /alle schließen sich aus"},
+      {{L"-ALLE", L"/kerne"}, L"/kerne", L"/kerne und -ALLE schließen sich aus"},
       // The first fault in the order given is the one named.
       {{L"/minuten:0", L"/schnell"}, L"/minuten", L"ganze Zahl von 1 bis 60"},
   };
@@ -136,6 +148,45 @@ TEST(LauncherOptions, RefusalsNameTheOptionAndWhatIsExpected) {
           << Show(c.args) << ": the message names the option";
     }
   }
+}
+
+TEST(LauncherOptions, KerneChoosesCoreByCoreOnEveryCoreOrOnTheCoresNamedInTheirOrder) {
+  struct Case {
+    Args args;
+    std::vector<std::uint32_t> cores;
+  };
+  const Case cases[] = {
+      {{L"/kerne"}, {}},
+      {{L"-KERNE", L"/ht", L"/minuten:10"}, {}},
+      {{L"/kerne:3,5,0"}, {3, 5, 0}},
+      {{L"/kerne:5,5,5"}, {5, 5, 5}},
+      {{L"/kerne:007"}, {7}},
+      {{L"/kerne:0"}, {0}},
+  };
+  for (const auto& c : cases) {
+    const auto parsed = options::Parse(c.args);
+    ASSERT_TRUE(std::holds_alternative<options::Options>(parsed)) << Show(c.args);
+    const auto& o = std::get<options::Options>(parsed);
+    EXPECT_TRUE(o.coreByCore) << Show(c.args);
+    EXPECT_FALSE(o.allCpus) << Show(c.args);
+    EXPECT_EQ(o.cores, c.cores) << Show(c.args);
+  }
+  EXPECT_FALSE(std::get<options::Options>(options::Parse({L"/alle"})).coreByCore);
+
+  // Checked against the PC's cores once they are known.
+  const auto on = [](const wchar_t* argument, std::size_t coreCount) {
+    return options::CheckCores(std::get<options::Options>(options::Parse({argument})), coreCount);
+  };
+  EXPECT_FALSE(on(L"/kerne", 1));
+  EXPECT_FALSE(on(L"/kerne:0,7,3", 8));
+  const auto eight = on(L"/kerne:3,8,9", 8);
+  ASSERT_TRUE(eight);
+  EXPECT_EQ(eight->option, L"/kerne");
+  EXPECT_EQ(eight->message,
+            L"/kerne: Kern 8 gibt es auf diesem PC nicht. Er hat 8 Kerne, 0 bis 7.");
+  const auto one = on(L"/kerne:1", 1);
+  ASSERT_TRUE(one);
+  EXPECT_EQ(one->message, L"/kerne: Kern 1 gibt es auf diesem PC nicht. Er hat 1 Kern, Kern 0.");
 }
 
 TEST(LauncherOptions, ALogFileThatCannotBeOpenedIsRefusedWithTheSystemsReason) {

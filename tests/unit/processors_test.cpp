@@ -110,4 +110,45 @@ TEST(EveryLogicalCpu, LeavesOutWhatIsNotActiveAndNumbersOnlyCoresThatRun) {
   EXPECT_EQ(processors::EveryLogicalCpu(machine), expected);
 }
 
+TEST(PhysicalCores, GivesEachCoreItsCpusNumberedAsEveryCpuNumbersThem) {
+  struct Case {
+    std::string what;
+    Machine machine;
+    // The logical CPUs ("CPU n") of each core, core 0 first.
+    std::vector<std::vector<std::uint32_t>> cores;
+  };
+  Machine reversed = Uniform(1, 8, 2);
+  std::swap(reversed.cores.front(), reversed.cores.back());
+  std::vector<std::vector<std::uint32_t>> hybrid;
+  for (std::uint32_t cpu = 0; cpu < 16; cpu += 2) hybrid.push_back({cpu, cpu + 1});
+  for (std::uint32_t cpu = 16; cpu < 32; ++cpu) hybrid.push_back({cpu});
+  const Case cases[] = {
+      {"1 logical CPU", Uniform(1, 1, 1), {{0}}},
+      {"4 cores with 2 threads each", Uniform(1, 8, 2), {{0, 1}, {2, 3}, {4, 5}, {6, 7}}},
+      {"the same, its cores listed in another order", reversed, {{0, 1}, {2, 3}, {4, 5}, {6, 7}}},
+      {"8 cores with 2 threads and 16 with 1", Hybrid(), hybrid},
+      {"a core across the groups' seam", Uniform(2, 4, 2), {{0, 1}, {2, 3}, {4, 5}, {6, 7}}},
+      {"a parked CPU and a core with none left",
+       {{0b1011, 0b11}, {{0, 0b0011}, {0, 0b0100}, {0, 0b1000}, {1, 0b11}}},
+       {{0, 1}, {2}, {3, 4}}},
+      // Each CPU a core of its own, after the cores Windows named.
+      {"cores unknown", {{Bits(3)}, {}}, {{0}, {1}, {2}}},
+      {"a CPU in no core", {{Bits(3)}, {{0, 0b110}}}, {{1, 2}, {0}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto cores = processors::PhysicalCores(c.machine);
+    ASSERT_EQ(cores.size(), c.cores.size());
+    for (std::uint32_t core = 0; core < cores.size(); ++core) {
+      EXPECT_EQ(cores[core].index, core);
+      std::vector<std::uint32_t> cpus;
+      for (const auto& cpu : cores[core].cpus) {
+        cpus.push_back(cpu.index);
+        EXPECT_EQ(cpu.core, std::optional<std::uint32_t>(core)) << "CPU " << cpu.index;
+      }
+      EXPECT_EQ(cpus, c.cores[core]) << "core " << core;
+    }
+  }
+}
+
 }  // namespace

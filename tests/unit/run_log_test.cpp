@@ -41,6 +41,14 @@ TEST(RunLog, ALineHoldsTheRunsFieldsInOrder) {
        L"Prozessor…\r\n"},
       {{start, 1, 1, false, L"Fehler", L"Zeile eins\r\nZeile zwei\r\n"},
        L"2026-12-15T09:05:07+01:00;1;1;Fehler;Zeile eins Zeile zwei\r\n"},
+      // Core by core: the cores in the order tested, runs in a row shortened.
+      {{start, 10, 1, false, L"Beendet", L"", {0, 1, 2, 3, 4, 5, 6, 7}},
+       L"2026-12-15T09:05:07+01:00;10;Kern für Kern: 0-7;Beendet;\r\n"},
+      {{start, 10, 2, false, L"Beendet", L"", {3, 5, 0, 1, 2, 4}},
+       L"2026-12-15T09:05:07+01:00;10;Kern für Kern mit Hyper-Threading: 3, 5, 0-2, 4;Beendet;"
+       L"\r\n"},
+      {{start, 1, 1, false, L"Beendet", L"", {5, 5, 5, 0, 1}},
+       L"2026-12-15T09:05:07+01:00;1;Kern für Kern: 5, 5, 5, 0, 1;Beendet;\r\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(runlog::Line(c.entry), c.line);
   EXPECT_EQ(runlog::Header(), L"Start;Minuten;CPUs;Ergebnis;Meldung\r\n");

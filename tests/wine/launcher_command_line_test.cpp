@@ -31,83 +31,6 @@ const std::wregex kLogLine(
 class LauncherCommandLineTest : public LauncherInFolderTest {
  protected:
   void SetUp() override { std::filesystem::remove(sound::CaptureFile()); }
-
-  // A folder of its own with the launcher and, as vorlak1.exe and
-  // vorlak2.exe, the given programs of the build (none where empty).
-  void MakeFolder(const std::wstring& name, const std::wstring& kernel1 = L"vorlak1.exe",
-                  const std::wstring& kernel2 = L"vorlak2.exe") {
-    folder =
-        std::make_unique<harness::ProgramFolder>(name, std::vector<std::wstring>{L"calorix3.exe"});
-    for (const auto& [program, as] :
-         {std::pair{kernel1, L"vorlak1.exe"}, std::pair{kernel2, L"vorlak2.exe"}}) {
-      if (!program.empty()) {
-        ASSERT_TRUE(::CopyFileW((harness::BinDir() + program).c_str(),
-                                (folder->Path() + as).c_str(), FALSE));
-      }
-    }
-  }
-
-  // Starts the launcher of the folder with `arguments`, waiting for no window.
-  void Launch(const std::wstring& arguments) {
-    launcher = harness::Process::Start(folder->Path() + L"calorix3.exe", arguments);
-    ASSERT_TRUE(launcher) << "cannot start the launcher";
-  }
-
-  // The launcher's exit code once it has ended by itself; nothing if it
-  // still runs after `timeout`.
-  [[nodiscard]] std::optional<DWORD> ExitCode(milliseconds timeout) const {
-    if (!launcher->WaitForExit(timeout)) return std::nullopt;
-    DWORD code = 0;
-    ::GetExitCodeProcess(launcher->Handle(), &code);
-    return code;
-  }
-
-  // Waits for the launcher to end, watching that it shows no message box
-  // meanwhile; its exit code.
-  std::optional<DWORD> ExitCodeWithoutMessageBox(milliseconds timeout) const {
-    const auto until = Clock::now() + timeout;
-    while (Clock::now() < until) {
-      if (!launcher->Running()) return ExitCode(milliseconds(0));
-      for (HWND hwnd : harness::TopLevelWindowsOf(launcher->Id())) {
-        if (desktop::ClassOf(hwnd) == L"#32770" && ::IsWindowVisible(hwnd) != FALSE) {
-          ADD_FAILURE() << "a message box: "
-                        << ui::Narrow(harness::WindowText(::GetDlgItem(hwnd, 0xFFFF)));
-          return std::nullopt;
-        }
-      }
-      std::this_thread::sleep_for(milliseconds(50));
-    }
-    return std::nullopt;
-  }
-
-  // The lines of a log after its header, without their line breaks.
-  static std::vector<std::wstring> LogLines(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    std::vector<std::wstring> lines;
-    const std::string bom = "\xEF\xBB\xBF";
-    EXPECT_EQ(bytes.substr(0, 3), bom) << "UTF-8 with its byte order mark";
-    std::size_t at = bytes.compare(0, 3, bom) == 0 ? 3 : 0;
-    bool header = true;
-    while (at < bytes.size()) {
-      const std::size_t end = bytes.find("\r\n", at);
-      EXPECT_NE(end, std::string::npos) << "a line without its line break";
-      if (end == std::string::npos) break;
-      const std::wstring line = ui::Widen(bytes.substr(at, end - at));
-      if (header) {
-        EXPECT_EQ(line, L"Start;Minuten;CPUs;Ergebnis;Meldung");
-      } else {
-        lines.push_back(line);
-      }
-      header = false;
-      at = end + 2;
-    }
-    return lines;
-  }
-
-  std::filesystem::path LogPath() const {
-    return std::filesystem::path(folder->Path()) / L"lauf.csv";
-  }
 };
 
 TEST_F(LauncherCommandLineTest, AMinuteStartedAndEndedByItselfGivesCode0AfterTheWholeChime) {
@@ -255,6 +178,10 @@ TEST_F(LauncherCommandLineTest, ARefusedCommandLineGivesCode2AndAMessageNamingTh
       {L"/beenden", L"/beenden"},
       {L"/ht /HT", L"/HT"},
       {L"/start \"/protokoll:" + folder->Path() + L"kein Ordner\\lauf.csv\"", L"/protokoll"},
+      {L"/kerne:99 /start", L"/kerne: Kern 99 gibt es auf diesem PC nicht. Er hat " +
+                                std::to_wstring(harness::CoreCpus().size())},
+      {L"/kerne:0,,1", L"/kerne"},
+      {L"/kerne /alle", L"/kerne und /alle schließen sich aus"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(ui::Narrow(c.arguments));
@@ -280,7 +207,8 @@ TEST_F(LauncherCommandLineTest, ARefusedCommandLineGivesCode2AndAMessageNamingTh
   Launch(L"/?");
   const auto help = WaitForMessageBox(milliseconds(10'000));
   ASSERT_NE(help.box, nullptr);
-  for (const wchar_t* option : {L"/minuten:N", L"/alle", L"/beenden", L"/protokoll:DATEI"}) {
+  for (const wchar_t* option :
+       {L"/minuten:N", L"/alle", L"/kerne", L"/kerne:N,N", L"/beenden", L"/protokoll:DATEI"}) {
     EXPECT_NE(help.text.find(option), std::wstring::npos) << ui::Narrow(option);
   }
   EXPECT_TRUE(CloseMessageBox(help));

@@ -4,6 +4,8 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "text.h"
@@ -174,6 +176,75 @@ void LauncherInFolderTest::OpenIn(const std::wstring& folderName) {
   folder = std::make_unique<harness::ProgramFolder>(
       folderName, std::vector<std::wstring>{L"calorix3.exe", L"vorlak1.exe", L"vorlak2.exe"});
   StartLauncher(folder->Path() + L"calorix3.exe");
+}
+
+void LauncherInFolderTest::MakeFolder(const std::wstring& name, const std::wstring& kernel1,
+                                      const std::wstring& kernel2) {
+  folder =
+      std::make_unique<harness::ProgramFolder>(name, std::vector<std::wstring>{L"calorix3.exe"});
+  for (const auto& [program, as] :
+       {std::pair{kernel1, L"vorlak1.exe"}, std::pair{kernel2, L"vorlak2.exe"}}) {
+    if (!program.empty()) {
+      ASSERT_TRUE(
+          ::CopyFileW((harness::BinDir() + program).c_str(), (folder->Path() + as).c_str(), FALSE));
+    }
+  }
+}
+
+void LauncherInFolderTest::Launch(const std::wstring& arguments) {
+  launcher = harness::Process::Start(folder->Path() + L"calorix3.exe", arguments);
+  ASSERT_TRUE(launcher) << "cannot start the launcher";
+}
+
+std::optional<DWORD> LauncherInFolderTest::ExitCode(milliseconds timeout) const {
+  if (!launcher->WaitForExit(timeout)) return std::nullopt;
+  DWORD code = 0;
+  ::GetExitCodeProcess(launcher->Handle(), &code);
+  return code;
+}
+
+std::optional<DWORD> LauncherInFolderTest::ExitCodeWithoutMessageBox(milliseconds timeout) const {
+  const auto until = harness::Clock::now() + timeout;
+  while (harness::Clock::now() < until) {
+    if (!launcher->Running()) return ExitCode(milliseconds(0));
+    for (HWND hwnd : harness::TopLevelWindowsOf(launcher->Id())) {
+      if (desktop::ClassOf(hwnd) == L"#32770" && ::IsWindowVisible(hwnd) != FALSE) {
+        ADD_FAILURE() << "a message box: "
+                      << ui::Narrow(harness::WindowText(::GetDlgItem(hwnd, 0xFFFF)));
+        return std::nullopt;
+      }
+    }
+    std::this_thread::sleep_for(milliseconds(50));
+  }
+  return std::nullopt;
+}
+
+std::vector<std::wstring> LauncherInFolderTest::LogLines(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::vector<std::wstring> lines;
+  const std::string bom = "\xEF\xBB\xBF";
+  EXPECT_EQ(bytes.substr(0, 3), bom) << "UTF-8 with its byte order mark";
+  std::size_t at = bytes.compare(0, 3, bom) == 0 ? 3 : 0;
+  bool header = true;
+  while (at < bytes.size()) {
+    const std::size_t end = bytes.find("\r\n", at);
+    EXPECT_NE(end, std::string::npos) << "a line without its line break";
+    if (end == std::string::npos) break;
+    const std::wstring line = ui::Widen(bytes.substr(at, end - at));
+    if (header) {
+      EXPECT_EQ(line, L"Start;Minuten;CPUs;Ergebnis;Meldung");
+    } else {
+      lines.push_back(line);
+    }
+    header = false;
+    at = end + 2;
+  }
+  return lines;
+}
+
+std::filesystem::path LauncherInFolderTest::LogPath() const {
+  return std::filesystem::path(folder->Path()) / L"lauf.csv";
 }
 
 std::wstring LauncherInFolderTest::KernelPath(int kernel) const {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -89,6 +90,22 @@ class LauncherInFolderTest : public LauncherTest {
 
   // Copies the launcher and the kernels into a folder of its own and starts it there.
   void OpenIn(const std::wstring& folderName);
+  // A folder of its own with the launcher and, as vorlak1.exe and
+  // vorlak2.exe, the given programs of the build (none where empty).
+  void MakeFolder(const std::wstring& name, const std::wstring& kernel1 = L"vorlak1.exe",
+                  const std::wstring& kernel2 = L"vorlak2.exe");
+  // Starts the launcher of the folder with `arguments`, waiting for no window.
+  void Launch(const std::wstring& arguments);
+  // The launcher's exit code once it has ended by itself; nothing if it
+  // still runs after `timeout`.
+  [[nodiscard]] std::optional<DWORD> ExitCode(harness::milliseconds timeout) const;
+  // Waits for the launcher to end, watching that it shows no message box
+  // meanwhile; its exit code.
+  std::optional<DWORD> ExitCodeWithoutMessageBox(harness::milliseconds timeout) const;
+  // The lines of a log after its header, without their line breaks.
+  static std::vector<std::wstring> LogLines(const std::filesystem::path& file);
+  // The log file "lauf.csv" in the folder.
+  [[nodiscard]] std::filesystem::path LogPath() const;
   [[nodiscard]] std::wstring KernelPath(int kernel) const;
   [[nodiscard]] size_t Kernels(int kernel) const;
   // Waits until as many processes of kernel 1 and kernel 2 run as given.

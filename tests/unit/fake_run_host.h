@@ -1,0 +1,148 @@
+#pragma once
+
+// The window and the system as the run's handlers see them, faked for the
+// unit tests, and a fixture with the handlers on such a host.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "load_run.h"
+
+namespace runtest {
+
+using run::Kernel;
+
+// The window and the system as a run sees them, with a clock turned by hand.
+class FakeHost : public run::RunHost {
+ public:
+  ticks::Tick now = 0;
+  // Added to the clock by every reading after the first one of a tick, to
+  // model time passing inside the tick itself.
+  ticks::Tick readingCost = 0;
+  std::int32_t minutes = 1;
+  bool dual = false;
+  run::LoadMode mode = run::LoadMode::OneOrTwo;
+  std::vector<std::uint32_t> cores;  // to test core by core; empty: every core
+  processors::Machine machine;
+
+  std::vector<std::wstring> states;
+  bool running = false;
+  bool timerOn = false;
+  bool starterOn = false;
+  std::vector<std::pair<Kernel, std::int32_t>> started;
+  // The CPU each bound kernel was bound to, and its file, in the order started.
+  std::vector<processors::LogicalCpu> boundTo;
+  std::vector<std::wstring> boundFiles;
+  std::vector<Kernel> terminated;
+  int sounds = 0;
+  std::vector<std::wstring> errors;
+  // Kernels that cannot be started, and why.
+  std::map<Kernel, run::StartError> startErrors;
+  // Kernels that end by themselves: at which reading of the clock, with which code.
+  struct Exit {
+    ticks::Tick at;
+    std::uint32_t code;
+  };
+  std::map<Kernel, Exit> exits;
+  // The same for the process of a kernel's nth start (counted from 0 over
+  // every kernel), where a kernel's number is started more than once.
+  std::map<std::size_t, Exit> exitsOfStart;
+  // The start of each kernel's current process.
+  std::map<Kernel, std::size_t> process;
+  // How many starts there had been at each termination.
+  std::vector<std::size_t> startsWhenTerminated;
+  // The CPU time each kernel has used, as a function of the clock; kernels
+  // without one cannot be read.
+  std::map<Kernel, std::function<std::uint64_t(ticks::Tick)>> cpuTime;
+
+  ticks::Tick TickCount() override {
+    const ticks::Tick reading = now;
+    now += readingCost;
+    return reading;
+  }
+  std::int32_t Minutes() override { return minutes; }
+  bool DualChecked() override { return dual; }
+  run::LoadMode Mode() override { return mode; }
+  std::vector<std::uint32_t> CoresToTest() override { return cores; }
+  processors::Machine Processors() override { return machine; }
+  void ShowState(const std::wstring& text) override { states.push_back(text); }
+  void SetControlsRunning(bool on) override { running = on; }
+  void SetTimerOn(bool on) override { timerOn = on; }
+  std::optional<run::StartError> StartKernel(Kernel kernel, std::int32_t m) override {
+    process[kernel] = started.size();
+    started.emplace_back(kernel, m);
+    if (const auto error = startErrors.find(kernel); error != startErrors.end()) {
+      return error->second;
+    }
+    return std::nullopt;
+  }
+  std::optional<run::StartError> StartKernelOn(Kernel kernel, std::wstring_view file,
+                                               const processors::LogicalCpu& cpu,
+                                               std::int32_t m) override {
+    boundTo.push_back(cpu);
+    boundFiles.emplace_back(file);
+    return StartKernel(kernel, m);
+  }
+  void SetKernelStarterOn(bool on) override { starterOn = on; }
+  void TerminateKernel(Kernel kernel) override {
+    terminated.push_back(kernel);
+    startsWhenTerminated.push_back(started.size());
+  }
+  std::optional<std::uint32_t> KernelExitCode(Kernel kernel) override {
+    const Exit* exit = nullptr;
+    if (const auto byKernel = exits.find(kernel); byKernel != exits.end()) {
+      exit = &byKernel->second;
+    } else if (const auto current = process.find(kernel); current != process.end()) {
+      const auto byStart = exitsOfStart.find(current->second);
+      if (byStart != exitsOfStart.end()) exit = &byStart->second;
+    }
+    if (exit == nullptr || now < exit->at) return std::nullopt;
+    return exit->code;
+  }
+  std::optional<std::uint64_t> KernelCpuTimeMs(Kernel kernel) override {
+    const auto time = cpuTime.find(kernel);
+    if (time == cpuTime.end()) return std::nullopt;
+    return time->second(now);
+  }
+  void PlayDoneSound() override { ++sounds; }
+  void ShowError(const std::wstring& message) override { errors.push_back(message); }
+  struct Began {
+    std::int32_t minutes;
+    std::size_t cpus;
+    bool everyCpu;
+    bool operator==(const Began&) const = default;
+  };
+  std::vector<Began> began;
+  std::vector<run::RunShape> shapes;
+  std::vector<run::RunEnd> ended;
+  // The message boxes shown when each run ended: none may come before it.
+  std::vector<std::size_t> errorsWhenEnded;
+  void RunStarted(const run::RunShape& shape) override {
+    began.push_back({shape.minutes, shape.cpus, shape.mode == run::LoadMode::EveryCpu});
+    shapes.push_back(shape);
+  }
+  void RunEnded(const run::RunEnd& end) override {
+    ended.push_back(end);
+    errorsWhenEnded.push_back(errors.size());
+  }
+};
+
+class LoadRunTest : public ::testing::Test {
+ protected:
+  // One timer tick, `ms` after the previous one.
+  void TickAfter(ticks::Tick ms) {
+    host.now += ms;
+    handlers.TimerTimer();
+  }
+
+  FakeHost host;
+  run::LoadRunHandlers handlers{host};
+};
+
+}  // namespace runtest

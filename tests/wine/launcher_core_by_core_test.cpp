@@ -1,0 +1,252 @@
+// Runs of the real launcher core by core: one core after another, its
+// kernels bound to the core's CPUs as Linux runs them, a core that fails
+// passed over without a message until the end, and no kernel outliving
+// its launcher.
+
+#include <windows.h>
+
+#include <algorithm>
+#include <regex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "launcher_fixture.h"
+#include "text.h"
+
+namespace {
+
+using harness::Clock;
+using harness::milliseconds;
+
+class CoreByCoreTest : public LauncherInFolderTest {
+ protected:
+  // Two cores to test in turn: core 1, then core 0, to see the order kept;
+  // core 0 twice on a PC with one core.
+  [[nodiscard]] std::vector<int> TwoCores() const {
+    return cores.size() >= 2 ? std::vector<int>{1, 0} : std::vector<int>{0, 0};
+  }
+  [[nodiscard]] std::wstring TwoCoresOption() const {
+    const auto two = TwoCores();
+    return L"/kerne:" + std::to_wstring(two[0]) + L"," + std::to_wstring(two[1]);
+  }
+
+  // The CPUs the loading threads of the running kernels may use, as Linux
+  // runs them: one set per kernel.
+  [[nodiscard]] std::vector<std::vector<int>> KernelCpus() const {
+    std::vector<std::vector<int>> bound;
+    for (const int kernel : {1, 2}) {
+      for (const auto& process : harness::UnixProcessesOf(KernelPath(kernel))) {
+        for (const auto& thread : process.threads) {
+          if (thread.id == process.pid) bound.push_back(thread.cpus);
+        }
+      }
+    }
+    return bound;
+  }
+
+  // The first logical CPU of a core, and all of them.
+  [[nodiscard]] std::vector<std::vector<int>> FirstCpuOf(int core) const {
+    return {{cores.at(static_cast<std::size_t>(core)).front()}};
+  }
+  [[nodiscard]] std::vector<std::vector<int>> EachCpuOf(int core) const {
+    std::vector<std::vector<int>> each;
+    for (const int cpu : cores.at(static_cast<std::size_t>(core))) each.push_back({cpu});
+    return each;
+  }
+
+  const std::vector<std::vector<int>> cores = harness::CoreCpus();
+};
+
+TEST_F(CoreByCoreTest, EachCoreInTurnForItsMinuteBoundToItsCpusThenBeendetUnattended) {
+  ASSERT_FALSE(cores.empty());
+  MakeFolder(L"calorix core by core");
+  ASSERT_FALSE(HasFatalFailure());
+  const auto two = TwoCores();
+  const auto launched = Clock::now();
+  StartLauncher(folder->Path() + L"calorix3.exe", TwoCoresOption() +
+                                                      L" /ht /minuten:1 /start /beenden "
+                                                      L"\"/protokoll:" +
+                                                      LogPath().wstring() + L"\"");
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_EQ(ChosenMode(), L"Kern für Kern");
+
+  // Watched until the launcher closes itself: which kernels run where, how
+  // many at once, and when the second core's began.
+  std::vector<std::set<std::vector<int>>> boundInStage(2);
+  std::size_t mostAtOnce = 0;
+  std::wstring state;
+  std::vector<std::wstring> states;
+  Clock::time_point secondCore{};
+  DWORD firstKernel = 0;
+  DWORD secondKernel = 0;
+  Clock::time_point firstKernelLastSeen{};
+  Clock::time_point secondKernelFirstSeen{};
+  auto nextBindingLook = Clock::now();
+  while (launcher->Running() && Clock::now() - launched < milliseconds(150'000)) {
+    const auto now = Clock::now();
+    const auto running = harness::ProcessesOf(KernelPath(1));
+    mostAtOnce = std::max(mostAtOnce, running.size() + Kernels(2));
+    if (running.size() == 1) {
+      const bool second = secondCore != Clock::time_point{};
+      if (!second) {
+        firstKernel = running.front();
+        firstKernelLastSeen = now;
+      } else if (running.front() != firstKernel && secondKernel == 0) {
+        secondKernel = running.front();
+        secondKernelFirstSeen = now;
+      }
+    }
+    if (const std::wstring seen = StatePanel(); seen != state && !seen.empty()) {
+      states.push_back(state = seen);
+      // A core's full minute shows only as it begins.
+      if (seen == L"Kern " + std::to_wstring(two[1]) + L": 01:00") secondCore = now;
+    }
+    if (now >= nextBindingLook) {
+      const auto bound = KernelCpus();
+      if (!bound.empty()) {
+        auto& stage = boundInStage[secondCore == Clock::time_point{} ? 0 : 1];
+        stage.insert(bound.begin(), bound.end());
+      }
+      nextBindingLook = now + milliseconds(250);
+    }
+    std::this_thread::sleep_for(milliseconds(20));
+  }
+  const auto code = ExitCode(milliseconds(10'000));
+  ASSERT_TRUE(code) << "the launcher did not close itself";
+  EXPECT_EQ(*code, 0U);
+
+  // Each core for its minute: the second began a minute after Start and
+  // within a second of the first core's last kernel.
+  ASSERT_NE(secondCore, Clock::time_point{}) << "never on the second core";
+  const auto firstMinute = std::chrono::duration_cast<milliseconds>(secondCore - launched);
+  EXPECT_GE(firstMinute, milliseconds(60'000));
+  EXPECT_LE(firstMinute, milliseconds(64'000));
+  ASSERT_NE(secondKernel, 0U) << "no kernel of the second core seen";
+  EXPECT_LE(secondKernelFirstSeen - firstKernelLastSeen, milliseconds(1000))
+      << "the gap between the cores";
+  EXPECT_LE(mostAtOnce, cores.at(static_cast<std::size_t>(two[0])).size())
+      << "two cores' kernels at once";
+  EXPECT_NE(
+      std::find(states.begin(), states.end(), L"Kern " + std::to_wstring(two[0]) + L": 00:30"),
+      states.end());
+  EXPECT_EQ(states.back(), L"Beendet");
+
+  // Bound to the core's CPUs, one kernel to each with the second-CPU box ticked.
+  for (std::size_t stage = 0; stage < 2; ++stage) {
+    const auto each = EachCpuOf(two[stage]);
+    EXPECT_EQ(boundInStage[stage], std::set<std::vector<int>>(each.begin(), each.end()))
+        << "core " << two[stage];
+  }
+  EXPECT_TRUE(WaitForKernels(0, 0, milliseconds(1000))) << "a kernel outlived its core";
+
+  const auto lines = LogLines(LogPath());
+  ASSERT_EQ(lines.size(), 1U);
+  const std::wstring ht =
+      cores.at(static_cast<std::size_t>(two[0])).size() > 1 ? L" mit Hyper-Threading" : L"";
+  EXPECT_TRUE(std::regex_match(
+      lines[0], std::wregex(L"[^;]+;1;Kern für Kern" + ht + L": " + std::to_wstring(two[0]) +
+                            L", " + std::to_wstring(two[1]) + L";Beendet;")))
+      << ui::Narrow(lines[0]);
+}
+
+TEST_F(CoreByCoreTest, FailingCoresDoNotStopTheRunAndTheEndListsEachOfThem) {
+  // vorlak1.exe finds a wrong result after 3 s, on every core.
+  MakeFolder(L"calorix core by core errs", L"stand_in_wrong_result.exe", L"");
+  ASSERT_FALSE(HasFatalFailure());
+  StartLauncher(folder->Path() + L"calorix3.exe", TwoCoresOption());
+  ASSERT_FALSE(HasFatalFailure());
+  const auto two = TwoCores();
+  const std::wstring hint = L"Die " + std::to_wstring(cores.size()) +
+                            L" Kerne nacheinander, jeden für die gewählte Dauer";
+  desktop::MoveMouseTo(desktop::CenterOf(mode));
+  EXPECT_EQ(WaitForHint(hint), hint);
+  desktop::MoveMouseTo({1, 1});
+  ClickStart();
+
+  // The first core fails: the second begins at once, and no message waits.
+  const std::wstring secondCore = L"Kern " + std::to_wstring(two[1]) + L": 01:00";
+  EXPECT_EQ(WaitForState(secondCore, milliseconds(10'000)), secondCore);
+  EXPECT_EQ(WaitForMessageBox(milliseconds(0)).box, nullptr) << "a message during the run";
+  EXPECT_TRUE(::IsWindowEnabled(stop));
+
+  const auto seen = WaitForMessageBox(milliseconds(10'000));
+  ASSERT_NE(seen.box, nullptr) << "no message at the end";
+  EXPECT_EQ(seen.owner, form);
+  EXPECT_EQ(StatePanel(), L"Rechenfehler");
+  const auto failed = [&](int core) {
+    return L"vorlak1\\.exe auf CPU " +
+           std::to_wstring(cores.at(static_cast<std::size_t>(core)).front()) + L" \\(Kern " +
+           std::to_wstring(core) +
+           L"\\) hat nach 00:0\\d ein falsches Rechenergebnis erhalten: [^\\n]+";
+  };
+  const std::wstring expected = L"Kern für Kern: 0 Kerne ohne Fehler, 2 Kerne mit Fehler\\.\\n\\n" +
+                                failed(two[0]) + L"\\n\\n" + failed(two[1]);
+  EXPECT_TRUE(std::regex_match(seen.text, std::wregex(expected))) << ui::Narrow(seen.text);
+  EXPECT_TRUE(CloseMessageBox(seen));
+  EXPECT_EQ(Kernels(1), 0U);
+  ExpectControls(false);
+}
+
+TEST_F(CoreByCoreTest, AKernelEndedFromOutsideFailsItsCoreOnlyAndAbbruchEndsTheRunQuietly) {
+  MakeFolder(L"calorix core by core killed");
+  ASSERT_FALSE(HasFatalFailure());
+  StartLauncher(folder->Path() + L"calorix3.exe", TwoCoresOption());
+  ASSERT_FALSE(HasFatalFailure());
+  const auto two = TwoCores();
+  Press(start);
+  ExpectControls(true);
+  ASSERT_TRUE(WaitForKernels(1, 0, milliseconds(10'000)));
+  ASSERT_TRUE(
+      harness::WaitUntil([&] { return KernelCpus() == FirstCpuOf(two[0]); }, milliseconds(3000)))
+      << "not bound to core " << two[0];
+  std::this_thread::sleep_for(milliseconds(2000));
+
+  // Ended as an access violation would end it: the next core at once.
+  const DWORD victim = harness::ProcessesOf(KernelPath(1)).front();
+  const HANDLE kernel = ::OpenProcess(PROCESS_TERMINATE, FALSE, victim);
+  ASSERT_NE(kernel, nullptr);
+  ::TerminateProcess(kernel, 0xC0000005);
+  ::CloseHandle(kernel);
+  const std::wstring secondCore = L"Kern " + std::to_wstring(two[1]) + L": 01:00";
+  EXPECT_EQ(WaitForState(secondCore, milliseconds(1500)), secondCore);
+  EXPECT_TRUE(harness::WaitUntil(
+      [&] {
+        const auto running = harness::ProcessesOf(KernelPath(1));
+        return running.size() == 1 && running.front() != victim &&
+               KernelCpus() == FirstCpuOf(two[1]);
+      },
+      milliseconds(1500)))
+      << "no kernel on core " << two[1];
+  EXPECT_EQ(WaitForMessageBox(milliseconds(500)).box, nullptr) << "a message during the run";
+
+  Press(stop);
+  EXPECT_EQ(StatePanel(), L"Abgebrochen");
+  EXPECT_EQ(WaitForMessageBox(milliseconds(1000)).box, nullptr) << "a message after Abbruch";
+  EXPECT_TRUE(WaitForKernels(0, 0, milliseconds(1000)));
+  ExpectControls(false);
+}
+
+TEST_F(CoreByCoreTest, NoKernelOutlivesItsLauncher) {
+  for (const bool closed : {false, true}) {
+    SCOPED_TRACE(closed ? "window closed" : "launcher killed");
+    MakeFolder(closed ? L"calorix core by core closed" : L"calorix core by core launcher killed");
+    ASSERT_FALSE(HasFatalFailure());
+    StartLauncher(folder->Path() + L"calorix3.exe", L"/kerne /ht /start");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(harness::WaitUntil([&] { return Kernels(1) == 1; }, milliseconds(10'000)));
+    if (closed) {
+      ::PostMessageW(form, WM_SYSCOMMAND, SC_CLOSE, 0);  // what the close box sends
+    } else {
+      launcher->Kill();  // as Task Manager ends it, or a crash
+    }
+    ASSERT_TRUE(launcher->WaitForExit(milliseconds(5000))) << "the launcher did not end";
+    EXPECT_TRUE(WaitForKernels(0, 0, milliseconds(1000)))
+        << Kernels(1) + Kernels(2) << " kernels a second after the launcher ended";
+    launcher.reset();
+    folder.reset();
+  }
+}
+
+}  // namespace

@@ -427,7 +427,7 @@ std::optional<run::StartError> TMainForm::StartKernel(run::Kernel kernel, std::i
 std::optional<run::StartError> TMainForm::StartKernelOn(run::Kernel kernel, std::wstring_view file,
                                                         const processors::LogicalCpu& cpu,
                                                         std::int32_t minutes) {
-  if (!EveryCpuJob) {
+  if (!BoundKernelJob) {
     ui::UniqueKernelHandle job(::CreateJobObjectW(nullptr, nullptr));
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
@@ -435,7 +435,7 @@ std::optional<run::StartError> TMainForm::StartKernelOn(run::Kernel kernel, std:
                                           sizeof(limits)) == FALSE) {
       return StartErrorOf(::GetLastError());
     }
-    EveryCpuJob = std::move(job);
+    BoundKernelJob = std::move(job);
   }
   KernelRecord& record = RecordOf(kernel);
   // Suspended: it runs no instruction before it is in the job and on its CPU.
@@ -446,7 +446,7 @@ std::optional<run::StartError> TMainForm::StartKernelOn(run::Kernel kernel, std:
   GROUP_AFFINITY affinity{};
   affinity.Group = cpu.group;
   affinity.Mask = KAFFINITY{1} << cpu.number;
-  if (::AssignProcessToJobObject(EveryCpuJob.get(), record.process.get()) == FALSE ||
+  if (::AssignProcessToJobObject(BoundKernelJob.get(), record.process.get()) == FALSE ||
       ::SetThreadGroupAffinity(record.thread.get(), &affinity, nullptr) == FALSE ||
       ::ResumeThread(record.thread.get()) == static_cast<DWORD>(-1)) {
     const DWORD code = ::GetLastError();

@@ -95,7 +95,7 @@ class TMainForm : public ui::Form, private run::RunHost, public run::LoadRunHand
   // The kernels bound to a CPU (on every CPU, core by core) belong to this
   // job, which ends them when its last handle closes: when the launcher
   // ends, however it ends.
-  ui::UniqueKernelHandle EveryCpuJob;
+  ui::UniqueKernelHandle BoundKernelJob;
 
  private:
   // run::RunHost

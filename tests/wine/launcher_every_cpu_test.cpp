@@ -32,22 +32,9 @@ std::size_t CpuCount() { return ::GetActiveProcessorCount(ALL_PROCESSOR_GROUPS);
 // The physical core of logical CPU `cpu` (of group 0), counted in the order
 // Windows lists the cores.
 std::optional<int> CoreOf(int cpu) {
-  DWORD length = 0;
-  ::GetLogicalProcessorInformationEx(RelationProcessorCore, nullptr, &length);
-  std::vector<char> buffer(length);
-  if (::GetLogicalProcessorInformationEx(
-          RelationProcessorCore,
-          reinterpret_cast<SYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX*>(buffer.data()),
-          &length) == FALSE) {
-    return std::nullopt;
-  }
-  int core = 0;
-  for (DWORD offset = 0; offset < length; ++core) {
-    const auto& info =
-        *reinterpret_cast<const SYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX*>(buffer.data() + offset);
-    const GROUP_AFFINITY& mask = info.Processor.GroupMask[0];
-    if (mask.Group == 0 && (mask.Mask >> cpu & 1U) != 0) return core;
-    offset += info.Size;
+  const auto cores = harness::CoreCpus();
+  for (std::size_t core = 0; core < cores.size(); ++core) {
+    if (std::ranges::find(cores[core], cpu) != cores[core].end()) return static_cast<int>(core);
   }
   return std::nullopt;
 }

@@ -65,6 +65,11 @@ void LoadRunHandlers::BeginStage(std::size_t index, ticks::Tick tick) {
   stageTick_ = tick;
   kernelsStarted_ = 0;
   watch_.Clear();
+  if (const auto& core = CurrentStage().core) {
+    std::vector<std::uint32_t> cpus;
+    for (const auto& kernel : CurrentStage().kernels) cpus.push_back(kernel.cpu->index);
+    host_.CoreBegan(*core, cpus, ticks::ElapsedMs(tick, StartTick));
+  }
   if (plan_.mode == LoadMode::EveryCpu) {
     // Creating a process takes a while; with a kernel per CPU the window
     // shows the run at once and the kernels follow, step by step.
@@ -130,6 +135,7 @@ void LoadRunHandlers::TimerTimer() {
   }
   const std::uint32_t e2 = ticks::ElapsedMs(host_.TickCount(), stageTick_);
   const bool over = ticks::IsPast(e2, minutes);
+  host_.RunSeen(ticks::ElapsedMs(stageTick_, StartTick) + e2);
   const bool coreByCore = plan_.mode == LoadMode::CoreByCore;
   for (std::size_t i = 0; i < started.size(); ++i) {
     const auto& exitCode = exitCodes[i];

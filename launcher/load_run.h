@@ -90,6 +90,12 @@ class RunHost {
   virtual void ShowError(const std::wstring& message) = 0;
   // A run began with its kernels yet to start.
   virtual void RunStarted(const RunShape& shape) = 0;
+  // Core by core: a core's test began `sinceMs` into the run, on these
+  // logical CPUs ("CPU n"), its kernels yet to start.
+  virtual void CoreBegan(std::uint32_t core, const std::vector<std::uint32_t>& cpus,
+                         std::uint32_t sinceMs) = 0;
+  // The run goes on `elapsedMs` into it (every second).
+  virtual void RunSeen(std::uint32_t elapsedMs) = 0;
   // The run ended, however it ended: its state is shown and its controls
   // are idle; a failure's message box comes after this.
   virtual void RunEnded(const RunEnd& end) = 0;

@@ -31,6 +31,9 @@ constexpr UINT kSoundTailMs = 1000;
 constexpr auto kAbortedExitCode = static_cast<UINT>(kernel::ExitCode::Aborted);
 // How long a kernel may take to end once terminated; it takes milliseconds.
 constexpr DWORD kKernelEndWaitMs = 1000;
+// How often the record of the run in progress is written: a run cut off by
+// a power cut is known to within this.
+constexpr std::uint32_t kRunRecordEveryMs = 10'000;
 
 std::wstring WebSiteUrl() { return std::wstring(L"https://") + texts::kWebSiteDomain + L"/"; }
 
@@ -241,7 +244,8 @@ TMainForm::TMainForm(options::Options options, std::optional<LogFile> log)
   KernelStarter.OnTimer = [this] { KernelStarterTimer(); };
   AutoStart.OnTimer = [this] {
     AutoStart.SetEnabled(false);
-    btn_startClick();
+    ReportInterruptedRuns();
+    if (options_.start) btn_startClick();
   };
   AutoClose.OnTimer = [this] {
     AutoClose.SetEnabled(false);
@@ -291,7 +295,29 @@ void TMainForm::ApplyLayout() {
 void TMainForm::FormCreate() {
   StatusBar.SetPanelText(StatePanel, texts::kReady);
   TimeUp = false;
+  TakeInterruptedRuns();
   ApplyOptions();
+}
+
+void TMainForm::TakeInterruptedRuns() {
+  interrupted_ = FindInterruptedRuns();
+  for (auto& run : interrupted_) {
+    if (log_) log_->Append(runlog::Line(runrecord::LogEntry(runrecord::Parse(run.text))));
+  }
+  // Unattended, nobody may be there to close a message box: the log has them.
+  if (options_.Unattended()) {
+    for (auto& run : interrupted_) RemoveRecord(run);
+    interrupted_.clear();
+  }
+}
+
+void TMainForm::ReportInterruptedRuns() {
+  for (auto& run : interrupted_) {
+    const std::wstring message = runrecord::Message(runrecord::Parse(run.text));
+    ::MessageBoxW(Handle(), message.c_str(), texts::kTitle, MB_OK | MB_ICONWARNING);
+    RemoveRecord(run);
+  }
+  interrupted_.clear();
 }
 
 void TMainForm::ApplyOptions() {
@@ -302,7 +328,7 @@ void TMainForm::ApplyOptions() {
                                                               : run::LoadMode::OneOrTwo));
   ModeChanged();
   // A timer's message comes once the window has painted.
-  AutoStart.SetEnabled(options_.start);
+  AutoStart.SetEnabled(options_.start || !interrupted_.empty());
 }
 
 void TMainForm::SliderEditChange() { StatusBar.SetPanelText(StatePanel, texts::kReady); }
@@ -501,9 +527,35 @@ void TMainForm::RunStarted(const run::RunShape& shape) {
   ui::Application::Instance().SetExitCode(static_cast<int>(run::Verdict::Aborted));
   logEntry_ = {LocalNow(), shape.minutes, shape.cpus, shape.mode == run::LoadMode::EveryCpu, {},
                {},         shape.cores};
+  record_ = {logEntry_.start, shape.mode, shape.minutes, shape.cpus, shape.cores, {}, {}, 0, 0};
+  recordFile_ = RunRecordFile::Create();
+  WriteRunRecord();
+}
+
+void TMainForm::CoreBegan(std::uint32_t core, const std::vector<std::uint32_t>& cpus,
+                          std::uint32_t sinceMs) {
+  record_.core = core;
+  record_.coreCpus = cpus;
+  record_.coreSinceMs = sinceMs;
+  record_.seenMs = sinceMs;
+  WriteRunRecord();
+}
+
+void TMainForm::RunSeen(std::uint32_t elapsedMs) {
+  if (elapsedMs < record_.seenMs + kRunRecordEveryMs) return;
+  record_.seenMs = elapsedMs;
+  WriteRunRecord();
+}
+
+void TMainForm::WriteRunRecord() {
+  // A record that cannot be written changes nothing of the run.
+  if (recordFile_) recordFile_->Write(runrecord::Text(record_));
 }
 
 void TMainForm::RunEnded(const run::RunEnd& end) {
+  // The launcher saw the run end: nothing to report at the next start.
+  if (recordFile_) recordFile_->Remove();
+  recordFile_.reset();
   ui::Application::Instance().SetExitCode(static_cast<int>(end.verdict));
   if (log_) {
     logEntry_.state = end.state;

@@ -20,6 +20,8 @@
 #include "panel.h"
 #include "picture.h"
 #include "processors.h"
+#include "run_record.h"
+#include "run_record_file.h"
 #include "slider_edit.h"
 #include "status_bar.h"
 #include "timer.h"
@@ -81,7 +83,8 @@ class TMainForm : public ui::Form, private run::RunHost, public run::LoadRunHand
   ui::Timer Timer;
   // Starts the kernels of a run on every CPU, a few at a time.
   ui::Timer KernelStarter;
-  // /start: presses Start once the window has shown.
+  // Once the window has shown: reports the runs that did not end, then
+  // presses Start for /start.
   ui::Timer AutoStart;
   // /beenden: closes the window once a run has ended and its chime played.
   ui::Timer AutoClose;
@@ -119,10 +122,19 @@ class TMainForm : public ui::Form, private run::RunHost, public run::LoadRunHand
   void PlayDoneSound() override;
   void ShowError(const std::wstring& message) override;
   void RunStarted(const run::RunShape& shape) override;
+  void CoreBegan(std::uint32_t core, const std::vector<std::uint32_t>& cpus,
+                 std::uint32_t sinceMs) override;
+  void RunSeen(std::uint32_t elapsedMs) override;
   void RunEnded(const run::RunEnd& end) override;
 
   // Sets the controls as the command line asks.
   void ApplyOptions();
+  // The runs that did not end: logged, and unattended forgotten at once.
+  void TakeInterruptedRuns();
+  // Each run that did not end in a message box of its own; then forgotten.
+  void ReportInterruptedRuns();
+  // Writes the record of the run in progress, if the launcher keeps one.
+  void WriteRunRecord();
   // The way to load changed, or the second-CPU box: the list's first entry,
   // the second-CPU box and the list's hint follow.
   void ModeChanged();
@@ -146,5 +158,10 @@ class TMainForm : public ui::Form, private run::RunHost, public run::LoadRunHand
   const std::optional<LogFile> log_;
   // The log's line of the run going on, without its end yet.
   runlog::Entry logEntry_;
+  // The record of the run going on, and its file; none where it cannot be kept.
+  runrecord::Record record_;
+  std::optional<RunRecordFile> recordFile_;
+  // Runs that did not end, found at start, yet to be shown.
+  std::vector<InterruptedRun> interrupted_;
   bool closing_ = false;
 };

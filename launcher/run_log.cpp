@@ -74,13 +74,17 @@ std::wstring Field(std::wstring_view text) {
 }
 
 std::wstring Line(const Entry& entry) {
-  const std::wstring cpus =
-      !entry.cores.empty()
-          ? std::wstring(L"Kern für Kern") + (entry.cpus > 1 ? L" mit Hyper-Threading" : L"") +
-                L": " + CoreList(entry.cores)
-          : std::to_wstring(entry.cpus) + (entry.everyCpu ? L" (alle)" : std::wstring());
-  return IsoTime(entry.start) + L';' + std::to_wstring(entry.minutes) + L';' + cpus + L';' +
-         Field(OneLine(entry.state)) + L';' + Field(OneLine(entry.message)) + L"\r\n";
+  std::wstring cpus;
+  if (!entry.cores.empty()) {
+    cpus = std::wstring(L"Kern für Kern") + (entry.cpus > 1 ? L" mit Hyper-Threading" : L"") +
+           L": " + CoreList(entry.cores);
+  } else if (entry.cpus > 0) {
+    cpus = std::to_wstring(entry.cpus) + (entry.everyCpu ? L" (alle)" : std::wstring());
+  }
+  const std::wstring start = entry.start.year == 0 ? std::wstring() : IsoTime(entry.start);
+  const std::wstring minutes = entry.minutes == 0 ? std::wstring() : std::to_wstring(entry.minutes);
+  return start + L';' + minutes + L';' + cpus + L';' + Field(OneLine(entry.state)) + L';' +
+         Field(OneLine(entry.message)) + L"\r\n";
 }
 
 }  // namespace runlog

@@ -20,6 +20,7 @@ struct LocalTime {
   int minute = 0;
   int second = 0;
   int offsetMinutes = 0;
+  bool operator==(const LocalTime&) const = default;
 };
 
 // ISO 8601 with the offset: "2026-12-15T22:41:05+01:00".
@@ -30,7 +31,7 @@ struct Entry {
   std::int32_t minutes = 0;
   std::size_t cpus = 0;   // logical CPUs loaded at a time
   bool everyCpu = false;  // all of the PC's
-  std::wstring state;     // "Beendet", "Abgebrochen", "Rechenfehler", "Fehler"
+  std::wstring state;     // "Beendet", "Abgebrochen", "Rechenfehler", "Fehler", "Unterbrochen"
   std::wstring message;   // why a run failed; empty for the others
   // A run core by core: the cores it tests, in order; empty for the others.
   std::vector<std::uint32_t> cores = {};
@@ -41,7 +42,8 @@ std::wstring Header();
 // One run's line, with its line break: start; minutes; CPUs ("2", "16
 // (alle)", or core by core "Kern für Kern: 0-7" with "mit Hyper-Threading"
 // when two CPUs of each core were loaded); state; message. A message's line
-// breaks become blanks.
+// breaks become blanks. What is not known (a start of year 0, no minutes,
+// no CPUs: a run whose record was cut off) leaves its field empty.
 std::wstring Line(const Entry& entry);
 // A field as a spreadsheet reads it back: quoted, its quotes doubled, when
 // it holds a semicolon or a quote.

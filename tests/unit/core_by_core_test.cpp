@@ -109,6 +109,19 @@ TEST_F(CoreByCoreRunTest, EachCoreInTurnForItsMinutesBoundToItsCpusAndNeverTwoAt
   EXPECT_EQ(host.terminated.size(), 6U);
   ASSERT_EQ(host.ended.size(), 1U);
   EXPECT_EQ(host.ended[0].verdict, run::Verdict::Finished);
+
+  // Each core's test told as it began, with the CPUs it loads and how far
+  // into the run; the run seen every second, across the cores.
+  using CoreTest = FakeHost::CoreTest;
+  EXPECT_EQ(host.coresBegun, (std::vector<CoreTest>{{0, {0, 1}, 0},
+                                                    {1, {2, 3}, 60'001},
+                                                    {2, {4}, 120'002},
+                                                    {3, {5}, 180'003}}));
+  ASSERT_EQ(host.seen.size(), 4U * 61U);
+  EXPECT_EQ(host.seen[0], 1000U);
+  EXPECT_EQ(host.seen[60], 60'001U);
+  EXPECT_EQ(host.seen[61], 61'001U);
+  EXPECT_EQ(host.seen.back(), 240'004U);
 }
 
 TEST_F(CoreByCoreRunTest, AFailingCoreIsNotedTheRunMovesOnAtOnceAndTheEndListsIt) {

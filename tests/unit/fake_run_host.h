@@ -127,6 +127,19 @@ class FakeHost : public run::RunHost {
     began.push_back({shape.minutes, shape.cpus, shape.mode == run::LoadMode::EveryCpu});
     shapes.push_back(shape);
   }
+  struct CoreTest {
+    std::uint32_t core;
+    std::vector<std::uint32_t> cpus;
+    std::uint32_t sinceMs;
+    bool operator==(const CoreTest&) const = default;
+  };
+  std::vector<CoreTest> coresBegun;
+  void CoreBegan(std::uint32_t core, const std::vector<std::uint32_t>& cpus,
+                 std::uint32_t sinceMs) override {
+    coresBegun.push_back({core, cpus, sinceMs});
+  }
+  std::vector<std::uint32_t> seen;
+  void RunSeen(std::uint32_t elapsedMs) override { seen.push_back(elapsedMs); }
   void RunEnded(const run::RunEnd& end) override {
     ended.push_back(end);
     errorsWhenEnded.push_back(errors.size());

@@ -1,0 +1,258 @@
+#include "run_record.h"
+
+#include <charconv>
+
+namespace runrecord {
+
+namespace {
+
+constexpr std::string_view kFirstLine = "calorix3 run 1";
+
+constexpr std::string_view ModeWord(run::LoadMode mode) {
+  switch (mode) {
+    case run::LoadMode::EveryCpu:
+      return "every-cpu";
+    case run::LoadMode::CoreByCore:
+      return "core-by-core";
+    case run::LoadMode::OneOrTwo:
+      break;
+  }
+  return "one-or-two";
+}
+
+std::optional<run::LoadMode> ModeOf(std::string_view word) {
+  for (const auto mode :
+       {run::LoadMode::OneOrTwo, run::LoadMode::EveryCpu, run::LoadMode::CoreByCore}) {
+    if (word == ModeWord(mode)) return mode;
+  }
+  return std::nullopt;
+}
+
+std::string Numbers(const std::vector<std::uint32_t>& numbers) {
+  std::string text;
+  for (const std::uint32_t number : numbers) {
+    if (!text.empty()) text += ',';
+    text += std::to_string(number);
+  }
+  return text;
+}
+
+// A whole number of decimal digits and nothing else.
+template <typename T>
+std::optional<T> NumberOf(std::string_view text) {
+  T value{};
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+// "3,5,0"; nothing when any of it is not a number.
+std::optional<std::vector<std::uint32_t>> NumbersOf(std::string_view text) {
+  std::vector<std::uint32_t> numbers;
+  while (!text.empty()) {
+    const auto comma = text.find(',');
+    const auto number = NumberOf<std::uint32_t>(text.substr(0, comma));
+    if (!number) return std::nullopt;
+    numbers.push_back(*number);
+    text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
+  }
+  return numbers;
+}
+
+// "2026-12-16T14:03:00+01:00", as runlog::IsoTime writes it.
+std::optional<runlog::LocalTime> TimeOf(std::string_view text) {
+  if (text.size() != 25 || text[4] != '-' || text[7] != '-' || text[10] != 'T' ||
+      text[13] != ':' || text[16] != ':' || (text[19] != '+' && text[19] != '-') ||
+      text[22] != ':') {
+    return std::nullopt;
+  }
+  const auto field = [&](std::size_t at, std::size_t length) {
+    return NumberOf<int>(text.substr(at, length));
+  };
+  const auto year = field(0, 4);
+  const auto month = field(5, 2);
+  const auto day = field(8, 2);
+  const auto hour = field(11, 2);
+  const auto minute = field(14, 2);
+  const auto second = field(17, 2);
+  const auto offsetHours = field(20, 2);
+  const auto offsetMinutes = field(23, 2);
+  if (!year || !month || !day || !hour || !minute || !second || !offsetHours || !offsetMinutes ||
+      *month < 1 || *month > 12 || *day < 1 || *day > 31 || *hour > 23 || *minute > 59 ||
+      *second > 60) {
+    return std::nullopt;
+  }
+  const int offset = *offsetHours * 60 + *offsetMinutes;
+  return runlog::LocalTime{*year,   *month,  *day, *hour,
+                           *minute, *second, text[19] == '-' ? -offset : offset};
+}
+
+std::wstring TwoDigits(int value) {
+  return (value < 10 ? L"0" : L"") + std::to_wstring(value);
+}
+
+std::wstring Minutes(std::int32_t minutes) {
+  return std::to_wstring(minutes) + (minutes == 1 ? L" Minute" : L" Minuten");
+}
+
+// "Kern für Kern, 10 Minuten je Kern", "Alle CPUs, 16 CPUs, 30 Minuten".
+std::wstring ModeText(const Read& read) {
+  std::wstring text;
+  switch (*read.mode) {
+    case run::LoadMode::OneOrTwo:
+      text = read.cpus == std::optional<std::size_t>(2) ? L"Zwei CPUs" : L"Eine CPU";
+      break;
+    case run::LoadMode::EveryCpu:
+      text = L"Alle CPUs";
+      if (read.cpus) text += L", " + std::to_wstring(*read.cpus) + L" CPUs";
+      break;
+    case run::LoadMode::CoreByCore:
+      text = L"Kern für Kern";
+      break;
+  }
+  if (read.minutes) {
+    text += L", " + Minutes(*read.minutes);
+    if (read.mode == run::LoadMode::CoreByCore) text += L" je Kern";
+  }
+  return text;
+}
+
+constexpr wchar_t kWhatHappened[] =
+    L" Der PC ist abgestürzt oder neu gestartet, oder das Programm wurde beendet.";
+
+}  // namespace
+
+std::string Text(const Record& record) {
+  const std::wstring start = runlog::IsoTime(record.start);  // ASCII only
+  std::string text = std::string(kFirstLine) + "\n";
+  text += "start " + std::string(start.begin(), start.end()) + "\n";
+  text += "mode " + std::string(ModeWord(record.mode)) + "\n";
+  text += "minutes " + std::to_string(record.minutes) + "\n";
+  text += "cpus " + std::to_string(record.cpus) + "\n";
+  if (!record.cores.empty()) text += "cores " + Numbers(record.cores) + "\n";
+  if (record.core) {
+    text += "core " + std::to_string(*record.core) + "\n";
+    text += "core-cpus " + Numbers(record.coreCpus) + "\n";
+    text += "core-since-ms " + std::to_string(record.coreSinceMs) + "\n";
+  }
+  text += "seen-ms " + std::to_string(record.seenMs) + "\n";
+  return text;
+}
+
+Read Parse(std::string_view text) {
+  Read read;
+  bool first = true;
+  for (std::size_t end = text.find('\n'); end != std::string_view::npos; end = text.find('\n')) {
+    const std::string_view line = text.substr(0, end);
+    text.remove_prefix(end + 1);
+    if (first) {
+      read.recognized = line == kFirstLine;
+      first = false;
+      if (!read.recognized) return read;
+      continue;
+    }
+    const auto blank = line.find(' ');
+    if (blank == std::string_view::npos) continue;
+    const std::string_view key = line.substr(0, blank);
+    const std::string_view value = line.substr(blank + 1);
+    if (key == "start") {
+      read.start = TimeOf(value);
+    } else if (key == "mode") {
+      read.mode = ModeOf(value);
+    } else if (key == "minutes") {
+      read.minutes = NumberOf<std::int32_t>(value);
+    } else if (key == "cpus") {
+      read.cpus = NumberOf<std::size_t>(value);
+    } else if (key == "cores") {
+      read.cores = NumbersOf(value).value_or(std::vector<std::uint32_t>{});
+    } else if (key == "core") {
+      read.core = NumberOf<std::uint32_t>(value);
+    } else if (key == "core-cpus") {
+      read.coreCpus = NumbersOf(value).value_or(std::vector<std::uint32_t>{});
+    } else if (key == "core-since-ms") {
+      read.coreSinceMs = NumberOf<std::uint32_t>(value);
+    } else if (key == "seen-ms") {
+      read.seenMs = NumberOf<std::uint32_t>(value);
+    }
+  }
+  return read;
+}
+
+std::wstring RunTime(std::uint32_t ms) {
+  const std::uint32_t seconds = ms / 1000;
+  const std::wstring minutesAndSeconds =
+      TwoDigits(static_cast<int>(seconds / 60 % 60)) + L":" + TwoDigits(static_cast<int>(seconds % 60));
+  if (seconds < 3600) return minutesAndSeconds;
+  return std::to_wstring(seconds / 3600) + L":" + minutesAndSeconds;
+}
+
+std::wstring Message(const Read& read) {
+  if (!read.recognized || (!read.start && !read.mode)) {
+    return std::wstring(L"Ein Lauf endete nicht; seine Angaben sind nicht lesbar.") +
+           kWhatHappened;
+  }
+  std::wstring message = L"Der Lauf";
+  if (read.start) {
+    const auto& s = *read.start;
+    message += L" vom " + TwoDigits(s.day) + L"." + TwoDigits(s.month) + L"." +
+               std::to_wstring(s.year) + L" um " + TwoDigits(s.hour) + L":" + TwoDigits(s.minute);
+  }
+  if (read.mode) message += L" (" + ModeText(read) + L")";
+  message += L" endete nicht";
+  const bool coreByCore = read.mode == run::LoadMode::CoreByCore;
+  if (coreByCore && read.core) {
+    message += L": Kern " + std::to_wstring(*read.core);
+    if (!read.coreCpus.empty()) {
+      message += L" (CPU ";
+      for (std::size_t i = 0; i < read.coreCpus.size(); ++i) {
+        message += (i > 0 ? L", " : L"") + std::to_wstring(read.coreCpus[i]);
+      }
+      message += L")";
+    }
+    if (read.coreSinceMs) message += L" lief seit " + RunTime(*read.coreSinceMs);
+    if (read.seenMs) {
+      message += (read.coreSinceMs ? L"," : L"") + std::wstring(L" zuletzt gesehen nach ") +
+                 RunTime(*read.seenMs);
+    }
+  } else if (read.seenMs) {
+    message += L", zuletzt gesehen nach " + RunTime(*read.seenMs);
+  }
+  message += std::wstring(L".") + kWhatHappened;
+  switch (read.mode.value_or(run::LoadMode::OneOrTwo)) {
+    case run::LoadMode::CoreByCore:
+      message += read.core ? L" Kern " + std::to_wstring(*read.core) +
+                                 L" ist bei seiner Einstellung wahrscheinlich nicht stabil."
+                           : L" Der Kern unter Test ist bei seiner Einstellung wahrscheinlich "
+                             L"nicht stabil.";
+      break;
+    case run::LoadMode::EveryCpu:
+      message +=
+          L" Unter Last auf allen CPUs liegt das meist an der Kühlung, am Netzteil oder an den "
+          L"Einstellungen für alle Kerne.";
+      break;
+    case run::LoadMode::OneOrTwo:
+      if (read.mode) {
+        message +=
+            L" Wahrscheinlich ist ein Kern bei seiner Einstellung nicht stabil; welcher, zeigt ein "
+            L"Lauf „Kern für Kern“.";
+      }
+      break;
+  }
+  return message;
+}
+
+runlog::Entry LogEntry(const Read& read) {
+  runlog::Entry entry;
+  if (read.start) entry.start = *read.start;
+  entry.minutes = read.minutes.value_or(0);
+  entry.cpus = read.cpus.value_or(0);
+  entry.everyCpu = read.mode == run::LoadMode::EveryCpu;
+  entry.state = kInterrupted;
+  entry.message = Message(read);
+  if (read.mode == run::LoadMode::CoreByCore) entry.cores = read.cores;
+  return entry;
+}
+
+}  // namespace runrecord

@@ -1,0 +1,70 @@
+#pragma once
+
+// The record a launcher keeps of its run in progress, so that a run cut
+// off by a crash, a restart or a kill is reported at the next start: when
+// it began, how it loads, the core under test and since when, and how far
+// into the run it was last seen. Written as short lines of text; read back
+// as far as it can be, since a crash may cut it off or leave garbage.
+// Portable: no platform headers.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "run_log.h"
+#include "run_plan.h"
+
+namespace runrecord {
+
+struct Record {
+  runlog::LocalTime start;
+  run::LoadMode mode = run::LoadMode::OneOrTwo;
+  std::int32_t minutes = 0;  // of each core, core by core
+  std::size_t cpus = 0;      // logical CPUs loaded at a time
+  // Core by core: the cores in the order tested, the core under test, its
+  // logical CPUs ("CPU n") and since when (ms into the run).
+  std::vector<std::uint32_t> cores;
+  std::optional<std::uint32_t> core;
+  std::vector<std::uint32_t> coreCpus;
+  std::uint32_t coreSinceMs = 0;
+  // How far into the run the launcher was last seen, in ms.
+  std::uint32_t seenMs = 0;
+};
+
+// The record as its file holds it (UTF-8; every line ends with "\n").
+std::string Text(const Record& record);
+
+// What a record's file still tells: every field that could be read. A line
+// cut off by a crash (the last one, without its line break) tells nothing.
+struct Read {
+  bool recognized = false;  // its first line says it is a record of ours
+  std::optional<runlog::LocalTime> start;
+  std::optional<run::LoadMode> mode;
+  std::optional<std::int32_t> minutes;
+  std::optional<std::size_t> cpus;
+  std::vector<std::uint32_t> cores;
+  std::optional<std::uint32_t> core;
+  std::vector<std::uint32_t> coreCpus;
+  std::optional<std::uint32_t> coreSinceMs;
+  std::optional<std::uint32_t> seenMs;
+};
+Read Parse(std::string_view text);
+
+// The result of such a run, in the log and for scripts.
+inline constexpr wchar_t kInterrupted[] = L"Unterbrochen";
+
+// What the user is told of a run that did not end: when it began, how it
+// loaded, how far it got and, core by core, the core under test; what
+// happened and what it most likely means.
+std::wstring Message(const Read& read);
+
+// The log's line of such a run: its own start, minutes and CPUs,
+// "Unterbrochen", and the message.
+runlog::Entry LogEntry(const Read& read);
+
+// A time into a run: "03:20", or with hours "2:03:20".
+std::wstring RunTime(std::uint32_t ms);
+
+}  // namespace runrecord

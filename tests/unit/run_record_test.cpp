@@ -1,0 +1,164 @@
+// The record of a run in progress: written and read back in every mode,
+// read as far as it goes when a crash cut it off or left garbage, and what
+// the user and the log are told of a run that did not end.
+
+#include "run_record.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using run::LoadMode;
+using runrecord::Record;
+
+const runlog::LocalTime kStart{2026, 12, 16, 14, 3, 7, 60};
+
+Record OneCpu() { return {kStart, LoadMode::OneOrTwo, 30, 1, {}, {}, {}, 0, 620'000}; }
+Record TwoCpus() { return {kStart, LoadMode::OneOrTwo, 5, 2, {}, {}, {}, 0, 10'000}; }
+Record EveryCpu() { return {kStart, LoadMode::EveryCpu, 60, 16, {}, {}, {}, 0, 3'590'000}; }
+// Core 5 of 16, at 10 minutes a core: far into the second hour.
+Record CoreByCore() {
+  return {kStart, LoadMode::CoreByCore, 10, 2, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15},
+          5,      {10, 11},             3'000'003,
+          3'201'999};
+}
+
+// Every field read back equals the one written, where it was read at all.
+void ExpectReadAsWritten(const runrecord::Read& read, const Record& written) {
+  EXPECT_TRUE(!read.start || *read.start == written.start);
+  EXPECT_TRUE(!read.mode || *read.mode == written.mode);
+  EXPECT_TRUE(!read.minutes || *read.minutes == written.minutes);
+  EXPECT_TRUE(!read.cpus || *read.cpus == written.cpus);
+  EXPECT_TRUE(read.cores.empty() || read.cores == written.cores);
+  EXPECT_TRUE(!read.core || read.core == written.core);
+  EXPECT_TRUE(read.coreCpus.empty() || read.coreCpus == written.coreCpus);
+  EXPECT_TRUE(!read.coreSinceMs || *read.coreSinceMs == written.coreSinceMs);
+  EXPECT_TRUE(!read.seenMs || *read.seenMs == written.seenMs);
+}
+
+TEST(RunRecord, IsReadBackWholeInEveryMode) {
+  for (const Record& written : {OneCpu(), TwoCpus(), EveryCpu(), CoreByCore()}) {
+    // As the file holds it: padded with line breaks.
+    const auto read = runrecord::Parse(runrecord::Text(written) + std::string(70, '\n'));
+    EXPECT_TRUE(read.recognized);
+    ASSERT_TRUE(read.start && read.mode && read.minutes && read.cpus && read.seenMs);
+    ExpectReadAsWritten(read, written);
+    EXPECT_EQ(read.cores, written.cores);
+    EXPECT_EQ(read.core, written.core);
+    EXPECT_EQ(read.coreCpus, written.coreCpus);
+    EXPECT_EQ(read.coreSinceMs.has_value(), written.core.has_value());
+  }
+}
+
+TEST(RunRecord, SaysWhenTheRunBeganHowItLoadedHowFarItGotAndWhatThatMeans) {
+  const std::wstring what =
+      L" Der PC ist abgestürzt oder neu gestartet, oder das Programm wurde beendet.";
+  struct Case {
+    Record record;
+    std::wstring message;
+  };
+  const Case cases[] = {
+      {CoreByCore(),
+       L"Der Lauf vom 16.12.2026 um 14:03 (Kern für Kern, 10 Minuten je Kern) endete nicht: Kern "
+       L"5 (CPU 10, 11) lief seit 50:00, zuletzt gesehen nach 53:21." +
+           what + L" Kern 5 ist bei seiner Einstellung wahrscheinlich nicht stabil."},
+      {EveryCpu(),
+       L"Der Lauf vom 16.12.2026 um 14:03 (Alle CPUs, 16 CPUs, 60 Minuten) endete nicht, zuletzt "
+       L"gesehen nach 59:50." +
+           what +
+           L" Unter Last auf allen CPUs liegt das meist an der Kühlung, am Netzteil oder an den "
+           L"Einstellungen für alle Kerne."},
+      {OneCpu(),
+       L"Der Lauf vom 16.12.2026 um 14:03 (Eine CPU, 30 Minuten) endete nicht, zuletzt gesehen "
+       L"nach 10:20." +
+           what +
+           L" Wahrscheinlich ist ein Kern bei seiner Einstellung nicht stabil; welcher, zeigt ein "
+           L"Lauf „Kern für Kern“."},
+      {TwoCpus(),
+       L"Der Lauf vom 16.12.2026 um 14:03 (Zwei CPUs, 5 Minuten) endete nicht, zuletzt gesehen "
+       L"nach 00:10." +
+           what +
+           L" Wahrscheinlich ist ein Kern bei seiner Einstellung nicht stabil; welcher, zeigt ein "
+           L"Lauf „Kern für Kern“."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(runrecord::Message(runrecord::Parse(runrecord::Text(c.record))), c.message);
+  }
+  // Core by core, hours into the run.
+  Record late = CoreByCore();
+  late.coreSinceMs = 9'000'000;
+  late.seenMs = 9'184'000;
+  EXPECT_NE(runrecord::Message(runrecord::Parse(runrecord::Text(late)))
+                .find(L"lief seit 2:30:00, zuletzt gesehen nach 2:33:04."),
+            std::wstring::npos);
+}
+
+TEST(RunRecord, ACutOffRecordIsReadAsFarAsItGoesAndNeverWrongly) {
+  for (const Record& written : {EveryCpu(), CoreByCore()}) {
+    const std::string text = runrecord::Text(written);
+    for (std::size_t length = 0; length <= text.size(); ++length) {
+      SCOPED_TRACE(length);
+      // A number cut short would be a wrong one: only whole lines count.
+      const auto read = runrecord::Parse(text.substr(0, length));
+      ExpectReadAsWritten(read, written);
+      const std::wstring message = runrecord::Message(read);
+      EXPECT_NE(message.find(L"endete nicht"), std::wstring::npos);
+      EXPECT_NE(message.find(L"Der PC ist abgestürzt"), std::wstring::npos);
+    }
+  }
+}
+
+TEST(RunRecord, AnEmptyOrGarbledRecordIsARunWhoseDetailsAreUnreadable) {
+  const std::string unreadable[] = {
+      "",
+      std::string(512, '\0'),
+      std::string(512, '\n'),
+      "\xFF\xFE\x00\x41garbage\n\n\x01\x02",
+      "start 2026-12-16T14:03:07+01:00\nmode every-cpu\n",  // not ours: no first line
+      "calorix3 run 1\n",
+      "calorix3 run 1\nstart nonsense\nmode sideways\nminutes -\ncores 1,,2\nseen-ms x\n",
+  };
+  for (const auto& text : unreadable) {
+    const auto read = runrecord::Parse(text);
+    EXPECT_EQ(runrecord::Message(read),
+              L"Ein Lauf endete nicht; seine Angaben sind nicht lesbar. Der PC ist abgestürzt "
+              L"oder neu gestartet, oder das Programm wurde beendet.");
+  }
+  // Half a record: what is there is said.
+  const auto half = runrecord::Parse("calorix3 run 1\nstart 2026-12-16T14:03:07+01:00\nmode co");
+  EXPECT_EQ(runrecord::Message(half),
+            L"Der Lauf vom 16.12.2026 um 14:03 endete nicht. Der PC ist abgestürzt oder neu "
+            L"gestartet, oder das Programm wurde beendet.");
+}
+
+TEST(RunRecord, TheLogsLineHasTheRunsOwnFieldsAndUnterbrochen) {
+  const auto line = [](const std::string& text) {
+    return runlog::Line(runrecord::LogEntry(runrecord::Parse(text)));
+  };
+  const std::wstring coreLine = line(runrecord::Text(CoreByCore()));
+  EXPECT_EQ(coreLine.rfind(L"2026-12-16T14:03:07+01:00;10;Kern für Kern mit Hyper-Threading: "
+                           L"0-15;Unterbrochen;Der Lauf vom 16.12.2026 um 14:03",
+                           0),
+            0U)
+      << coreLine.c_str();
+  EXPECT_EQ(line(runrecord::Text(EveryCpu())).rfind(L"2026-12-16T14:03:07+01:00;60;16 (alle);"
+                                                    L"Unterbrochen;Der Lauf",
+                                                    0),
+            0U);
+  // Nothing known: the fields stay empty.
+  EXPECT_EQ(line(""),
+            L";;;Unterbrochen;\"Ein Lauf endete nicht; seine Angaben sind nicht lesbar. Der PC ist "
+            L"abgestürzt oder neu gestartet, oder das Programm wurde beendet.\"\r\n");
+}
+
+TEST(RunRecord, RunTimesCarryIntoHours) {
+  const std::pair<std::uint32_t, std::wstring> cases[] = {
+      {0, L"00:00"},          {59'999, L"00:59"},        {3'599'999, L"59:59"},
+      {3'600'000, L"1:00:00"}, {7'384'000, L"2:03:04"}, {36'000'000, L"10:00:00"}};
+  for (const auto& [ms, text] : cases) EXPECT_EQ(runrecord::RunTime(ms), text) << ms;
+}
+
+}  // namespace

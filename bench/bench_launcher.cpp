@@ -11,6 +11,8 @@ namespace bench {
 std::optional<Launcher> OpenLauncher(const harness::ProgramFolder& folder,
                                      const std::wstring& arguments) {
   using harness::milliseconds;
+  // No report of a run an earlier benchmark cut off comes up.
+  harness::ForgetInterruptedRuns();
   auto process = harness::Process::Start(folder.Path() + L"calorix3.exe", arguments);
   if (!process) return std::nullopt;
   HWND form = nullptr;

@@ -63,9 +63,8 @@ std::optional<std::vector<std::uint32_t>> NumbersOf(std::string_view text) {
 
 // "2026-12-16T14:03:00+01:00", as runlog::IsoTime writes it.
 std::optional<runlog::LocalTime> TimeOf(std::string_view text) {
-  if (text.size() != 25 || text[4] != '-' || text[7] != '-' || text[10] != 'T' ||
-      text[13] != ':' || text[16] != ':' || (text[19] != '+' && text[19] != '-') ||
-      text[22] != ':') {
+  if (text.size() != 25 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
+      text[16] != ':' || (text[19] != '+' && text[19] != '-') || text[22] != ':') {
     return std::nullopt;
   }
   const auto field = [&](std::size_t at, std::size_t length) {
@@ -85,13 +84,11 @@ std::optional<runlog::LocalTime> TimeOf(std::string_view text) {
     return std::nullopt;
   }
   const int offset = *offsetHours * 60 + *offsetMinutes;
-  return runlog::LocalTime{*year,   *month,  *day, *hour,
-                           *minute, *second, text[19] == '-' ? -offset : offset};
+  return runlog::LocalTime{
+      *year, *month, *day, *hour, *minute, *second, text[19] == '-' ? -offset : offset};
 }
 
-std::wstring TwoDigits(int value) {
-  return (value < 10 ? L"0" : L"") + std::to_wstring(value);
-}
+std::wstring TwoDigits(int value) { return (value < 10 ? L"0" : L"") + std::to_wstring(value); }
 
 std::wstring Minutes(std::int32_t minutes) {
   return std::to_wstring(minutes) + (minutes == 1 ? L" Minute" : L" Minuten");
@@ -182,16 +179,15 @@ Read Parse(std::string_view text) {
 
 std::wstring RunTime(std::uint32_t ms) {
   const std::uint32_t seconds = ms / 1000;
-  const std::wstring minutesAndSeconds =
-      TwoDigits(static_cast<int>(seconds / 60 % 60)) + L":" + TwoDigits(static_cast<int>(seconds % 60));
+  const std::wstring minutesAndSeconds = TwoDigits(static_cast<int>(seconds / 60 % 60)) + L":" +
+                                         TwoDigits(static_cast<int>(seconds % 60));
   if (seconds < 3600) return minutesAndSeconds;
   return std::to_wstring(seconds / 3600) + L":" + minutesAndSeconds;
 }
 
 std::wstring Message(const Read& read) {
   if (!read.recognized || (!read.start && !read.mode)) {
-    return std::wstring(L"Ein Lauf endete nicht; seine Angaben sind nicht lesbar.") +
-           kWhatHappened;
+    return std::wstring(L"Ein Lauf endete nicht; seine Angaben sind nicht lesbar.") + kWhatHappened;
   }
   std::wstring message = L"Der Lauf";
   if (read.start) {

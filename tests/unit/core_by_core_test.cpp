@@ -113,10 +113,9 @@ TEST_F(CoreByCoreRunTest, EachCoreInTurnForItsMinutesBoundToItsCpusAndNeverTwoAt
   // Each core's test told as it began, with the CPUs it loads and how far
   // into the run; the run seen every second, across the cores.
   using CoreTest = FakeHost::CoreTest;
-  EXPECT_EQ(host.coresBegun, (std::vector<CoreTest>{{0, {0, 1}, 0},
-                                                    {1, {2, 3}, 60'001},
-                                                    {2, {4}, 120'002},
-                                                    {3, {5}, 180'003}}));
+  EXPECT_EQ(host.coresBegun,
+            (std::vector<CoreTest>{
+                {0, {0, 1}, 0}, {1, {2, 3}, 60'001}, {2, {4}, 120'002}, {3, {5}, 180'003}}));
   ASSERT_EQ(host.seen.size(), 4U * 61U);
   EXPECT_EQ(host.seen[0], 1000U);
   EXPECT_EQ(host.seen[60], 60'001U);

@@ -21,8 +21,14 @@ Record TwoCpus() { return {kStart, LoadMode::OneOrTwo, 5, 2, {}, {}, {}, 0, 10'0
 Record EveryCpu() { return {kStart, LoadMode::EveryCpu, 60, 16, {}, {}, {}, 0, 3'590'000}; }
 // Core 5 of 16, at 10 minutes a core: far into the second hour.
 Record CoreByCore() {
-  return {kStart, LoadMode::CoreByCore, 10, 2, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15},
-          5,      {10, 11},             3'000'003,
+  return {kStart,
+          LoadMode::CoreByCore,
+          10,
+          2,
+          {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15},
+          5,
+          {10, 11},
+          3'000'003,
           3'201'999};
 }
 
@@ -144,9 +150,10 @@ TEST(RunRecord, TheLogsLineHasTheRunsOwnFieldsAndUnterbrochen) {
                            0),
             0U)
       << coreLine.c_str();
-  EXPECT_EQ(line(runrecord::Text(EveryCpu())).rfind(L"2026-12-16T14:03:07+01:00;60;16 (alle);"
-                                                    L"Unterbrochen;Der Lauf",
-                                                    0),
+  EXPECT_EQ(line(runrecord::Text(EveryCpu()))
+                .rfind(L"2026-12-16T14:03:07+01:00;60;16 (alle);"
+                       L"Unterbrochen;Der Lauf",
+                       0),
             0U);
   // Nothing known: the fields stay empty.
   EXPECT_EQ(line(""),
@@ -156,7 +163,7 @@ TEST(RunRecord, TheLogsLineHasTheRunsOwnFieldsAndUnterbrochen) {
 
 TEST(RunRecord, RunTimesCarryIntoHours) {
   const std::pair<std::uint32_t, std::wstring> cases[] = {
-      {0, L"00:00"},          {59'999, L"00:59"},        {3'599'999, L"59:59"},
+      {0, L"00:00"},           {59'999, L"00:59"},      {3'599'999, L"59:59"},
       {3'600'000, L"1:00:00"}, {7'384'000, L"2:03:04"}, {36'000'000, L"10:00:00"}};
   for (const auto& [ms, text] : cases) EXPECT_EQ(runrecord::RunTime(ms), text) << ms;
 }

@@ -1,5 +1,6 @@
 #include "harness.h"
 
+#include <shlobj.h>
 #include <tlhelp32.h>
 
 #include <fstream>
@@ -372,6 +373,33 @@ std::vector<std::vector<int>> CoreCpus() {
     offset += info.Size;
   }
   return cores;
+}
+
+std::wstring RunRecordFolder() {
+  PWSTR known = nullptr;
+  std::wstring folder;
+  if (::SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &known) == S_OK) {
+    folder = std::wstring(known) + L"\\Quintarel-Calorix III\\";
+  }
+  ::CoTaskMemFree(known);
+  return folder;
+}
+
+std::vector<std::wstring> RunRecords() {
+  std::vector<std::wstring> records;
+  const std::wstring folder = RunRecordFolder();
+  WIN32_FIND_DATAW found{};
+  const HANDLE search = ::FindFirstFileW((folder + L"*.lauf").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return records;
+  do {
+    records.push_back(folder + found.cFileName);
+  } while (::FindNextFileW(search, &found) != FALSE);
+  ::FindClose(search);
+  return records;
+}
+
+void ForgetInterruptedRuns() {
+  for (const auto& record : RunRecords()) ::DeleteFileW(record.c_str());
 }
 
 std::wstring Environment(const wchar_t* name) {

@@ -112,6 +112,14 @@ std::wstring WindowText(HWND hwnd);
 // they do on every machine here.
 std::vector<std::vector<int>> CoreCpus();
 
+// Where launchers keep the records of their runs in progress (ending with a
+// backslash), and the records there now, by their full paths.
+std::wstring RunRecordFolder();
+std::vector<std::wstring> RunRecords();
+// Removes every record there: runs cut off by an earlier test (its launcher
+// killed on purpose, or when the test ended) are no later test's business.
+void ForgetInterruptedRuns();
+
 // An environment variable of this process; empty when it is not set.
 std::wstring Environment(const wchar_t* name);
 

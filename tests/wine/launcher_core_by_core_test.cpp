@@ -71,6 +71,9 @@ TEST_F(CoreByCoreTest, EachCoreInTurnForItsMinuteBoundToItsCpusThenBeendetUnatte
                                                       LogPath().wstring() + L"\"");
   ASSERT_FALSE(HasFatalFailure());
   EXPECT_EQ(ChosenMode(), L"Kern für Kern");
+  EXPECT_TRUE(
+      harness::WaitUntil([&] { return harness::RunRecords().size() == 1; }, milliseconds(5000)))
+      << "no record of the run in progress";
 
   // Watched until the launcher closes itself: which kernels run where, how
   // many at once, and when the second core's began.
@@ -140,6 +143,7 @@ TEST_F(CoreByCoreTest, EachCoreInTurnForItsMinuteBoundToItsCpusThenBeendetUnatte
         << "core " << two[stage];
   }
   EXPECT_TRUE(WaitForKernels(0, 0, milliseconds(1000))) << "a kernel outlived its core";
+  EXPECT_TRUE(harness::RunRecords().empty()) << "a record of a run that ended";
 
   const auto lines = LogLines(LogPath());
   ASSERT_EQ(lines.size(), 1U);

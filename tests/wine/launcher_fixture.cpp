@@ -13,6 +13,11 @@
 using harness::milliseconds;
 
 void LauncherTest::StartLauncher(const std::wstring& exe, const std::wstring& arguments) {
+  harness::ForgetInterruptedRuns();
+  OpenWindow(exe, arguments);
+}
+
+void LauncherTest::OpenWindow(const std::wstring& exe, const std::wstring& arguments) {
   // The pointer rests outside the window, so no hint shows at first.
   desktop::MoveMouseTo({1, 1});
   launcher = harness::Process::Start(exe, arguments);
@@ -192,6 +197,7 @@ void LauncherInFolderTest::MakeFolder(const std::wstring& name, const std::wstri
 }
 
 void LauncherInFolderTest::Launch(const std::wstring& arguments) {
+  harness::ForgetInterruptedRuns();
   launcher = harness::Process::Start(folder->Path() + L"calorix3.exe", arguments);
   ASSERT_TRUE(launcher) << "cannot start the launcher";
 }

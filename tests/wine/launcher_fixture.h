@@ -31,8 +31,11 @@ class LauncherTest : public ::testing::Test {
   void SetUp() override { StartLauncher(harness::BinDir() + L"calorix3.exe"); }
 
   // Starts the launcher from `exe`, with `arguments` on its command line,
-  // and waits for its window and controls.
+  // and waits for its window and controls; runs that earlier tests cut off
+  // are forgotten first, so that no report of them comes up.
   void StartLauncher(const std::wstring& exe, const std::wstring& arguments = L"");
+  // The same, with whatever records of runs cut off there are.
+  void OpenWindow(const std::wstring& exe, const std::wstring& arguments = L"");
 
   [[nodiscard]] std::wstring StatePanel() const;
   [[nodiscard]] std::wstring HintPanel() const;
@@ -94,7 +97,8 @@ class LauncherInFolderTest : public LauncherTest {
   // vorlak2.exe, the given programs of the build (none where empty).
   void MakeFolder(const std::wstring& name, const std::wstring& kernel1 = L"vorlak1.exe",
                   const std::wstring& kernel2 = L"vorlak2.exe");
-  // Starts the launcher of the folder with `arguments`, waiting for no window.
+  // Starts the launcher of the folder with `arguments`, waiting for no
+  // window; runs cut off earlier are forgotten first, as by StartLauncher.
   void Launch(const std::wstring& arguments);
   // The launcher's exit code once it has ended by itself; nothing if it
   // still runs after `timeout`.

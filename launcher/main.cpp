@@ -304,9 +304,12 @@ void TMainForm::TakeInterruptedRuns() {
   for (auto& run : interrupted_) {
     if (log_) log_->Append(runlog::Line(runrecord::LogEntry(runrecord::Parse(run.text))));
   }
-  // Unattended, nobody may be there to close a message box: the log has them.
+  // Unattended, nobody may be there to close a message box: the log
+  // reports them. Without a log they wait for a start with a window.
   if (options_.Unattended()) {
-    for (auto& run : interrupted_) RemoveRecord(run);
+    if (log_) {
+      for (auto& run : interrupted_) RemoveRecord(run);
+    }
     interrupted_.clear();
   }
 }

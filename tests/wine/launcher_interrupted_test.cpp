@@ -189,13 +189,20 @@ TEST_F(InterruptedRunTest, ASecondLauncherNeverReportsARunStillGoing) {
 }
 
 TEST_F(InterruptedRunTest, TheLogGetsAnUnterbrochenLineAndAnUnattendedStartShowsNoBox) {
-  // The next run's vorlak1.exe finds a wrong result after 3 s: a short run.
   MakeFolder(L"calorix interrupted log", L"vorlak1.exe", L"vorlak2.exe");
   ASSERT_FALSE(HasFatalFailure());
   KillRunAfter(L"/kerne:0 /minuten:7 /start", milliseconds(3000));
   ASSERT_FALSE(HasFatalFailure());
+  // The next runs' vorlak1.exe finds a wrong result after 3 s: short runs.
   ASSERT_TRUE(::CopyFileW((harness::BinDir() + L"stand_in_wrong_result.exe").c_str(),
                           (folder->Path() + L"vorlak1.exe").c_str(), FALSE));
+
+  // Unattended without a log: nobody is told, so the record stays for later.
+  launcher = harness::Process::Start(folder->Path() + L"calorix3.exe", L"/start /beenden");
+  ASSERT_TRUE(launcher);
+  EXPECT_EQ(ExitCodeWithoutMessageBox(milliseconds(30'000)), std::optional<DWORD>(3));
+  EXPECT_EQ(harness::RunRecords().size(), 1U);
+
   // Started as a script would: no window of ours waits for anyone.
   launcher =
       harness::Process::Start(folder->Path() + L"calorix3.exe",
@@ -208,6 +215,8 @@ TEST_F(InterruptedRunTest, TheLogGetsAnUnterbrochenLineAndAnUnattendedStartShows
 
   const auto lines = LogLines(LogPath());
   ASSERT_EQ(lines.size(), 2U);
+  // Reported in the log, so not again at the next start.
+  ExpectNoReport();
   EXPECT_TRUE(std::regex_match(
       lines[0], std::wregex(L"[^;]+;7;Kern für Kern: 0;Unterbrochen;Der Lauf vom .+ \\(Kern für "
                             L"Kern, 7 Minuten je Kern\\) endete nicht: Kern 0 .+")))

@@ -16,9 +16,15 @@ release_environment() {
   export SOURCE_DATE_EPOCH TZ=UTC LC_ALL=C
 }
 
-# Writes calorix3.zip and SHA256SUMS for the programs in the folder $1.
+# The German read-me that goes beside the programs, for their users.
+release_readme=LIESMICH.txt
+
+# Writes calorix3.zip, with the read-me, and SHA256SUMS for the programs in
+# the folder $1.
 release_zip_and_sums() {
   local folder="$1"
-  python3 "$root/scripts/make-zip.py" "$folder/calorix3.zip" "${release_programs[@]/#/$folder/}"
-  (cd "$folder" && sha256sum "${release_programs[@]}" calorix3.zip >SHA256SUMS)
+  cp "$root/docs/$release_readme" "$folder/$release_readme"
+  python3 "$root/scripts/make-zip.py" "$folder/calorix3.zip" "${release_programs[@]/#/$folder/}" \
+    "$folder/$release_readme"
+  (cd "$folder" && sha256sum "${release_programs[@]}" "$release_readme" calorix3.zip >SHA256SUMS)
 }

@@ -3,7 +3,9 @@
 # sources are copied into two folders (one deep, with blanks in its path),
 # the release is built in each with scripts/dist.sh a few seconds apart, and
 # every file of the two dist/ folders must be identical. The PE time stamps
-# and the zip's entries must carry the commit's time.
+# and the zip's entries must carry the commit's time; the programs' headers
+# must name Windows 7 (6.1) as the least they run on; and the zip must hold
+# the programs and a LIESMICH.txt that Notepad shows right on every Windows.
 # Usage: reproducible_test.sh <source root>
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
@@ -28,7 +30,7 @@ sleep 2  # a different second on the clock for the second build
 build "$second"
 
 status=0
-for file in calorix3.exe vorlak1.exe vorlak2.exe calorix3.zip SHA256SUMS; do
+for file in calorix3.exe vorlak1.exe vorlak2.exe LIESMICH.txt calorix3.zip SHA256SUMS; do
   if cmp -s "$first/dist/$file" "$second/dist/$file"; then
     echo "same:    $file  $(sha256sum <"$first/dist/$file" | cut -c1-16)..."
   else
@@ -48,13 +50,37 @@ for name in ("calorix3.exe", "vorlak1.exe", "vorlak2.exe"):
     if stamp != epoch:
         print(f"{name}: PE time stamp {stamp}, not the commit's {epoch}")
         ok = False
+    # The optional header follows the 4-byte signature and the 20-byte file header.
+    optional = header + 24
+    os_version = struct.unpack_from("<HH", data, optional + 40)
+    subsystem_version = struct.unpack_from("<HH", data, optional + 48)
+    if os_version != (6, 1) or subsystem_version != (6, 1):
+        print(f"{name}: operating system {os_version}, subsystem {subsystem_version}, not 6.1")
+        ok = False
 # A zip entry's time is stored in steps of two seconds.
 stamp = time.gmtime(epoch)
 expected = (*stamp[:5], stamp[5] - stamp[5] % 2)
 with zipfile.ZipFile(f"{folder}/calorix3.zip") as archive:
     names = [entry.filename for entry in archive.infolist()]
-    if names != ["calorix3.exe", "vorlak1.exe", "vorlak2.exe"]:
+    if names != ["calorix3.exe", "vorlak1.exe", "vorlak2.exe", "LIESMICH.txt"]:
         print(f"zip entries {names}")
+        ok = False
+    # UTF-8 with a byte order mark, every line ended by CR LF.
+    readme = archive.read("LIESMICH.txt")
+    if not readme.startswith(b"\xef\xbb\xbf"):
+        print("LIESMICH.txt: no UTF-8 byte order mark")
+        ok = False
+    try:
+        text = readme[3:].decode("utf-8")
+    except UnicodeDecodeError as error:
+        print(f"LIESMICH.txt: not UTF-8: {error}")
+        text, ok = "", False
+    if text.count("\n") == 0 or text.count("\n") != text.count("\r\n") or \
+            text.count("\r") != text.count("\r\n") or not text.endswith("\r\n"):
+        print("LIESMICH.txt: not every line ends with CR LF")
+        ok = False
+    if "ä" not in text or "ü" not in text:
+        print("LIESMICH.txt: its umlauts are lost")
         ok = False
     for entry in archive.infolist():
         if entry.date_time != expected:

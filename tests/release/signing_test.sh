@@ -47,7 +47,7 @@ second="$work/another place/calorix"
 copy_sources "$src" "$first"
 copy_sources "$src" "$second"
 programs=(calorix3.exe vorlak1.exe vorlak2.exe)
-released=("${programs[@]}" calorix3.zip SHA256SUMS)
+released=("${programs[@]}" LIESMICH.txt calorix3.zip SHA256SUMS)
 
 sign() {  # sign COPY LOG [VARIABLE=VALUE...]: make sign in COPY with the test's certificate
   (cd "$1" && env PATH="$shims:$PATH" CALORIX_SIGN_PKCS12="$keys/codesign.p12" \

@@ -57,7 +57,15 @@ void LoadRunHandlers::btn_startClick() {
     Fail(NoCoreFailure());
     return;
   }
+  host_.ShowProgress(ProgressAt(0));
   BeginStage(0, StartTick);
+}
+
+Progress LoadRunHandlers::ProgressAt(std::uint32_t stageMs) const {
+  const std::uint64_t stageTotal = static_cast<std::uint64_t>(minutes_) * ticks::kMsPerMinute;
+  return {failedCores_.empty() ? Progress::State::Normal : Progress::State::Error,
+          stage_ * stageTotal + std::min<std::uint64_t>(stageMs, stageTotal),
+          plan_.stages.size() * stageTotal};
 }
 
 void LoadRunHandlers::BeginStage(std::size_t index, ticks::Tick tick) {
@@ -136,6 +144,7 @@ void LoadRunHandlers::TimerTimer() {
   const std::uint32_t e2 = ticks::ElapsedMs(host_.TickCount(), stageTick_);
   const bool over = ticks::IsPast(e2, minutes);
   host_.RunSeen(ticks::ElapsedMs(stageTick_, StartTick) + e2);
+  host_.ShowProgress(ProgressAt(e2));
   const bool coreByCore = plan_.mode == LoadMode::CoreByCore;
   for (std::size_t i = 0; i < started.size(); ++i) {
     const auto& exitCode = exitCodes[i];
@@ -177,7 +186,10 @@ void LoadRunHandlers::EndCore(const std::optional<RunFailure>& failure) {
   kernelsStarted_ = 0;
   if (stage_ + 1 < plan_.stages.size()) {
     BeginStage(stage_ + 1, host_.TickCount());
-    if (running_) host_.ShowState(Countdown(minutes_ * 60, CurrentStage().core));
+    if (running_) {
+      host_.ShowState(Countdown(minutes_ * 60, CurrentStage().core));
+      host_.ShowProgress(ProgressAt(0));
+    }
     return;
   }
   if (!failedCores_.empty()) {
@@ -190,6 +202,7 @@ void LoadRunHandlers::EndCore(const std::optional<RunFailure>& failure) {
 
 void LoadRunHandlers::btn_stopClick() {
   Halt();
+  host_.ShowProgress({});
   if (!TimeUp) {
     if (plan_.mode == LoadMode::OneOrTwo) {
       host_.TerminateKernel(Kernel::First);
@@ -225,6 +238,7 @@ void LoadRunHandlers::FormResume() {
 void LoadRunHandlers::FormDestroy() {
   if (!running_) return;
   Halt();
+  host_.ShowProgress({});
   host_.RunEnded({Verdict::Aborted, kAborted, kWindowClosed});
 }
 
@@ -253,6 +267,9 @@ void LoadRunHandlers::Fail(const RunFailure& failure) {
   Halt();
   slept_ = false;
   for (const Kernel kernel : StartedKernels()) host_.TerminateKernel(kernel);
+  // Full, in the error's state, until the next Start or change of a setting.
+  const std::uint64_t total = ProgressAt(0).totalMs;
+  host_.ShowProgress({Progress::State::Error, total, total});
   host_.ShowState(failure.state);
   host_.SetControlsRunning(false);
   host_.RunEnded({failure.state == kComputeError ? Verdict::ComputeError : Verdict::Failed,

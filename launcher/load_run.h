@@ -51,6 +51,17 @@ struct RunShape {
   bool dual = false;
 };
 
+// What the program's taskbar button shows of a run: how much of the whole
+// run has passed (all cores together, core by core), and whether anything
+// failed. Nothing between runs, and after Beendet and Abbruch.
+struct Progress {
+  enum class State { None, Normal, Error };
+  State state = State::None;
+  std::uint64_t doneMs = 0;
+  std::uint64_t totalMs = 0;
+  bool operator==(const Progress&) const = default;
+};
+
 // What a run needs of the window and the system.
 class RunHost {
  public:
@@ -96,6 +107,8 @@ class RunHost {
                          std::uint32_t sinceMs) = 0;
   // The run goes on `elapsedMs` into it (every second).
   virtual void RunSeen(std::uint32_t elapsedMs) = 0;
+  // Shows the run's progress on the taskbar button.
+  virtual void ShowProgress(const Progress& progress) = 0;
   // The run ended, however it ended: its state is shown and its controls
   // are idle; a failure's message box comes after this.
   virtual void RunEnded(const RunEnd& end) = 0;
@@ -172,6 +185,9 @@ class LoadRunHandlers {
   // passed: its kernels end, and the next core begins or the run ends.
   void EndCore(const std::optional<RunFailure>& failure);
   [[nodiscard]] const Stage& CurrentStage() const { return plan_.stages[stage_]; }
+  // The run's progress `stageMs` into the current stage: normal, or an
+  // error's once a core has failed.
+  [[nodiscard]] Progress ProgressAt(std::uint32_t stageMs) const;
   // The kernels the current stage started, in the order it started them.
   [[nodiscard]] std::vector<Kernel> StartedKernels() const;
   // A kernel of the current stage (from 0) as the messages name it: its

@@ -232,6 +232,7 @@ TMainForm::TMainForm(options::Options options, std::optional<LogFile> log)
       KernelStarter(*this, kKernelStarterIntervalMs),
       AutoStart(*this, USER_TIMER_MINIMUM),
       AutoClose(*this, USER_TIMER_MINIMUM),
+      Taskbar(Handle()),
       options_(std::move(options)),
       log_(std::move(log)) {
   SliderEdit.OnChange = [this] { SliderEditChange(); };
@@ -257,6 +258,7 @@ TMainForm::TMainForm(options::Options options, std::optional<LogFile> log)
     FormDestroy();
   };
   OnSuspend = [this] { FormSuspend(); };
+  OnTaskbarButtonCreated = [this] { Taskbar.Created(); };
   OnResume = [this] { FormResume(); };
   OnDpiChanged = [this] {
     layout_ = LayoutAt(Dpi());
@@ -334,15 +336,21 @@ void TMainForm::ApplyOptions() {
   AutoStart.SetEnabled(options_.start || !interrupted_.empty());
 }
 
-void TMainForm::SliderEditChange() { StatusBar.SetPanelText(StatePanel, texts::kReady); }
+void TMainForm::SliderEditChange() {
+  StatusBar.SetPanelText(StatePanel, texts::kReady);
+  // A failed run's button stays red until a setting changes.
+  Taskbar.Show(ui::TaskbarProgress::None);
+}
 
 void TMainForm::chk_dualClick() {
   StatusBar.SetPanelText(StatePanel, texts::kReady);
+  Taskbar.Show(ui::TaskbarProgress::None);
   ModeChanged();
 }
 
 void TMainForm::cmb_modeChange() {
   StatusBar.SetPanelText(StatePanel, texts::kReady);
+  Taskbar.Show(ui::TaskbarProgress::None);
   ModeChanged();
 }
 
@@ -548,6 +556,20 @@ void TMainForm::RunSeen(std::uint32_t elapsedMs) {
   if (elapsedMs < record_.seenMs + kRunRecordEveryMs) return;
   record_.seenMs = elapsedMs;
   WriteRunRecord();
+}
+
+void TMainForm::ShowProgress(const run::Progress& progress) {
+  switch (progress.state) {
+    case run::Progress::State::None:
+      Taskbar.Show(ui::TaskbarProgress::None);
+      return;
+    case run::Progress::State::Normal:
+      Taskbar.Show(ui::TaskbarProgress::Normal, progress.doneMs, progress.totalMs);
+      return;
+    case run::Progress::State::Error:
+      Taskbar.Show(ui::TaskbarProgress::Error, progress.doneMs, progress.totalMs);
+      return;
+  }
 }
 
 void TMainForm::WriteRunRecord() {

@@ -24,6 +24,7 @@
 #include "run_record_file.h"
 #include "slider_edit.h"
 #include "status_bar.h"
+#include "taskbar_button.h"
 #include "timer.h"
 
 // A kernel process as the launcher knows it: the start-up settings handed
@@ -88,6 +89,8 @@ class TMainForm : public ui::Form, private run::RunHost, public run::LoadRunHand
   ui::Timer AutoStart;
   // /beenden: closes the window once a run has ended and its chime played.
   ui::Timer AutoClose;
+  // The run's progress on the program's taskbar button.
+  ui::TaskbarButton Taskbar;
 
   // The kernels of the latest runs that started them: kernel 1, kernel 2
   // (also of the core under test, core by core), and kernels 3, 4, ... of a
@@ -125,6 +128,7 @@ class TMainForm : public ui::Form, private run::RunHost, public run::LoadRunHand
   void CoreBegan(std::uint32_t core, const std::vector<std::uint32_t>& cpus,
                  std::uint32_t sinceMs) override;
   void RunSeen(std::uint32_t elapsedMs) override;
+  void ShowProgress(const run::Progress& progress) override;
   void RunEnded(const run::RunEnd& end) override;
 
   // Sets the controls as the command line asks.

@@ -61,6 +61,10 @@ Form::Form(const FormArgs& args) : args_(args) {
   CreateCustom(kFormClass, nullptr, args.caption, style_, exStyle_,
                {CW_USEDEFAULT, CW_USEDEFAULT, args.clientWidth, args.clientHeight});
   dpi_ = DpiOfWindow(Handle());
+  // Registered by name: the shell sends it under the same number. Let it
+  // through also where the program runs with more rights than the shell.
+  taskbarButtonCreated_ = ::RegisterWindowMessageW(L"TaskbarButtonCreated");
+  ::ChangeWindowMessageFilterEx(Handle(), taskbarButtonCreated_, MSGFLT_ALLOW, nullptr);
   font_ = CreateFontAt(args.font, dpi_);
   SetClientSize(ScaleForDpi(args.clientWidth, dpi_), ScaleForDpi(args.clientHeight, dpi_));
   LoadIcons();
@@ -149,6 +153,10 @@ void Form::Show() {
 }
 
 LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == taskbarButtonCreated_ && message != 0) {
+    if (OnTaskbarButtonCreated) OnTaskbarButtonCreated();
+    return 0;
+  }
   switch (message) {
     case WM_ACTIVATE:
       // Like a dialog: the focus leaves with the form and comes back to the

@@ -63,6 +63,9 @@ class Form : public Window {
   std::function<void()> OnResume;
   // The form is being closed (WM_DESTROY); its controls still exist.
   std::function<void()> OnDestroy;
+  // The shell has made the form's taskbar button, or made it anew after
+  // Explorer restarted (the registered message "TaskbarButtonCreated").
+  std::function<void()> OnTaskbarButtonCreated;
 
   // The client size the form will have at a DPI, asked before it moves to a
   // monitor of that DPI so that the system suggests the right place.
@@ -87,6 +90,7 @@ class Form : public Window {
   UniqueIcon smallIcon_;
   UniqueIcon bigIcon_;
   bool shown_ = false;
+  UINT taskbarButtonCreated_ = 0;
   HWND focus_ = nullptr;  // the control that had the focus when the form was left; not owned
 };
 

@@ -177,6 +177,32 @@ TEST_F(CoreByCoreRunTest, AFailingCoreIsNotedTheRunMovesOnAtOnceAndTheEndListsIt
   }
 }
 
+TEST_F(CoreByCoreRunTest, TheTaskbarShowsAllCoresTogetherAndAFailedCoreFromItsTickOn) {
+  using State = run::Progress::State;
+  host.cores = {0, 1, 2};
+  host.exitsOfStart[1] = {80'501, 3};  // core 1 fails 21 s into its minute
+  handlers.btn_startClick();
+  ASSERT_FALSE(host.progress.empty());
+  EXPECT_EQ(host.progress.back(), (run::Progress{State::Normal, 0, 180'000}));
+  TickAfter(1000);
+  EXPECT_EQ(host.progress.back(), (run::Progress{State::Normal, 1000, 180'000}));
+  for (int i = 0; i < 59; ++i) TickAfter(1000);
+  TickAfter(1);
+  EXPECT_EQ(host.progress.back(), (run::Progress{State::Normal, 60'000, 180'000}))
+      << "core 1 begins where core 0 ended";
+  for (int i = 0; i < 20; ++i) TickAfter(1000);
+  EXPECT_EQ(host.progress.back(), (run::Progress{State::Normal, 80'000, 180'000}));
+  TickAfter(1000);
+  EXPECT_EQ(host.progress.back(), (run::Progress{State::Error, 120'000, 180'000}))
+      << "the failed core's rest is passed over, in the error's state";
+  TickAfter(1000);
+  EXPECT_EQ(host.progress.back(), (run::Progress{State::Error, 121'000, 180'000}));
+  RunCoreToItsEnd();
+  EXPECT_EQ(host.states.back(), L"Rechenfehler");
+  EXPECT_EQ(host.progress.back(), (run::Progress{State::Error, 180'000, 180'000}))
+      << "full, in the error's state";
+}
+
 TEST_F(CoreByCoreRunTest, TheEndSaysRechenfehlerWhenAnyFailedCoreComputedWrong) {
   host.exitsOfStart[0] = {5'000, 0xC0000005U};
   host.exitsOfStart[1] = {15'000, 3};

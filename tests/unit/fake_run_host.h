@@ -8,11 +8,22 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "load_run.h"
+
+namespace run {
+
+// What a failing check shows.
+inline void PrintTo(const Progress& progress, std::ostream* out) {
+  *out << "{state " << static_cast<int>(progress.state) << ", " << progress.doneMs << " of "
+       << progress.totalMs << " ms}";
+}
+
+}  // namespace run
 
 namespace runtest {
 
@@ -140,6 +151,8 @@ class FakeHost : public run::RunHost {
   }
   std::vector<std::uint32_t> seen;
   void RunSeen(std::uint32_t elapsedMs) override { seen.push_back(elapsedMs); }
+  std::vector<run::Progress> progress;
+  void ShowProgress(const run::Progress& shown) override { progress.push_back(shown); }
   void RunEnded(const run::RunEnd& end) override {
     ended.push_back(end);
     errorsWhenEnded.push_back(errors.size());

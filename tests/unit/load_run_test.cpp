@@ -774,6 +774,39 @@ TEST_F(EveryCpuRunTest, AStalledKernelIsNamedByItsCpuAndCoreAndEveryKernelIsEnde
                "kernel 12 held");
 }
 
+TEST_F(RunFailureTest, TheTaskbarFillsOverTheRunIsClearedByItsEndAndStaysFullAfterAFailure) {
+  using State = run::Progress::State;
+  const run::Progress cleared{};
+  host.minutes = 1;
+  handlers.btn_startClick();
+  EXPECT_EQ(host.progress, (std::vector<run::Progress>{{State::Normal, 0, 60'000}}));
+  for (int i = 0; i < 60; ++i) TickAfter(1000);
+  EXPECT_EQ(host.progress.back(), (run::Progress{State::Normal, 60'000, 60'000}));
+  TickAfter(500);
+  EXPECT_EQ(host.states.back(), L"Beendet");
+  EXPECT_EQ(host.progress.back(), cleared);
+
+  handlers.btn_startClick();
+  TickAfter(1000);
+  handlers.btn_stopClick();
+  EXPECT_EQ(host.progress.back(), cleared) << "Abbruch";
+
+  host.exits[Kernel::First] = {host.now + 500, 3};
+  handlers.btn_startClick();
+  TickAfter(1000);
+  EXPECT_EQ(host.states.back(), L"Rechenfehler");
+  EXPECT_EQ(host.progress.back(), (run::Progress{State::Error, 60'000, 60'000}));
+
+  // Every CPU, a kernel failing to start: full in the error's state too.
+  host = FakeHost{};
+  host.mode = run::LoadMode::EveryCpu;
+  host.machine = {{0x3}, {}};
+  host.startErrors[Kernel::Second] = {false, 5, L""};
+  handlers.btn_startClick();
+  handlers.KernelStarterTimer();
+  EXPECT_EQ(host.progress.back(), (run::Progress{State::Error, 60'000, 60'000}));
+}
+
 TEST(RemainingSeconds, TruncatesElapsedTimeToWholeSeconds) {
   EXPECT_EQ(run::RemainingSeconds(1, 0), 60);
   EXPECT_EQ(run::RemainingSeconds(1, 999), 60);

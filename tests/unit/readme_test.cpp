@@ -78,8 +78,8 @@ TEST_F(Readme, ExplainsEveryStateAndEveryExitCode) {
     EXPECT_TRUE(std::regex_search(text, std::regex("\r\n  " + code + "  [A-Z]")))
         << "exit code " << code;
   }
-  for (const std::wstring_view choice : {L"Eine CPU", L"Zwei CPUs", L"Alle CPUs", L"Kern für Kern",
-                                         L"Aktiviere Hyper-Threading"}) {
+  for (const std::wstring_view choice :
+       {L"Eine CPU", L"Zwei CPUs", L"Alle CPUs", L"Kern für Kern", L"Aktiviere Hyper-Threading"}) {
     EXPECT_TRUE(Says(choice)) << Utf8(choice);
   }
 }

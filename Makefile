@@ -24,6 +24,7 @@ bench:
 	@bench/kernel_load.sh
 	@bench/launcher_timing.sh
 	@bench/every_cpu.sh
+	@bench/core_by_core.sh
 
 format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -179,8 +179,8 @@ Read Parse(std::string_view text) {
 
 std::wstring RunTime(std::uint32_t ms) {
   const std::uint32_t seconds = ms / 1000;
-  const std::wstring minutesAndSeconds = TwoDigits(static_cast<int>(seconds / 60 % 60)) + L":" +
-                                         TwoDigits(static_cast<int>(seconds % 60));
+  std::wstring minutesAndSeconds = TwoDigits(static_cast<int>(seconds / 60 % 60)) + L":" +
+                                   TwoDigits(static_cast<int>(seconds % 60));
   if (seconds < 3600) return minutesAndSeconds;
   return std::to_wstring(seconds / 3600) + L":" + minutesAndSeconds;
 }

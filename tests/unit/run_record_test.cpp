@@ -122,7 +122,7 @@ TEST(RunRecord, AnEmptyOrGarbledRecordIsARunWhoseDetailsAreUnreadable) {
       "",
       std::string(512, '\0'),
       std::string(512, '\n'),
-      "\xFF\xFE\x00\x41garbage\n\n\x01\x02",
+      std::string("\xFF\xFE\x00\x41garbage\n\n\x01\x02", 15),
       "start 2026-12-16T14:03:07+01:00\nmode every-cpu\n",  // not ours: no first line
       "calorix3 run 1\n",
       "calorix3 run 1\nstart nonsense\nmode sideways\nminutes -\ncores 1,,2\nseen-ms x\n",

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
@@ -75,44 +76,40 @@ TEST_F(CoreByCoreTest, EachCoreInTurnForItsMinuteBoundToItsCpusThenBeendetUnatte
       harness::WaitUntil([&] { return harness::RunRecords().size() == 1; }, milliseconds(5000)))
       << "no record of the run in progress";
 
-  // Watched until the launcher closes itself: which kernels run where, how
-  // many at once, and when the second core's began.
-  std::vector<std::set<std::vector<int>>> boundInStage(2);
+  // Watched until the launcher closes itself: each kernel process, when it
+  // was seen and where it was bound; how many ran at once; the states.
+  struct Kernel {
+    Clock::time_point first;
+    Clock::time_point last;
+    int file;  // 1 or 2: vorlak1.exe or vorlak2.exe
+    std::set<std::vector<int>> bound;
+  };
+  std::map<int, Kernel> kernels;  // by Unix pid
   std::size_t mostAtOnce = 0;
   std::wstring state;
   std::vector<std::wstring> states;
   Clock::time_point secondCore{};
-  DWORD firstKernel = 0;
-  DWORD secondKernel = 0;
-  Clock::time_point firstKernelLastSeen{};
-  Clock::time_point secondKernelFirstSeen{};
-  auto nextBindingLook = Clock::now();
   while (launcher->Running() && Clock::now() - launched < milliseconds(150'000)) {
     const auto now = Clock::now();
-    const auto running = harness::ProcessesOf(KernelPath(1));
-    mostAtOnce = std::max(mostAtOnce, running.size() + Kernels(2));
-    if (running.size() == 1) {
-      const bool second = secondCore != Clock::time_point{};
-      if (!second) {
-        firstKernel = running.front();
-        firstKernelLastSeen = now;
-      } else if (running.front() != firstKernel && secondKernel == 0) {
-        secondKernel = running.front();
-        secondKernelFirstSeen = now;
+    std::size_t running = 0;
+    for (const int file : {1, 2}) {
+      for (const auto& process : harness::UnixProcessesOf(KernelPath(file))) {
+        ++running;
+        auto& kernel = kernels.try_emplace(process.pid, Kernel{now, now, file, {}}).first->second;
+        kernel.last = now;
+        // Bound while it is still suspended, before it runs: a first look
+        // may come before that.
+        if (now - kernel.first < milliseconds(200)) continue;
+        for (const auto& thread : process.threads) {
+          if (thread.id == process.pid) kernel.bound.insert(thread.cpus);
+        }
       }
     }
+    mostAtOnce = std::max(mostAtOnce, running);
     if (const std::wstring seen = StatePanel(); seen != state && !seen.empty()) {
       states.push_back(state = seen);
       // A core's full minute shows only as it begins.
       if (seen == L"Kern " + std::to_wstring(two[1]) + L": 01:00") secondCore = now;
-    }
-    if (now >= nextBindingLook) {
-      const auto bound = KernelCpus();
-      if (!bound.empty()) {
-        auto& stage = boundInStage[secondCore == Clock::time_point{} ? 0 : 1];
-        stage.insert(bound.begin(), bound.end());
-      }
-      nextBindingLook = now + milliseconds(250);
     }
     std::this_thread::sleep_for(milliseconds(20));
   }
@@ -120,15 +117,11 @@ TEST_F(CoreByCoreTest, EachCoreInTurnForItsMinuteBoundToItsCpusThenBeendetUnatte
   ASSERT_TRUE(code) << "the launcher did not close itself";
   EXPECT_EQ(*code, 0U);
 
-  // Each core for its minute: the second began a minute after Start and
-  // within a second of the first core's last kernel.
+  // Each core for its minute: the second began a minute after Start.
   ASSERT_NE(secondCore, Clock::time_point{}) << "never on the second core";
   const auto firstMinute = std::chrono::duration_cast<milliseconds>(secondCore - launched);
   EXPECT_GE(firstMinute, milliseconds(60'000));
   EXPECT_LE(firstMinute, milliseconds(64'000));
-  ASSERT_NE(secondKernel, 0U) << "no kernel of the second core seen";
-  EXPECT_LE(secondKernelFirstSeen - firstKernelLastSeen, milliseconds(1000))
-      << "the gap between the cores";
   EXPECT_LE(mostAtOnce, cores.at(static_cast<std::size_t>(two[0])).size())
       << "two cores' kernels at once";
   EXPECT_NE(
@@ -136,7 +129,22 @@ TEST_F(CoreByCoreTest, EachCoreInTurnForItsMinuteBoundToItsCpusThenBeendetUnatte
       states.end());
   EXPECT_EQ(states.back(), L"Beendet");
 
+  // One vorlak1.exe a core, the second's within a second of the first's end.
+  std::vector<const Kernel*> firsts;
+  for (const auto& [pid, kernel] : kernels) {
+    if (kernel.file == 1) firsts.push_back(&kernel);
+  }
+  std::sort(firsts.begin(), firsts.end(),
+            [](const Kernel* a, const Kernel* b) { return a->first < b->first; });
+  ASSERT_EQ(firsts.size(), 2U) << "not one vorlak1.exe a core";
+  EXPECT_LE(firsts[1]->first - firsts[0]->last, milliseconds(1000)) << "the gap between the cores";
+
   // Bound to the core's CPUs, one kernel to each with the second-CPU box ticked.
+  std::vector<std::set<std::vector<int>>> boundInStage(2);
+  for (const auto& [pid, kernel] : kernels) {
+    auto& stage = boundInStage[kernel.first < firsts[1]->first ? 0 : 1];
+    stage.insert(kernel.bound.begin(), kernel.bound.end());
+  }
   for (std::size_t stage = 0; stage < 2; ++stage) {
     const auto each = EachCpuOf(two[stage]);
     EXPECT_EQ(boundInStage[stage], std::set<std::vector<int>>(each.begin(), each.end()))

@@ -46,7 +46,7 @@ void LoadRunHandlers::btn_startClick() {
   // One or two kernels need nothing of the processors: Windows places them.
   plan_ = mode == LoadMode::OneOrTwo ? PlanRun(mode, dual, {})
                                      : PlanRun(mode, dual, host_.Processors(), host_.CoresToTest());
-  RunShape shape{mode, minutes_, 0, {}, dual};
+  RunShape shape{mode, minutes_, 0, {}};
   for (const Stage& stage : plan_.stages) {
     shape.cpus = std::max(shape.cpus, stage.kernels.size());
     if (stage.core) shape.cores.push_back(*stage.core);

@@ -42,13 +42,12 @@ struct RunEnd {
 
 // What a run loads, as it began: its mode, its minutes (of each core, core
 // by core), how many logical CPUs it loads at a time, and core by core the
-// cores it tests in their order, with both logical CPUs of each when `dual`.
+// cores it tests in their order.
 struct RunShape {
   LoadMode mode = LoadMode::OneOrTwo;
   std::int32_t minutes = 0;
   std::size_t cpus = 0;
   std::vector<std::uint32_t> cores;
-  bool dual = false;
 };
 
 // What the program's taskbar button shows of a run: how much of the whole

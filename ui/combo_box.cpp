@@ -13,7 +13,6 @@ ComboBox::ComboBox(HWND parent, const ComboBoxArgs& args, HFONT font) {
   for (const auto& item : args.items) {
     ::SendMessageW(Handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
   }
-  count_ = static_cast<int>(args.items.size());
   SetSelected(args.selected);
   SetBounds(args.bounds);
   hint = args.hint;
@@ -40,7 +39,8 @@ void ComboBox::SetBounds(const Bounds& bounds) {
   // A combo box's height is that of its closed field and its dropped list
   // together (CB_SHOWDROPDOWN); the field's own height follows its font.
   const auto itemHeight = static_cast<int>(::SendMessageW(Handle(), CB_GETITEMHEIGHT, 0, 0));
-  const int listHeight = count_ * itemHeight + 2 * ::GetSystemMetrics(SM_CYBORDER);
+  const auto items = static_cast<int>(::SendMessageW(Handle(), CB_GETCOUNT, 0, 0));
+  const int listHeight = items * itemHeight + 2 * ::GetSystemMetrics(SM_CYBORDER);
   Control::SetBounds({bounds.left, bounds.top, bounds.width, bounds.height + listHeight});
 }
 

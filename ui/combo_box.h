@@ -37,9 +37,6 @@ class ComboBox : public Control {
   std::function<void()> OnChange;
 
   void OnCommand(WORD code) override;
-
- private:
-  int count_ = 0;
 };
 
 }  // namespace ui

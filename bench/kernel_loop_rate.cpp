@@ -17,6 +17,7 @@
 
 #include "application.h"
 #include "load.h"
+#include "sieve.h"
 #include "main.h"
 
 namespace {

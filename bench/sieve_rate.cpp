@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "load.h"
+#include "sieve.h"
 
 int main(int argc, char** argv) {
   using Clock = std::chrono::steady_clock;

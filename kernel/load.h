@@ -1,11 +1,10 @@
 #pragma once
 
-// The window-free part of the load kernel: its argument check, one checked
-// sieve pass, the load loop and the time-out clock. Portable: no platform
-// headers.
+// The window-free part of the kernel's shell, whatever load it runs: its
+// argument check, the load loop and the time-out clock. The loads
+// themselves have a file each (sieve.h). Portable: no platform headers.
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -15,29 +14,13 @@
 
 namespace load {
 
-// Upper bound of the prime sieve: one pass works on SieveLimit + 1 flags.
-inline constexpr int SieveLimit = 200;
-
 // The run's duration in minutes from the kernel's arguments (without the
 // program name): exactly one argument, every "-" in it removed, the rest a
 // whole number greater than 0. Anything else gives nothing: the kernel ends.
 std::optional<std::int32_t> DurationFromArguments(std::span<const std::string> arguments);
 
-// One sieve of Eratosthenes over 0..SieveLimit in a freshly allocated table;
-// afterwards exactly flag 1 and the flags of the primes are true.
-std::unique_ptr<bool[]> Sieve();
-
-// Whether a table of SieveLimit + 1 flags is what every pass must leave:
-// flag 1 and the flags of the 46 primes up to SieveLimit set, nothing else.
-bool IsSieveRight(std::span<const bool, SieveLimit + 1> flags);
-
-// One pass of the load: a sieve, then the check of the table it left in
-// memory. False when the table is wrong. Neither the sieve nor the check can
-// be worked out by the compiler ahead of time: every pass computes and reads.
-bool CheckedSievePass();
-
-// The load loop: runs `step` (a checked pass and whatever else a round of the
-// loop does; false when its pass was wrong) until `over` says the run's time
+// The load loop: runs `step` (a checked pass of the load and whatever else a
+// round of the loop does; false when its pass was wrong) until `over` says the run's time
 // is up, or until a pass goes wrong, which ends the loop at once.
 template <typename Step, typename Over>
 kernel::ExitCode RunPasses(Step step, Over over) {

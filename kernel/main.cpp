@@ -5,6 +5,7 @@
 
 #include "application.h"
 #include "power.h"
+#include "sieve.h"
 #include "text.h"
 
 namespace {

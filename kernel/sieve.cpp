@@ -1,10 +1,8 @@
-#include "load.h"
+#include "sieve.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-
-#include "Utils.h"
 
 namespace load {
 
@@ -37,15 +35,6 @@ static_assert(std::count(kPrimeTable.begin(), kPrimeTable.end(), true) == 47,
               "flag 1 and the 46 primes up to 200");
 
 }  // namespace
-
-std::optional<std::int32_t> DurationFromArguments(std::span<const std::string> arguments) {
-  if (arguments.size() != 1) return std::nullopt;
-  std::string text = arguments.front();
-  std::erase(text, '-');
-  const auto minutes = utils::ParseInteger(text);
-  if (!minutes || *minutes <= 0) return std::nullopt;
-  return minutes;
-}
 
 std::unique_ptr<bool[]> Sieve() {
   constexpr std::size_t kLimit = SieveLimit;

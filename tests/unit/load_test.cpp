@@ -1,4 +1,5 @@
 #include "load.h"
+#include "sieve.h"
 
 #include <gtest/gtest.h>
 

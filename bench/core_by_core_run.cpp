@@ -41,9 +41,8 @@ int main() {
                                       {L"calorix3.exe", L"vorlak1.exe", L"vorlak2.exe"});
   const std::wstring kernel = folder.Path() + L"vorlak1.exe";
   const bool twoCores = harness::CoreCpus().size() >= 2;
-  auto launcher =
-      bench::OpenLauncher(folder, std::wstring(twoCores ? L"/kerne:0,1" : L"/kerne:0,0") +
-                                      L" /minuten:1");
+  auto launcher = bench::OpenLauncher(
+      folder, std::wstring(twoCores ? L"/kerne:0,1" : L"/kerne:0,0") + L" /minuten:1");
   if (!launcher) return 1;
   const HANDLE process = launcher->process.Handle();
   const auto started = Clock::now();
@@ -77,13 +76,14 @@ int main() {
     std::this_thread::sleep_for(milliseconds(5));
   }
 
-  std::printf("Core by core: %s, a minute each\n", twoCores ? "core 0, then core 1" : "core 0 twice");
+  std::printf("Core by core: %s, a minute each\n",
+              twoCores ? "core 0, then core 1" : "core 0 twice");
   std::printf("  kernels seen: %zu, at most %zu at once\n", order.size(), mostAtOnce);
   for (std::size_t i = 0; i < order.size(); ++i) {
     const Seen& seen = kernels.at(order[i]);
     if (seen.early && seen.late && seen.late->first > seen.early->first) {
-      const double share = (seen.late->second - seen.early->second) /
-                           Seconds(seen.late->first - seen.early->first);
+      const double share =
+          (seen.late->second - seen.early->second) / Seconds(seen.late->first - seen.early->first);
       std::printf("  core %zu: ran %.2f s, %.1f %% of its CPU\n", i,
                   Seconds(seen.last - seen.first), 100.0 * share);
     }

@@ -17,8 +17,8 @@
 
 #include "application.h"
 #include "load.h"
-#include "sieve.h"
 #include "main.h"
+#include "sieve.h"
 
 namespace {
 

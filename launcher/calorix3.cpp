@@ -14,7 +14,7 @@
 #include "log_file.h"
 #include "main.h"
 #include "options.h"
-#include "processors.h"
+#include "processors_win32.h"
 #include "text.h"
 #include "texts.h"
 

@@ -12,7 +12,7 @@
 #include "button.h"
 #include "combo_box.h"
 #include "form.h"
-#include "handle.h"
+#include "kernel_processes.h"
 #include "layout.h"
 #include "load_run.h"
 #include "log_file.h"
@@ -20,28 +20,11 @@
 #include "panel.h"
 #include "picture.h"
 #include "processors.h"
-#include "run_record.h"
-#include "run_record_file.h"
+#include "run_books.h"
 #include "slider_edit.h"
 #include "status_bar.h"
 #include "taskbar_button.h"
 #include "timer.h"
-
-// A kernel process as the launcher knows it: the start-up settings handed
-// to process creation (the defaults) and the record that creation fills in.
-struct KernelRecord {
-  STARTUPINFOW startup = DefaultStartup();
-  ui::UniqueKernelHandle process;
-  ui::UniqueKernelHandle thread;
-  DWORD processId = 0;
-  DWORD threadId = 0;
-
-  static STARTUPINFOW DefaultStartup() {
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    return startup;
-  }
-};
 
 // The run's handlers (btn_startClick, TimerTimer, btn_stopClick, FormSuspend,
 // FormResume) and their fields TimeUp and StartTick come from
@@ -92,16 +75,11 @@ class TMainForm : public ui::Form, private run::RunHost, public run::LoadRunHand
   // The run's progress on the program's taskbar button.
   ui::TaskbarButton Taskbar;
 
-  // The kernels of the latest runs that started them: kernel 1, kernel 2
-  // (also of the core under test, core by core), and kernels 3, 4, ... of a
-  // run on every CPU.
-  KernelRecord KernelInfo1;
-  KernelRecord KernelInfo2;
-  std::vector<KernelRecord> FurtherKernelInfo;
-  // The kernels bound to a CPU (on every CPU, core by core) belong to this
-  // job, which ends them when its last handle closes: when the launcher
-  // ends, however it ends.
-  ui::UniqueKernelHandle BoundKernelJob;
+  // The kernel processes of the runs.
+  KernelProcesses Kernels;
+  // The log, the record of the run in progress and those of runs that
+  // never ended.
+  RunBooks Books;
 
  private:
   // run::RunHost
@@ -133,23 +111,12 @@ class TMainForm : public ui::Form, private run::RunHost, public run::LoadRunHand
 
   // Sets the controls as the command line asks.
   void ApplyOptions();
-  // The runs that did not end: logged, and unattended forgotten at once.
-  void TakeInterruptedRuns();
-  // Each run that did not end in a message box of its own; then forgotten.
-  void ReportInterruptedRuns();
-  // Writes the record of the run in progress, if the launcher keeps one.
-  void WriteRunRecord();
   // The way to load changed, or the second-CPU box: the list's first entry,
   // the second-CPU box and the list's hint follow.
   void ModeChanged();
   [[nodiscard]] run::LoadMode ChosenMode() const;
   [[nodiscard]] std::wstring ModeHint() const;
 
-  KernelRecord& RecordOf(run::Kernel kernel);
-  // Creates the process of a kernel from the launcher's folder into `record`.
-  static std::optional<run::StartError> CreateKernel(KernelRecord& record,
-                                                     std::wstring_view kernelFile,
-                                                     std::int32_t minutes, DWORD flags);
   // The layout at `dpi` for this PC's texts.
   [[nodiscard]] layout::MainWindow LayoutAt(int dpi) const;
   // The layout at the form's DPI, with the client area sized for it, so
@@ -159,13 +126,5 @@ class TMainForm : public ui::Form, private run::RunHost, public run::LoadRunHand
   void ApplyLayout();
 
   const options::Options options_;
-  const std::optional<LogFile> log_;
-  // The log's line of the run going on, without its end yet.
-  runlog::Entry logEntry_;
-  // The record of the run going on, and its file; none where it cannot be kept.
-  runrecord::Record record_;
-  std::optional<RunRecordFile> recordFile_;
-  // Runs that did not end, found at start, yet to be shown.
-  std::vector<InterruptedRun> interrupted_;
   bool closing_ = false;
 };

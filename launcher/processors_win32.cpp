@@ -1,10 +1,10 @@
 // This PC's processor groups and cores, as Windows describes them.
 
+#include "processors_win32.h"
+
 #include <windows.h>
 
 #include <vector>
-
-#include "processors.h"
 
 namespace processors {
 

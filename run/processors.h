@@ -3,8 +3,7 @@
 // The logical CPUs of a PC, numbered as Task Manager and Resource Monitor
 // number them ("CPU 0", "CPU 1", ...), each with the physical core it
 // belongs to. A run on every CPU binds one kernel to each. Portable: no
-// platform headers; the description of the PC comes from Windows
-// (processors_win32.cpp).
+// platform headers; the launcher asks Windows for the description of the PC.
 
 #include <cstdint>
 #include <optional>
@@ -52,8 +51,5 @@ struct PhysicalCore {
 // CPU, where Windows did not say) counts as a core of its own, numbered
 // after the others, and carries that number as its core.
 std::vector<PhysicalCore> PhysicalCores(const Machine& machine);
-
-// This PC, as Windows describes it (Windows only).
-Machine ThisMachine();
 
 }  // namespace processors

@@ -1,0 +1,67 @@
+#pragma once
+
+// The kernel processes of the launcher's runs: started from the launcher's
+// own folder, bound to a CPU where the run asks for it, watched and ended.
+
+#include <windows.h>
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "handle.h"
+#include "processors.h"
+#include "run_failure.h"
+#include "run_plan.h"
+
+// A kernel process as the launcher knows it: the start-up settings handed
+// to process creation (the defaults) and the record that creation fills in.
+struct KernelRecord {
+  STARTUPINFOW startup = DefaultStartup();
+  ui::UniqueKernelHandle process;
+  ui::UniqueKernelHandle thread;
+  DWORD processId = 0;
+  DWORD threadId = 0;
+
+  static STARTUPINFOW DefaultStartup() {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    return startup;
+  }
+};
+
+class KernelProcesses {
+ public:
+  // Starts `kernel` from `file`; Windows places it, and it runs on to its
+  // own time-out whatever becomes of the launcher. Says why when it cannot.
+  std::optional<run::StartError> Start(run::Kernel kernel, std::wstring_view file,
+                                       std::int32_t minutes);
+  // Starts `kernel` from `file`, in the job and bound to `cpu` before it
+  // runs its first instruction. Says why when it cannot.
+  std::optional<run::StartError> StartOn(run::Kernel kernel, std::wstring_view file,
+                                         const processors::LogicalCpu& cpu, std::int32_t minutes);
+  // Ends a kernel and returns once it has ended (at most after a second).
+  void Terminate(run::Kernel kernel);
+  // The exit code of a kernel that has ended; nothing while it runs.
+  std::optional<std::uint32_t> ExitCode(run::Kernel kernel);
+  // The CPU time of the kernel's thread so far, in ms.
+  std::optional<std::uint64_t> CpuTimeMs(run::Kernel kernel);
+
+  // The kernels of the latest runs that started them: kernel 1, kernel 2
+  // (also of the core under test, core by core), and kernels 3, 4, ... of a
+  // run on every CPU.
+  KernelRecord KernelInfo1;
+  KernelRecord KernelInfo2;
+  std::vector<KernelRecord> FurtherKernelInfo;
+  // The kernels bound to a CPU (on every CPU, core by core) belong to this
+  // job, which ends them when its last handle closes: when the launcher
+  // ends, however it ends.
+  ui::UniqueKernelHandle BoundKernelJob;
+
+ private:
+  KernelRecord& RecordOf(run::Kernel kernel);
+  // Creates the process of a kernel from the launcher's folder into `record`.
+  static std::optional<run::StartError> Create(KernelRecord& record, std::wstring_view kernelFile,
+                                               std::int32_t minutes, DWORD flags);
+};

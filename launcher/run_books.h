@@ -1,0 +1,59 @@
+#pragma once
+
+// The books the launcher keeps of its runs: the log that /protokoll asks
+// for, the record of the run in progress (so that a run cut off is reported
+// at the next start), the records of runs that never ended, and the run's
+// progress on the taskbar button.
+
+#include <windows.h>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "load_run.h"
+#include "log_file.h"
+#include "run_log.h"
+#include "run_record.h"
+#include "run_record_file.h"
+#include "taskbar_button.h"
+
+class RunBooks {
+ public:
+  explicit RunBooks(std::optional<LogFile> log) : log_(std::move(log)) {}
+
+  // Finds the runs that never ended and logs them. Unattended, nobody may be
+  // there to close a message box: with a log they are forgotten at once,
+  // without one they wait for a start with a window.
+  void TakeInterruptedRuns(bool unattended);
+  [[nodiscard]] bool HasInterruptedRuns() const { return !interrupted_.empty(); }
+  // Each run that never ended in a message box of its own, owned by
+  // `owner`; then forgotten.
+  void ReportInterruptedRuns(HWND owner);
+
+  // A run began: its record is written.
+  void RunStarted(const run::RunShape& shape);
+  // Core by core: a core's test began.
+  void CoreBegan(std::uint32_t core, const std::vector<std::uint32_t>& cpus, std::uint32_t sinceMs);
+  // The run goes on `elapsedMs` into it: its record follows now and then.
+  void RunSeen(std::uint32_t elapsedMs);
+  // The run ended and the launcher saw it: its record goes and its line is
+  // logged.
+  void RunEnded(const run::RunEnd& end);
+
+ private:
+  // Writes the record of the run in progress, if the launcher keeps one.
+  void WriteRunRecord();
+
+  const std::optional<LogFile> log_;
+  // The log's line of the run going on, without its end yet.
+  runlog::Entry logEntry_;
+  // The record of the run going on, and its file; none where it cannot be kept.
+  runrecord::Record record_;
+  std::optional<RunRecordFile> recordFile_;
+  // Runs that did not end, found at start, yet to be shown.
+  std::vector<InterruptedRun> interrupted_;
+};
+
+// Shows a run's progress on the taskbar button.
+void ShowProgress(ui::TaskbarButton& taskbar, const run::Progress& progress);

@@ -10,8 +10,10 @@ namespace kernel {
 enum class ExitCode : std::uint32_t {
   TimeUp = 0,       // it loaded for its whole time, and every pass was right
   Aborted = 1,      // the launcher ended it (Abbruch, or a failed run)
-  Refused = 2,      // its command line was not one duration in minutes
-  WrongResult = 3,  // a pass computed a wrong table: the processor erred under load
+  Refused = 2,      // its command line was not what it takes
+  WrongResult = 3,  // a pass computed a wrong result: the processor erred under load
+  // The vector kernel was asked for a set that this CPU, or Windows, cannot run.
+  SetNotSupported = 4,
 };
 
 }  // namespace kernel

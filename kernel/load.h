@@ -1,13 +1,15 @@
 #pragma once
 
-// The window-free part of the kernel's shell, whatever load it runs: its
-// argument check, the load loop and the time-out clock. The loads
-// themselves have a file each (sieve.h). Portable: no platform headers.
+// The window-free part of the kernel's shell, whatever load it runs: the
+// duration check, what the shell asks of a load, the load loop and the
+// time-out clock. The loads themselves have a file each (sieve.h,
+// vector.h). Portable: no platform headers.
 
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+#include <variant>
 
 #include "KernelExitCode.h"
 #include "Ticks.h"
@@ -18,6 +20,19 @@ namespace load {
 // program name): exactly one argument, every "-" in it removed, the rest a
 // whole number greater than 0. Anything else gives nothing: the kernel ends.
 std::optional<std::int32_t> DurationFromArguments(std::span<const std::string> arguments);
+
+// A load as the kernel's shell runs it: the arguments it takes, and one
+// checked pass of its work.
+class Load {
+ public:
+  virtual ~Load() = default;
+  // The minutes the kernel's arguments (without the program name) ask
+  // for, or the exit code that refuses them.
+  virtual std::variant<std::int32_t, kernel::ExitCode> Accept(
+      std::span<const std::string> arguments) = 0;
+  // One pass of the work, checked: false when it computed a wrong result.
+  virtual bool Pass() = 0;
+};
 
 // The load loop: runs `step` (a checked pass of the load and whatever else a
 // round of the loop does; false when its pass was wrong) until `over` says the run's time

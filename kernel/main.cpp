@@ -1,11 +1,11 @@
 #include "main.h"
 
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "application.h"
 #include "power.h"
-#include "sieve.h"
 #include "text.h"
 
 namespace {
@@ -20,7 +20,8 @@ ui::FormArgs KernelFormArgs() {
 
 }  // namespace
 
-TMainForm::TMainForm() : ui::Form(KernelFormArgs()), Timer(*this, TimerIntervalMs) {
+TMainForm::TMainForm(load::Load& load)
+    : ui::Form(KernelFormArgs()), Timer(*this, TimerIntervalMs), load_(load) {
   Timer.OnTimer = [this] { TimerTimer(); };
   Timer.SetEnabled(true);
   OnCreate = [this] { FormCreate(); };
@@ -30,12 +31,12 @@ void TMainForm::FormCreate() {
   auto& app = ui::Application::Instance();
   std::vector<std::string> arguments;
   for (const auto& argument : app.Arguments()) arguments.push_back(ui::Narrow(argument));
-  const auto minutes = load::DurationFromArguments(arguments);
-  if (!minutes) {
-    app.Terminate(static_cast<int>(kernel::ExitCode::Refused));
+  const auto accepted = load_.Accept(arguments);
+  if (const auto* refused = std::get_if<kernel::ExitCode>(&accepted)) {
+    app.Terminate(static_cast<int>(*refused));
     return;
   }
-  Minutes = *minutes;
+  Minutes = std::get<std::int32_t>(accepted);
   RunLoad();
 }
 
@@ -60,11 +61,22 @@ bool TMainForm::LoadStep() {
   return true;
 }
 
-bool TMainForm::SievePass() { return load::CheckedSievePass(); }
+bool TMainForm::SievePass() { return load_.Pass(); }
 
 void TMainForm::TimerTimer() {
   if (!clock_) return;
   if (ticks::IsPast(clock_->Advance(::GetTickCount()), Minutes)) {
     ui::Application::Instance().Terminate(static_cast<int>(kernel::ExitCode::TimeUp));
   }
+}
+
+int RunKernelProgram(load::Load& load) {
+  auto& app = ui::Application::Instance();
+  app.Initialize();
+  app.SetTitle(L"Quintarel-Calorix III Kernel");
+  app.CreateForm<TMainForm>(load);  // runs the whole load
+  app.ShowMainForm = false;
+  // Termination was asked for on every way out of the load, with the exit
+  // code that tells the launcher how the load ended.
+  return app.Run();
 }

@@ -68,4 +68,11 @@ bool CheckedSievePass() {
   return IsSieveRight(std::span<const bool, SieveLimit + 1>(table.get(), SieveLimit + 1));
 }
 
+std::variant<std::int32_t, kernel::ExitCode> SieveLoad::Accept(
+    std::span<const std::string> arguments) {
+  const auto minutes = DurationFromArguments(arguments);
+  if (!minutes) return kernel::ExitCode::Refused;
+  return *minutes;
+}
+
 }  // namespace load

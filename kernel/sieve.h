@@ -8,6 +8,8 @@
 #include <memory>
 #include <span>
 
+#include "load.h"
+
 namespace load {
 
 // Upper bound of the prime sieve: one pass works on SieveLimit + 1 flags.
@@ -25,5 +27,14 @@ bool IsSieveRight(std::span<const bool, SieveLimit + 1> flags);
 // memory. False when the table is wrong. Neither the sieve nor the check can
 // be worked out by the compiler ahead of time: every pass computes and reads.
 bool CheckedSievePass();
+
+// The sieve as the kernel's shell runs it: vorlak1.exe and vorlak2.exe take
+// their one argument, the duration.
+class SieveLoad : public Load {
+ public:
+  std::variant<std::int32_t, kernel::ExitCode> Accept(
+      std::span<const std::string> arguments) override;
+  bool Pass() override { return CheckedSievePass(); }
+};
 
 }  // namespace load

@@ -3,17 +3,11 @@
 
 #include <windows.h>
 
-#include "application.h"
 #include "main.h"
+#include "sieve.h"
 
 int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*commandLine*/,
                     int /*show*/) {
-  auto& app = ui::Application::Instance();
-  app.Initialize();
-  app.SetTitle(L"Quintarel-Calorix III Kernel");
-  app.CreateForm<TMainForm>();  // runs the whole load
-  app.ShowMainForm = false;
-  // Termination was asked for on every way out of the load, with the exit
-  // code that tells the launcher how the load ended.
-  return app.Run();
+  load::SieveLoad sieve;
+  return RunKernelProgram(sieve);
 }

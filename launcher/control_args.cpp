@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "dpi.h"
 #include "dpi_scale.h"
@@ -17,26 +18,63 @@ std::wstring WebSiteUrl() { return std::wstring(L"https://") + texts::kWebSiteDo
 
 std::wstring LogoHint() { return std::wstring(texts::kLogoHintPrefix) + texts::kWebSiteDomain; }
 
-std::wstring AllCpusHint(const processors::Machine& machine) {
-  const auto count = processors::EveryLogicalCpu(machine).size();
-  return texts::kAllCpusHintPrefix + std::to_wstring(count) + texts::kAllCpusHintSuffix;
+namespace {
+
+constexpr int kWaysOfALoad = 3;  // run::LoadMode's
+
+}  // namespace
+
+Way WayAt(int index) {
+  return {static_cast<run::LoadMode>(index % kWaysOfALoad), index >= kWaysOfALoad};
 }
 
-std::wstring CoreByCoreHint(const processors::Machine& machine) {
-  const auto count = processors::PhysicalCores(machine).size();
-  return texts::kCoreByCoreHintPrefix + std::to_wstring(count) + texts::kCoreByCoreHintSuffix;
+int IndexOf(Way way) { return static_cast<int>(way.mode) + (way.vector ? kWaysOfALoad : 0); }
+
+std::wstring WayEntry(Way way, bool dual, vectorset::Set set) {
+  std::wstring entry;
+  switch (way.mode) {
+    case run::LoadMode::OneOrTwo:
+      entry = dual ? texts::kTwoCpusEntry : texts::kOneCpuEntry;
+      break;
+    case run::LoadMode::EveryCpu:
+      entry = texts::kAllCpusEntry;
+      break;
+    case run::LoadMode::CoreByCore:
+      entry = texts::kCoreByCoreEntry;
+      break;
+  }
+  if (way.vector) entry += texts::kVectorEntrySeparator + std::wstring(vectorset::DisplayName(set));
+  return entry;
 }
 
-const wchar_t* OneOrTwoEntry(bool dual) {
-  return dual ? texts::kTwoCpusEntry : texts::kOneCpuEntry;
+std::wstring WayHint(Way way, bool dual, const processors::Machine& machine) {
+  const auto cpus = std::to_wstring(processors::EveryLogicalCpu(machine).size());
+  const auto cores = std::to_wstring(processors::PhysicalCores(machine).size());
+  switch (way.mode) {
+    case run::LoadMode::OneOrTwo:
+      if (way.vector) return dual ? texts::kTwoCpusVectorHint : texts::kOneCpuVectorHint;
+      return dual ? texts::kTwoCpusHint : texts::kOneCpuHint;
+    case run::LoadMode::EveryCpu:
+      if (way.vector)
+        return texts::kAllCpusVectorHintPrefix + cpus + texts::kAllCpusVectorHintSuffix;
+      return texts::kAllCpusHintPrefix + cpus + texts::kAllCpusHintSuffix;
+    case run::LoadMode::CoreByCore:
+      if (way.vector) {
+        return texts::kCoreByCoreVectorHintPrefix + cores + texts::kCoreByCoreVectorHintSuffix;
+      }
+      return texts::kCoreByCoreHintPrefix + cores + texts::kCoreByCoreHintSuffix;
+  }
+  return {};
 }
 
-// The list's entries, in the order of run::LoadMode.
-ui::ComboBoxArgs ModeArgs(const layout::MainWindow& layout) {
+ui::ComboBoxArgs ModeArgs(const layout::MainWindow& layout, vectorset::Set set) {
   ui::ComboBoxArgs args;
   args.bounds = layout.mode;
-  args.items = {texts::kOneCpuEntry, texts::kAllCpusEntry, texts::kCoreByCoreEntry};
-  args.selected = static_cast<int>(run::LoadMode::OneOrTwo);
+  args.droppedWidth = DroppedModeWidth(layout.dpi, set);
+  for (int index = 0; index < kWayCount; ++index) {
+    args.items.push_back(WayEntry(WayAt(index), false, set));
+  }
+  args.selected = IndexOf({});
   args.hint = texts::kOneCpuHint;
   return args;
 }
@@ -129,19 +167,70 @@ ui::StatusBarArgs StatusBarArgs(const layout::MainWindow& layout) {
   return args;
 }
 
-layout::TextNeeds MeasureTexts(int dpi, const processors::Machine& machine) {
-  const ui::ScreenDc screen;
-  const ui::UniqueFont font = ui::CreateFontAt(MainFormArgs().font, dpi);
-  const ui::SelectedObject selected(screen.get(), font.get());
-  const auto extent = [&](std::wstring_view text) {
+namespace {
+
+// Texts measured in the form's font at a DPI.
+class TextMeasure {
+ public:
+  explicit TextMeasure(int dpi)
+      : font_(ui::CreateFontAt(MainFormArgs().font, dpi)), selected_(screen_.get(), font_.get()) {}
+
+  SIZE Extent(std::wstring_view text) const {
     SIZE size{};
-    ::GetTextExtentPoint32W(screen.get(), text.data(), static_cast<int>(text.size()), &size);
+    ::GetTextExtentPoint32W(screen_.get(), text.data(), static_cast<int>(text.size()), &size);
     return size;
-  };
-  const auto widest = [&](std::initializer_list<std::wstring_view> texts) {
+  }
+  template <typename Texts>
+  int Widest(const Texts& texts) const {
     LONG width = 0;
-    for (const auto text : texts) width = std::max(width, extent(text).cx);
+    for (const auto& text : texts) width = std::max(width, Extent(text).cx);
     return static_cast<int>(width);
+  }
+  int Widest(std::initializer_list<std::wstring_view> texts) const {
+    return Widest<std::initializer_list<std::wstring_view>>(texts);
+  }
+
+ private:
+  const ui::ScreenDc screen_;
+  const ui::UniqueFont font_;
+  const ui::SelectedObject selected_;
+};
+
+// Every entry the list can show, with the box ticked or not.
+std::vector<std::wstring> EveryWayEntry(vectorset::Set set) {
+  std::vector<std::wstring> entries;
+  for (int index = 0; index < kWayCount; ++index) {
+    for (const bool dual : {false, true}) entries.push_back(WayEntry(WayAt(index), dual, set));
+  }
+  return entries;
+}
+
+// Every hint of the list, with the box ticked or not.
+std::vector<std::wstring> EveryWayHint(const processors::Machine& machine) {
+  std::vector<std::wstring> hints;
+  for (int index = 0; index < kWayCount; ++index) {
+    for (const bool dual : {false, true}) hints.push_back(WayHint(WayAt(index), dual, machine));
+  }
+  return hints;
+}
+
+// Room for a list entry's text: the list's button and the room the system
+// keeps around the text.
+int ListEntryRoom(int dpi) {
+  return ui::SystemMetricAt(SM_CXVSCROLL, dpi) + 2 * ui::ScaleForDpi(layout::kListTextMargin, dpi);
+}
+
+}  // namespace
+
+int DroppedModeWidth(int dpi, vectorset::Set set) {
+  return TextMeasure(dpi).Widest(EveryWayEntry(set)) + ListEntryRoom(dpi);
+}
+
+layout::TextNeeds MeasureTexts(int dpi, const processors::Machine& machine, vectorset::Set set) {
+  const TextMeasure measure(dpi);
+  const auto extent = [&](std::wstring_view text) { return measure.Extent(text); };
+  const auto widest = [&](std::initializer_list<std::wstring_view> texts) {
+    return measure.Widest(texts);
   };
   layout::TextNeeds needs;
   // The check box's caption starts a gap to the right of its box.
@@ -152,10 +241,7 @@ layout::TextNeeds MeasureTexts(int dpi, const processors::Machine& machine) {
                 std::max<int>(box, dual.cy)};
   // The list's widest entry, with its drop-down button and the room the
   // system keeps around the text; its height is the system's.
-  needs.mode.width = widest({texts::kOneCpuEntry, texts::kTwoCpusEntry, texts::kAllCpusEntry,
-                             texts::kCoreByCoreEntry}) +
-                     ui::SystemMetricAt(SM_CXVSCROLL, dpi) +
-                     2 * ui::ScaleForDpi(layout::kListTextMargin, dpi);
+  needs.mode.width = measure.Widest(EveryWayEntry(set)) + ListEntryRoom(dpi);
   const int buttonMargins = 2 * ui::ScaleForDpi(layout::kButtonTextMargin, dpi);
   for (auto [need, caption] : {std::pair{&needs.start, texts::kStartCaption},
                                std::pair{&needs.stop, texts::kStopCaption}}) {
@@ -163,12 +249,11 @@ layout::TextNeeds MeasureTexts(int dpi, const processors::Machine& machine) {
     *need = {size.cx + buttonMargins, size.cy + buttonMargins / 2};
   }
   const int panelMargins = 2 * ui::ScaleForDpi(layout::kPanelTextMargin, dpi);
-  const std::wstring allCpusHint = AllCpusHint(machine);
+  const std::wstring allCpusHint = WayHint({run::LoadMode::EveryCpu, false}, false, machine);
   needs.hintPanel = panelMargins + widest({texts::kSliderHint, texts::kDualHint, allCpusHint,
                                            texts::kStartHint, texts::kStopHint, LogoHint()});
-  needs.widestHint = std::max(
-      needs.hintPanel,
-      panelMargins + widest({texts::kOneCpuHint, texts::kTwoCpusHint, CoreByCoreHint(machine)}));
+  needs.widestHint =
+      std::max(needs.hintPanel, panelMargins + measure.Widest(EveryWayHint(machine)));
   // The widest countdown is that of the first second of an hour's run, on
   // the last core in a run core by core.
   const auto cores = static_cast<std::uint32_t>(processors::PhysicalCores(machine).size());

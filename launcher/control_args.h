@@ -6,12 +6,14 @@
 
 #include <string>
 
+#include "VectorSet.h"
 #include "combo_box.h"
 #include "form.h"
 #include "layout.h"
 #include "panel.h"
 #include "picture.h"
 #include "processors.h"
+#include "run_plan.h"
 #include "slider_edit.h"
 #include "status_bar.h"
 
@@ -21,26 +23,40 @@ namespace controls {
 std::wstring WebSiteUrl();
 std::wstring LogoHint();
 
-// "Alle N logischen CPUs auslasten", N counted over every processor group.
-std::wstring AllCpusHint(const processors::Machine& machine);
-// "Die N Kerne nacheinander, ...", N the physical cores.
-std::wstring CoreByCoreHint(const processors::Machine& machine);
-// The list's first entry: what Start loads with the second-CPU box as it is.
-const wchar_t* OneOrTwoEntry(bool dual);
+// The ways to load as the list offers them: the three ways with the sieve,
+// then the same three with the vector load.
+struct Way {
+  run::LoadMode mode = run::LoadMode::OneOrTwo;
+  bool vector = false;
+};
+inline constexpr int kWayCount = 6;
+Way WayAt(int index);
+int IndexOf(Way way);
+
+// A way's entry in the list: the first of each group says what Start loads
+// with the second-CPU box as it is; the vector load's name the set this PC
+// gets ("Eine CPU, AVX-512").
+std::wstring WayEntry(Way way, bool dual, vectorset::Set set);
+// What a way does, for the status bar, with the counts of this PC's CPUs
+// and cores: "Alle 16 logischen CPUs auslasten", "Die 8 Kerne nacheinander, ...".
+std::wstring WayHint(Way way, bool dual, const processors::Machine& machine);
 
 // The logo's bitmap resource as drawn for 100, 150 and 200 %.
 const wchar_t* LogoResource(int percent);
 
 // The form as defined at 96 dpi, and each control at `layout`.
 ui::FormArgs MainFormArgs();
-ui::ComboBoxArgs ModeArgs(const layout::MainWindow& layout);
+ui::ComboBoxArgs ModeArgs(const layout::MainWindow& layout, vectorset::Set set);
 ui::SliderEditArgs SliderArgs(const layout::MainWindow& layout);
 ui::PanelArgs LogoPanelArgs(const layout::MainWindow& layout);
 ui::PictureArgs LogoArgs(const layout::MainWindow& layout);
 ui::StatusBarArgs StatusBarArgs(const layout::MainWindow& layout);
 
 // What the window's texts need at `dpi`, in the fonts of that DPI, with the
-// counts of this PC's processors in them.
-layout::TextNeeds MeasureTexts(int dpi, const processors::Machine& machine);
+// counts of this PC's processors and its vector set in them.
+layout::TextNeeds MeasureTexts(int dpi, const processors::Machine& machine, vectorset::Set set);
+// How wide the way-to-load list's dropped part must be at `dpi` for its
+// longest entry.
+int DroppedModeWidth(int dpi, vectorset::Set set);
 
 }  // namespace controls

@@ -38,7 +38,7 @@ KernelRecord& KernelProcesses::RecordOf(run::Kernel kernel) {
 }
 
 std::optional<run::StartError> KernelProcesses::Create(KernelRecord& record,
-                                                       std::wstring_view kernelFile,
+                                                       const run::PlannedKernel& kernel,
                                                        std::int32_t minutes, DWORD flags) {
   // A new record first: if the start fails, nothing of an earlier run is
   // left in it for Abbruch to terminate.
@@ -46,8 +46,8 @@ std::optional<run::StartError> KernelProcesses::Create(KernelRecord& record,
   // Only the launcher's own folder, by full path as the application name:
   // never a search of the path or the current directory.
   const std::wstring path =
-      run::DirectoryOf(ui::Application::Instance().ExeName()) + std::wstring(kernelFile);
-  std::wstring commandLine = run::KernelCommandLine(path, minutes);
+      run::DirectoryOf(ui::Application::Instance().ExeName()) + std::wstring(kernel.file);
+  std::wstring commandLine = run::KernelCommandLine(path, minutes, kernel.set);
   PROCESS_INFORMATION created{};
   if (::CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
                        NORMAL_PRIORITY_CLASS | flags, nullptr, nullptr, &record.startup,
@@ -61,14 +61,14 @@ std::optional<run::StartError> KernelProcesses::Create(KernelRecord& record,
   return std::nullopt;
 }
 
-std::optional<run::StartError> KernelProcesses::Start(run::Kernel kernel, std::wstring_view file,
+std::optional<run::StartError> KernelProcesses::Start(const run::PlannedKernel& kernel,
                                                       std::int32_t minutes) {
-  return Create(RecordOf(kernel), file, minutes, 0);
+  if (kernel.cpu) return StartBound(kernel, minutes);
+  return Create(RecordOf(kernel.kernel), kernel, minutes, 0);
 }
 
-std::optional<run::StartError> KernelProcesses::StartOn(run::Kernel kernel, std::wstring_view file,
-                                                        const processors::LogicalCpu& cpu,
-                                                        std::int32_t minutes) {
+std::optional<run::StartError> KernelProcesses::StartBound(const run::PlannedKernel& kernel,
+                                                           std::int32_t minutes) {
   if (!BoundKernelJob) {
     ui::UniqueKernelHandle job(::CreateJobObjectW(nullptr, nullptr));
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
@@ -79,15 +79,15 @@ std::optional<run::StartError> KernelProcesses::StartOn(run::Kernel kernel, std:
     }
     BoundKernelJob = std::move(job);
   }
-  KernelRecord& record = RecordOf(kernel);
+  KernelRecord& record = RecordOf(kernel.kernel);
   // Suspended: it runs no instruction before it is in the job and on its CPU.
-  if (auto error = Create(record, file, minutes, CREATE_SUSPENDED)) {
+  if (auto error = Create(record, kernel, minutes, CREATE_SUSPENDED)) {
     return error;
   }
   // The kernel loads on its first thread; bound to one CPU of any group.
   GROUP_AFFINITY affinity{};
-  affinity.Group = cpu.group;
-  affinity.Mask = KAFFINITY{1} << cpu.number;
+  affinity.Group = kernel.cpu->group;
+  affinity.Mask = KAFFINITY{1} << kernel.cpu->number;
   if (::AssignProcessToJobObject(BoundKernelJob.get(), record.process.get()) == FALSE ||
       ::SetThreadGroupAffinity(record.thread.get(), &affinity, nullptr) == FALSE ||
       ::ResumeThread(record.thread.get()) == static_cast<DWORD>(-1)) {

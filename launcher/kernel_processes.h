@@ -33,14 +33,11 @@ struct KernelRecord {
 
 class KernelProcesses {
  public:
-  // Starts `kernel` from `file`; Windows places it, and it runs on to its
-  // own time-out whatever becomes of the launcher. Says why when it cannot.
-  std::optional<run::StartError> Start(run::Kernel kernel, std::wstring_view file,
-                                       std::int32_t minutes);
-  // Starts `kernel` from `file`, in the job and bound to `cpu` before it
-  // runs its first instruction. Says why when it cannot.
-  std::optional<run::StartError> StartOn(run::Kernel kernel, std::wstring_view file,
-                                         const processors::LogicalCpu& cpu, std::int32_t minutes);
+  // Starts a kernel as planned, for `minutes`. With a CPU it is in the job
+  // and bound to the CPU before it runs its first instruction; without,
+  // Windows places it, and it runs on to its own time-out whatever becomes
+  // of the launcher. Says why when it cannot be started.
+  std::optional<run::StartError> Start(const run::PlannedKernel& kernel, std::int32_t minutes);
   // Ends a kernel and returns once it has ended (at most after a second).
   void Terminate(run::Kernel kernel);
   // The exit code of a kernel that has ended; nothing while it runs.
@@ -61,7 +58,10 @@ class KernelProcesses {
 
  private:
   KernelRecord& RecordOf(run::Kernel kernel);
+  // Starts `kernel`, bound to its CPU, in the job.
+  std::optional<run::StartError> StartBound(const run::PlannedKernel& kernel, std::int32_t minutes);
   // Creates the process of a kernel from the launcher's folder into `record`.
-  static std::optional<run::StartError> Create(KernelRecord& record, std::wstring_view kernelFile,
+  static std::optional<run::StartError> Create(KernelRecord& record,
+                                               const run::PlannedKernel& kernel,
                                                std::int32_t minutes, DWORD flags);
 };

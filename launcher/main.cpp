@@ -28,10 +28,13 @@ TMainForm::TMainForm(options::Options options, std::optional<LogFile> log)
     : ui::Form(controls::MainFormArgs()),
       run::LoadRunHandlers(static_cast<run::RunHost&>(*this)),
       machine_(processors::ThisMachine()),
+      vectorSet_(vectorset::Widest(vectorset::ReadCpu(),
+                                   options.vectorCap.value_or(vectorset::Set::Avx512))
+                     .value_or(vectorset::Set::Sse2)),
       layout_(SizedLayout()),
       SliderEdit(Handle(), controls::SliderArgs(layout_)),
       chk_dual(Handle(), {layout_.dual, texts::kDualCaption, texts::kDualHint, true}, Font()),
-      cmb_mode(Handle(), controls::ModeArgs(layout_), Font()),
+      cmb_mode(Handle(), controls::ModeArgs(layout_, vectorSet_), Font()),
       btn_start(Handle(), {layout_.start, texts::kStartCaption, texts::kStartHint, true}, Font()),
       btn_stop(Handle(), {layout_.stop, texts::kStopCaption, texts::kStopHint, false}, Font()),
       pnl_logo(Handle(), controls::LogoPanelArgs(layout_)),
@@ -80,7 +83,7 @@ TMainForm::TMainForm(options::Options options, std::optional<LogFile> log)
 }
 
 layout::MainWindow TMainForm::LayoutAt(int dpi) const {
-  return layout::MainWindowAt(dpi, controls::MeasureTexts(dpi, machine_));
+  return layout::MainWindowAt(dpi, controls::MeasureTexts(dpi, machine_, vectorSet_));
 }
 
 layout::MainWindow TMainForm::SizedLayout() {
@@ -97,6 +100,7 @@ void TMainForm::ApplyLayout() {
   SliderEdit.SetLayout(controls::SliderArgs(layout_));
   chk_dual.SetBounds(layout_.dual);
   cmb_mode.SetBounds(layout_.mode);
+  cmb_mode.SetDroppedWidth(controls::DroppedModeWidth(layout_.dpi, vectorSet_));
   btn_start.SetBounds(layout_.start);
   btn_stop.SetBounds(layout_.stop);
   StatusBar.SetGeometry(layout_.statusBar.height, {layout_.hintPanelWidth},
@@ -113,9 +117,10 @@ void TMainForm::FormCreate() {
 void TMainForm::ApplyOptions() {
   if (options_.minutes) SliderEdit.SetValue(*options_.minutes);
   chk_dual.SetChecked(options_.dual);
-  cmb_mode.SetSelected(static_cast<int>(options_.allCpus      ? run::LoadMode::EveryCpu
-                                        : options_.coreByCore ? run::LoadMode::CoreByCore
-                                                              : run::LoadMode::OneOrTwo));
+  cmb_mode.SetSelected(controls::IndexOf({options_.allCpus      ? run::LoadMode::EveryCpu
+                                          : options_.coreByCore ? run::LoadMode::CoreByCore
+                                                                : run::LoadMode::OneOrTwo,
+                                          options_.vector}));
   ModeChanged();
   // A timer's message comes once the window has painted.
   AutoStart.SetEnabled(options_.start || Books.HasInterruptedRuns());
@@ -140,31 +145,22 @@ void TMainForm::cmb_modeChange() {
 }
 
 void TMainForm::ModeChanged() {
-  // The list says what Start loads.
-  cmb_mode.SetItemText(static_cast<int>(run::LoadMode::OneOrTwo),
-                       controls::OneOrTwoEntry(chk_dual.Checked()));
+  // The list says what Start loads: one CPU or two, in each group.
+  for (const bool vector : {false, true}) {
+    const controls::Way oneOrTwo{run::LoadMode::OneOrTwo, vector};
+    cmb_mode.SetItemText(controls::IndexOf(oneOrTwo),
+                         controls::WayEntry(oneOrTwo, chk_dual.Checked(), vectorSet_));
+  }
   // Every CPU includes the second one; the second-CPU box keeps its tick
   // for when another way is chosen.
-  chk_dual.SetEnabled(ChosenMode() != run::LoadMode::EveryCpu);
-  cmb_mode.hint = ModeHint();
+  chk_dual.SetEnabled(ChosenWay().mode != run::LoadMode::EveryCpu);
+  cmb_mode.hint = controls::WayHint(ChosenWay(), chk_dual.Checked(), machine_);
   ui::Application::Instance().RefreshHint();
 }
 
-run::LoadMode TMainForm::ChosenMode() const {
+controls::Way TMainForm::ChosenWay() const {
   const int selected = cmb_mode.Selected();
-  return selected < 0 ? run::LoadMode::OneOrTwo : static_cast<run::LoadMode>(selected);
-}
-
-std::wstring TMainForm::ModeHint() const {
-  switch (ChosenMode()) {
-    case run::LoadMode::EveryCpu:
-      return controls::AllCpusHint(machine_);
-    case run::LoadMode::CoreByCore:
-      return controls::CoreByCoreHint(machine_);
-    case run::LoadMode::OneOrTwo:
-      break;
-  }
-  return chk_dual.Checked() ? texts::kTwoCpusHint : texts::kOneCpuHint;
+  return selected < 0 ? controls::Way{} : controls::WayAt(selected);
 }
 
 void TMainForm::logoClick() {
@@ -180,7 +176,12 @@ std::int32_t TMainForm::Minutes() { return SliderEdit.Value(); }
 
 bool TMainForm::DualChecked() { return chk_dual.Checked(); }
 
-run::LoadMode TMainForm::Mode() { return ChosenMode(); }
+run::LoadMode TMainForm::Mode() { return ChosenWay().mode; }
+
+std::optional<vectorset::Set> TMainForm::Vector() {
+  if (!ChosenWay().vector) return std::nullopt;
+  return vectorSet_;
+}
 
 std::vector<std::uint32_t> TMainForm::CoresToTest() { return options_.cores; }
 
@@ -192,7 +193,7 @@ void TMainForm::SetControlsRunning(bool running) {
   const HWND focus = ::GetFocus();
   btn_start.SetEnabled(!running);
   SliderEdit.SetEnabled(!running);
-  chk_dual.SetEnabled(!running && ChosenMode() != run::LoadMode::EveryCpu);
+  chk_dual.SetEnabled(!running && ChosenWay().mode != run::LoadMode::EveryCpu);
   cmb_mode.SetEnabled(!running);
   logo.SetEnabled(!running);
   btn_stop.SetEnabled(running);
@@ -205,14 +206,9 @@ void TMainForm::SetControlsRunning(bool running) {
 
 void TMainForm::SetTimerOn(bool on) { Timer.SetEnabled(on); }
 
-std::optional<run::StartError> TMainForm::StartKernel(run::Kernel kernel, std::int32_t minutes) {
-  return Kernels.Start(kernel, run::KernelFile(kernel), minutes);
-}
-
-std::optional<run::StartError> TMainForm::StartKernelOn(run::Kernel kernel, std::wstring_view file,
-                                                        const processors::LogicalCpu& cpu,
-                                                        std::int32_t minutes) {
-  return Kernels.StartOn(kernel, file, cpu, minutes);
+std::optional<run::StartError> TMainForm::StartKernel(const run::PlannedKernel& kernel,
+                                                      std::int32_t minutes) {
+  return Kernels.Start(kernel, minutes);
 }
 
 void TMainForm::SetKernelStarterOn(bool on) { KernelStarter.SetEnabled(on); }

@@ -11,6 +11,7 @@
 
 #include "button.h"
 #include "combo_box.h"
+#include "control_args.h"
 #include "form.h"
 #include "kernel_processes.h"
 #include "layout.h"
@@ -50,6 +51,9 @@ class TMainForm : public ui::Form, private run::RunHost, public run::LoadRunHand
   // This PC's processors, which the hints count; read before the layout
   // measures the hints.
   const processors::Machine machine_;
+  // The vector load's set: the widest this PC runs, no wider than /vektor
+  // asks; the list's entries name it.
+  const vectorset::Set vectorSet_;
   // Where the controls go at the form's DPI; made before them.
   layout::MainWindow layout_;
 
@@ -57,7 +61,8 @@ class TMainForm : public ui::Form, private run::RunHost, public run::LoadRunHand
   // The controls, declared (and so created) in tab order.
   ui::TSliderEdit SliderEdit;
   ui::CheckBox chk_dual;
-  // How to load: one or two CPUs, every CPU, or core by core (run::LoadMode).
+  // How to load: one or two CPUs, every CPU, or core by core (run::LoadMode),
+  // with the sieve or the vector load (controls::Way).
   ui::ComboBox cmb_mode;
   ui::Button btn_start;
   ui::Button btn_stop;
@@ -92,10 +97,9 @@ class TMainForm : public ui::Form, private run::RunHost, public run::LoadRunHand
   void ShowState(const std::wstring& text) override;
   void SetControlsRunning(bool running) override;
   void SetTimerOn(bool on) override;
-  std::optional<run::StartError> StartKernel(run::Kernel kernel, std::int32_t minutes) override;
-  std::optional<run::StartError> StartKernelOn(run::Kernel kernel, std::wstring_view file,
-                                               const processors::LogicalCpu& cpu,
-                                               std::int32_t minutes) override;
+  std::optional<vectorset::Set> Vector() override;
+  std::optional<run::StartError> StartKernel(const run::PlannedKernel& kernel,
+                                             std::int32_t minutes) override;
   void SetKernelStarterOn(bool on) override;
   void TerminateKernel(run::Kernel kernel) override;
   std::optional<std::uint32_t> KernelExitCode(run::Kernel kernel) override;
@@ -114,8 +118,7 @@ class TMainForm : public ui::Form, private run::RunHost, public run::LoadRunHand
   // The way to load changed, or the second-CPU box: the list's first entry,
   // the second-CPU box and the list's hint follow.
   void ModeChanged();
-  [[nodiscard]] run::LoadMode ChosenMode() const;
-  [[nodiscard]] std::wstring ModeHint() const;
+  [[nodiscard]] controls::Way ChosenWay() const;
 
   // The layout at `dpi` for this PC's texts.
   [[nodiscard]] layout::MainWindow LayoutAt(int dpi) const;

@@ -8,7 +8,7 @@ namespace options {
 
 namespace {
 
-enum class Name { Minutes, Dual, AllCpus, Cores, Start, Close, Log };
+enum class Name { Minutes, Dual, AllCpus, Cores, Vector, Start, Close, Log };
 
 struct Known {
   std::wstring_view name;  // in lower case
@@ -19,12 +19,24 @@ struct Known {
 constexpr std::array kKnown = {
     Known{L"minuten", Name::Minutes, true}, Known{L"ht", Name::Dual, false},
     Known{L"alle", Name::AllCpus, false},   Known{L"kerne", Name::Cores, true},
-    Known{L"start", Name::Start, false},    Known{L"beenden", Name::Close, false},
-    Known{L"protokoll", Name::Log, true},
+    Known{L"vektor", Name::Vector, true},   Known{L"start", Name::Start, false},
+    Known{L"beenden", Name::Close, false},  Known{L"protokoll", Name::Log, true},
 };
 
 constexpr std::wstring_view kAllOptions =
-    L"/minuten:N, /ht, /alle, /kerne, /kerne:N,N,…, /start, /beenden, /protokoll:DATEI und /?";
+    L"/minuten:N, /ht, /alle, /kerne, /kerne:N,N,…, /vektor, /vektor:SATZ, /start, /beenden, "
+    L"/protokoll:DATEI und /?";
+
+// The sets /vektor:SATZ names, as the user types them: "sse2, avx, avx2 und avx512".
+std::wstring SetList(const std::vector<vectorset::Set>& sets) {
+  std::wstring list;
+  for (std::size_t i = 0; i < sets.size(); ++i) {
+    if (i > 0) list += i + 1 == sets.size() ? L" und " : L", ";
+    const std::string_view name = vectorset::ArgumentName(sets[i]);
+    list += std::wstring(name.begin(), name.end());  // ASCII only
+  }
+  return list;
+}
 
 bool IsPrefix(wchar_t c) { return c == L'/' || c == L'-'; }
 
@@ -130,6 +142,19 @@ Refusal CoresWithAllCpus(const std::wstring& cores, const std::wstring& all) {
                            L" alle CPUs zugleich.");
 }
 
+Refusal NoSet(const std::wstring& written) {
+  return Refuse(written, written + L" braucht hinter dem Doppelpunkt den Befehlssatz, etwa " +
+                             written + L":avx2; ohne Doppelpunkt gilt der breiteste, den der PC " +
+                             L"kann.");
+}
+
+Refusal WrongSet(const std::wstring& written, const std::wstring& argument) {
+  return Refuse(written,
+                L"„" + argument + L"“: der Befehlssatz ist einer von " +
+                    SetList({std::begin(vectorset::kEverySet), std::end(vectorset::kEverySet)}) +
+                    L", etwa " + written + L":avx2.");
+}
+
 Refusal CloseWithoutStart(const std::wstring& written) {
   return Refuse(written, written + L" schließt das Fenster nach einem Lauf, den /start beginnt: " +
                              L"ohne /start gibt es keinen solchen Lauf.");
@@ -185,6 +210,14 @@ std::variant<Options, Refusal> Parse(const std::vector<std::wstring>& arguments)
           options.cores = std::move(*cores);
         }
         break;
+      case Name::Vector:
+        options.vector = true;
+        if (hasValue) {
+          if (value.empty()) return NoSet(written);
+          options.vectorCap = vectorset::FromArgument(std::wstring_view(value));
+          if (!options.vectorCap) return WrongSet(written, argument);
+        }
+        break;
       case Name::Start:
         options.start = true;
         break;
@@ -216,6 +249,15 @@ std::optional<Refusal> CheckCores(const Options& options, std::size_t coreCount)
   return std::nullopt;
 }
 
+std::optional<Refusal> CheckVector(const Options& options, const vectorset::CpuReadings& cpu) {
+  if (!options.vectorCap || vectorset::CanRun(cpu, *options.vectorCap)) return std::nullopt;
+  const std::string_view name = vectorset::ArgumentName(*options.vectorCap);
+  return Refuse(L"/vektor", L"/vektor:" + std::wstring(name.begin(), name.end()) +
+                                L": Diesen Befehlssatz kann dieser PC nicht ausführen (der "
+                                L"Prozessor oder Windows). Er kann " +
+                                SetList(vectorset::Runnable(cpu)) + L".");
+}
+
 Refusal LogFileRefused(const std::wstring& file, const std::wstring& systemMessage) {
   std::wstring message =
       L"/protokoll: Die Datei „" + file + L"“ lässt sich nicht zum Anhängen öffnen.";
@@ -230,6 +272,8 @@ std::wstring HelpText() {
          L"/alle\t„Alle CPUs“ wählen: jede logische CPU zugleich auslasten\n"
          L"/kerne\t„Kern für Kern“ wählen: alle Kerne nacheinander, jeden für die Dauer\n"
          L"/kerne:N,N,…\tnur diese Kerne, in dieser Reihenfolge (Kerne ab 0 gezählt)\n"
+         L"/vektor\tmit der Vektorlast (FMA auf den breitesten Vektoreinheiten)\n"
+         L"/vektor:SATZ\thöchstens dieser Befehlssatz: avx512, avx2, avx oder sse2\n"
          L"/start\tStart drücken, sobald das Fenster erscheint\n"
          L"/beenden\tdas Fenster nach dem Lauf schließen (nur mit /start)\n"
          L"/protokoll:DATEI\tje Lauf eine Zeile an DATEI anhängen\n"

@@ -11,6 +11,8 @@
 #include <variant>
 #include <vector>
 
+#include "VectorSet.h"
+
 namespace options {
 
 struct Options {
@@ -19,10 +21,12 @@ struct Options {
   bool allCpus = false;                 // /alle: "Alle CPUs"
   bool coreByCore = false;              // /kerne: "Kern für Kern"
   std::vector<std::uint32_t> cores;  // /kerne:3,5,0: these cores in this order; empty: every core
-  bool start = false;                // /start: Start is pressed once the window shows
-  bool close = false;                // /beenden: the window closes when the run has ended
-  std::optional<std::wstring> logFile;  // /protokoll:DATEI, as given
-  bool help = false;                    // /?
+  bool vector = false;               // /vektor: the way chosen, with the vector load
+  std::optional<vectorset::Set> vectorCap;  // /vektor:avx2: no wider set than this
+  bool start = false;                       // /start: Start is pressed once the window shows
+  bool close = false;                       // /beenden: the window closes when the run has ended
+  std::optional<std::wstring> logFile;      // /protokoll:DATEI, as given
+  bool help = false;                        // /?
 
   // Nobody needs to be at the window: no message box waits for a click.
   [[nodiscard]] bool Unattended() const { return close; }
@@ -44,6 +48,10 @@ std::variant<Options, Refusal> Parse(const std::vector<std::wstring>& arguments)
 // The cores /kerne names, checked against the PC's `coreCount` physical
 // cores: a refusal for the first core it does not have.
 std::optional<Refusal> CheckCores(const Options& options, std::size_t coreCount);
+
+// The set /vektor:SATZ caps the vector load at, checked against what this
+// PC can run: a refusal, naming the sets it can, when it cannot run it.
+std::optional<Refusal> CheckVector(const Options& options, const vectorset::CpuReadings& cpu);
 
 // A log file that cannot be opened for appending, with the system's reason.
 Refusal LogFileRefused(const std::wstring& file, const std::wstring& systemMessage);

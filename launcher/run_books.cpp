@@ -35,9 +35,10 @@ void RunBooks::ReportInterruptedRuns(HWND owner) {
 }
 
 void RunBooks::RunStarted(const run::RunShape& shape) {
-  logEntry_ = {LocalNow(), shape.minutes, shape.cpus, shape.mode == run::LoadMode::EveryCpu, {},
-               {},         shape.cores};
-  record_ = {logEntry_.start, shape.mode, shape.minutes, shape.cpus, shape.cores, {}, {}, 0, 0};
+  logEntry_ = {LocalNow(), shape.minutes, shape.cpus,  shape.mode == run::LoadMode::EveryCpu, {},
+               {},         shape.cores,   shape.vector};
+  record_ = {logEntry_.start, shape.mode, shape.minutes, shape.cpus, shape.cores, {}, {}, 0, 0,
+             shape.vector};
   recordFile_ = RunRecordFile::Create();
   WriteRunRecord();
 }

@@ -29,6 +29,15 @@ inline constexpr wchar_t kAllCpusHintSuffix[] = L" logischen CPUs auslasten";
 inline constexpr wchar_t kCoreByCoreHintPrefix[] = L"Die ";
 inline constexpr wchar_t kCoreByCoreHintSuffix[] =
     L" Kerne nacheinander, jeden für die gewählte Dauer";
+// The same three ways with the vector load, each entry followed by the set
+// this PC gets ("Alle CPUs, AVX-512"), each hint saying what it is for.
+inline constexpr wchar_t kVectorEntrySeparator[] = L", ";
+inline constexpr wchar_t kOneCpuVectorHint[] = L"Eine CPU mit Vektorlast; Windows wählt, welche";
+inline constexpr wchar_t kTwoCpusVectorHint[] = L"Zwei CPUs mit Vektorlast; Windows wählt, welche";
+inline constexpr wchar_t kAllCpusVectorHintPrefix[] = L"Alle ";
+inline constexpr wchar_t kAllCpusVectorHintSuffix[] = L" CPUs mit Vektorlast: die meiste Wärme";
+inline constexpr wchar_t kCoreByCoreVectorHintPrefix[] = L"Die Vektoreinheiten der ";
+inline constexpr wchar_t kCoreByCoreVectorHintSuffix[] = L" Kerne nacheinander";
 inline constexpr wchar_t kStartCaption[] = L"Start";
 inline constexpr wchar_t kStartHint[] = L"Starte Auslastung";
 inline constexpr wchar_t kStopCaption[] = L"Abbruch";

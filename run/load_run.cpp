@@ -20,8 +20,14 @@ std::wstring Countdown(std::int32_t seconds, const std::optional<std::uint32_t>&
   return shown;
 }
 
-std::wstring KernelCommandLine(std::wstring_view kernelPath, std::int32_t minutes) {
-  return L"\"" + std::wstring(kernelPath) + L"\" -" + std::to_wstring(minutes);
+std::wstring KernelCommandLine(std::wstring_view kernelPath, std::int32_t minutes,
+                               std::optional<vectorset::Set> set) {
+  std::wstring line = L"\"" + std::wstring(kernelPath) + L"\" -" + std::to_wstring(minutes);
+  if (set) {
+    const std::string_view name = vectorset::ArgumentName(*set);
+    line += L" " + std::wstring(name.begin(), name.end());  // ASCII only
+  }
+  return line;
 }
 
 std::wstring DirectoryOf(std::wstring_view path) {
@@ -39,14 +45,16 @@ void LoadRunHandlers::btn_startClick() {
   failedCores_.clear();
   const LoadMode mode = host_.Mode();
   const bool dual = host_.DualChecked();
+  const auto vector = host_.Vector();
   host_.SetControlsRunning(true);
   StartTick = host_.TickCount();
   host_.SetTimerOn(true);
   minutes_ = host_.Minutes();
   // One or two kernels need nothing of the processors: Windows places them.
-  plan_ = mode == LoadMode::OneOrTwo ? PlanRun(mode, dual, {})
-                                     : PlanRun(mode, dual, host_.Processors(), host_.CoresToTest());
-  RunShape shape{mode, minutes_, 0, {}};
+  plan_ = mode == LoadMode::OneOrTwo
+              ? PlanRun(mode, dual, {}, {}, vector)
+              : PlanRun(mode, dual, host_.Processors(), host_.CoresToTest(), vector);
+  RunShape shape{mode, minutes_, 0, {}, vector};
   for (const Stage& stage : plan_.stages) {
     shape.cpus = std::max(shape.cpus, stage.kernels.size());
     if (stage.core) shape.cores.push_back(*stage.core);
@@ -92,11 +100,8 @@ void LoadRunHandlers::BeginStage(std::size_t index, ticks::Tick tick) {
 
 bool LoadRunHandlers::StartNextKernel() {
   const PlannedKernel& planned = CurrentStage().kernels[kernelsStarted_];
-  const auto error = planned.cpu
-                         ? host_.StartKernelOn(planned.kernel, planned.file, *planned.cpu, minutes_)
-                         : host_.StartKernel(planned.kernel, minutes_);
-  if (error) {
-    Fail(StartFailure(planned.file, *error, planned.cpu));
+  if (const auto error = host_.StartKernel(planned, minutes_)) {
+    Fail(StartFailure(planned.file, *error, planned.cpu, planned.set));
     return false;
   }
   ++kernelsStarted_;
@@ -149,7 +154,9 @@ void LoadRunHandlers::TimerTimer() {
   for (std::size_t i = 0; i < started.size(); ++i) {
     const auto& exitCode = exitCodes[i];
     if (exitCode && (*exitCode != static_cast<std::uint32_t>(kernel::ExitCode::TimeUp) || !over)) {
-      const RunFailure failure = KernelEndedFailure(FileOf(i), e2, *exitCode, CpuOf(i));
+      const PlannedKernel& kernel = KernelOf(i);
+      const RunFailure failure =
+          KernelEndedFailure(kernel.file, e2, *exitCode, kernel.cpu, kernel.set);
       // Core by core, a kernel that erred or ended early is the core's
       // failure: the run goes on with the next core.
       if (coreByCore) {
@@ -166,7 +173,7 @@ void LoadRunHandlers::TimerTimer() {
   for (std::size_t i = 0; i < started.size(); ++i) {
     if (!cpuTimes[i]) continue;
     if (const auto since = watch_.Record(i, e2, *cpuTimes[i])) {
-      Fail(StalledFailure(FileOf(i), *since, CpuOf(i)));
+      Fail(StalledFailure(KernelOf(i).file, *since, KernelOf(i).cpu, KernelOf(i).set));
       return;
     }
   }
@@ -249,12 +256,8 @@ std::vector<Kernel> LoadRunHandlers::StartedKernels() const {
   return kernels;
 }
 
-std::wstring_view LoadRunHandlers::FileOf(std::size_t index) const {
-  return CurrentStage().kernels[index].file;
-}
-
-std::optional<processors::LogicalCpu> LoadRunHandlers::CpuOf(std::size_t index) const {
-  return CurrentStage().kernels[index].cpu;
+const PlannedKernel& LoadRunHandlers::KernelOf(std::size_t index) const {
+  return CurrentStage().kernels[index];
 }
 
 void LoadRunHandlers::Halt() {

@@ -48,6 +48,8 @@ struct RunShape {
   std::int32_t minutes = 0;
   std::size_t cpus = 0;
   std::vector<std::uint32_t> cores;
+  // The vector load in this set; nothing: the sieve.
+  std::optional<vectorset::Set> vector;
 };
 
 // What the program's taskbar button shows of a run: how much of the whole
@@ -70,6 +72,9 @@ class RunHost {
   virtual std::int32_t Minutes() = 0;
   virtual bool DualChecked() = 0;
   virtual LoadMode Mode() = 0;
+  // The vector load's set when a way to load with it is chosen; nothing:
+  // the sieve.
+  virtual std::optional<vectorset::Set> Vector() = 0;
   // The cores a run core by core tests, in order; empty: every core.
   virtual std::vector<std::uint32_t> CoresToTest() = 0;
   // This PC's logical CPUs and cores.
@@ -78,14 +83,11 @@ class RunHost {
   // Switches the controls between their idle and running states.
   virtual void SetControlsRunning(bool running) = 0;
   virtual void SetTimerOn(bool on) = 0;
-  // Starts a kernel; says why when it cannot be started.
-  virtual std::optional<StartError> StartKernel(Kernel kernel, std::int32_t minutes) = 0;
-  // Starts `kernel` from `file`, bound to `cpu` before it runs its first
-  // instruction and ended with the launcher, however the launcher ends;
-  // says why when it cannot be started.
-  virtual std::optional<StartError> StartKernelOn(Kernel kernel, std::wstring_view file,
-                                                  const processors::LogicalCpu& cpu,
-                                                  std::int32_t minutes) = 0;
+  // Starts a kernel as planned, for `minutes`: where it has a CPU, bound
+  // to it before it runs its first instruction and ended with the
+  // launcher, however the launcher ends. Says why when it cannot be started.
+  virtual std::optional<StartError> StartKernel(const PlannedKernel& kernel,
+                                                std::int32_t minutes) = 0;
   // Switches the timer on or off that calls KernelStarterTimer.
   virtual void SetKernelStarterOn(bool on) = 0;
   // Ends a kernel and returns once it has ended (or after a short while).
@@ -128,8 +130,9 @@ std::int32_t RemainingSeconds(std::int32_t minutes, std::uint32_t elapsedMs);
 std::wstring Countdown(std::int32_t seconds, const std::optional<std::uint32_t>& core = {});
 
 // The command line of a kernel: its full path quoted, so that blanks in it
-// do not split it, then "-" and the minutes.
-std::wstring KernelCommandLine(std::wstring_view kernelPath, std::int32_t minutes);
+// do not split it, then "-" and the minutes, and for the vector kernel its set.
+std::wstring KernelCommandLine(std::wstring_view kernelPath, std::int32_t minutes,
+                               std::optional<vectorset::Set> set = std::nullopt);
 
 // The folder part of a file's full path, with its trailing separator.
 std::wstring DirectoryOf(std::wstring_view path);
@@ -189,10 +192,8 @@ class LoadRunHandlers {
   [[nodiscard]] Progress ProgressAt(std::uint32_t stageMs) const;
   // The kernels the current stage started, in the order it started them.
   [[nodiscard]] std::vector<Kernel> StartedKernels() const;
-  // A kernel of the current stage (from 0) as the messages name it: its
-  // file, and where it was bound the CPU.
-  [[nodiscard]] std::wstring_view FileOf(std::size_t index) const;
-  [[nodiscard]] std::optional<processors::LogicalCpu> CpuOf(std::size_t index) const;
+  // A kernel of the current stage (from 0), as the messages name it.
+  [[nodiscard]] const PlannedKernel& KernelOf(std::size_t index) const;
 
   RunHost& host_;
   bool running_ = false;

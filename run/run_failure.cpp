@@ -28,8 +28,10 @@ std::wstring MinSec(std::uint32_t elapsedMs) {
 }  // namespace
 
 std::wstring KernelName(std::wstring_view kernelFile,
-                        const std::optional<processors::LogicalCpu>& cpu) {
+                        const std::optional<processors::LogicalCpu>& cpu,
+                        std::optional<vectorset::Set> set) {
   std::wstring name(kernelFile);
+  if (set) name += L" (" + std::wstring(vectorset::DisplayName(*set)) + L")";
   if (cpu) {
     name += L" auf CPU " + std::to_wstring(cpu->index);
     if (cpu->core) name += L" (Kern " + std::to_wstring(*cpu->core) + L")";
@@ -38,22 +40,24 @@ std::wstring KernelName(std::wstring_view kernelFile,
 }
 
 RunFailure StartFailure(std::wstring_view kernelFile, const StartError& error,
-                        const std::optional<processors::LogicalCpu>& cpu) {
+                        const std::optional<processors::LogicalCpu>& cpu,
+                        std::optional<vectorset::Set> set) {
   if (error.notFound) {
     return {kFailed, std::wstring(kernelFile) +
                          L" wurde nicht gefunden. Die Datei muss im selben Ordner liegen wie " +
                          kLauncherFile + L"."};
   }
   const std::wstring_view reason = TrimSystemMessage(error.systemMessage);
-  return {kFailed, KernelName(kernelFile, cpu) + L" lässt sich nicht starten" +
+  return {kFailed, KernelName(kernelFile, cpu, set) + L" lässt sich nicht starten" +
                        (reason.empty() ? L"" : L": " + std::wstring(reason)) + L" (Fehler " +
                        std::to_wstring(error.code) + L")."};
 }
 
 RunFailure KernelEndedFailure(std::wstring_view kernelFile, std::uint32_t elapsedMs,
                               std::uint32_t exitCode,
-                              const std::optional<processors::LogicalCpu>& cpu) {
-  const std::wstring kernel = KernelName(kernelFile, cpu);
+                              const std::optional<processors::LogicalCpu>& cpu,
+                              std::optional<vectorset::Set> set) {
+  const std::wstring kernel = KernelName(kernelFile, cpu, set);
   const std::wstring after = L" nach " + MinSec(elapsedMs);
   if (exitCode == static_cast<std::uint32_t>(kernel::ExitCode::WrongResult)) {
     return {kComputeError,
@@ -62,6 +66,12 @@ RunFailure KernelEndedFailure(std::wstring_view kernelFile, std::uint32_t elapse
                 L"gerechnet. So läuft dieser PC nicht stabil. Prüfe Übertaktung, Spannung "
                 L"(auch Undervolting) und Kühlung."};
   }
+  if (exitCode == static_cast<std::uint32_t>(kernel::ExitCode::SetNotSupported)) {
+    return {kFailed, kernel + L" hat den Befehlssatz abgelehnt (Exit-Code " + HexCode(exitCode) +
+                         L"): Dieser Prozessor oder diese Windows-Version kann ihn nicht "
+                         L"ausführen. Wähle eine Auslastung ohne Vektorlast oder mit einem "
+                         L"kleineren Befehlssatz (/vektor:avx2, avx oder sse2)."};
+  }
   return {kFailed, kernel + L" wurde" + after + L" vorzeitig beendet (Exit-Code " +
                        HexCode(exitCode) +
                        L"). Die Last lief nicht die ganze Zeit. Ein Virenscanner, der "
@@ -69,8 +79,9 @@ RunFailure KernelEndedFailure(std::wstring_view kernelFile, std::uint32_t elapse
 }
 
 RunFailure StalledFailure(std::wstring_view kernelFile, std::uint32_t sinceMs,
-                          const std::optional<processors::LogicalCpu>& cpu) {
-  return {kFailed, KernelName(kernelFile, cpu) + L" hat seit " + MinSec(sinceMs) +
+                          const std::optional<processors::LogicalCpu>& cpu,
+                          std::optional<vectorset::Set> set) {
+  return {kFailed, KernelName(kernelFile, cpu, set) + L" hat seit " + MinSec(sinceMs) +
                        L" kaum noch gerechnet: In 10 Sekunden bekam es weniger als 1 Sekunde "
                        L"Rechenzeit, die Last lief also nicht. Ein anderes Programm hält es "
                        L"vielleicht an (ein Debugger oder ein Virenscanner), oder Programme mit "

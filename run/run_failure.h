@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "VectorSet.h"
 #include "processors.h"
 
 namespace run {
@@ -32,26 +33,30 @@ struct RunFailure {
   std::wstring message;  // for the message box
 };
 
-// A kernel as the messages name it: its file, and in a run on every CPU the
-// logical CPU it was bound to and that CPU's core ("vorlak1.exe auf CPU 5
-// (Kern 2)").
+// A kernel as the messages name it: its file, the vector kernel's set, and
+// where it was bound the logical CPU and that CPU's core ("vorlak1.exe auf
+// CPU 5 (Kern 2)", "vorlakv.exe (AVX-512) auf CPU 5 (Kern 2)").
 std::wstring KernelName(std::wstring_view kernelFile,
-                        const std::optional<processors::LogicalCpu>& cpu = std::nullopt);
+                        const std::optional<processors::LogicalCpu>& cpu = std::nullopt,
+                        std::optional<vectorset::Set> set = std::nullopt);
 
 // `kernelFile` (on `cpu`, in a run on every CPU) could not be started. A
 // missing file is named alone: it is missing for every CPU.
 RunFailure StartFailure(std::wstring_view kernelFile, const StartError& error,
-                        const std::optional<processors::LogicalCpu>& cpu = std::nullopt);
+                        const std::optional<processors::LogicalCpu>& cpu = std::nullopt,
+                        std::optional<vectorset::Set> set = std::nullopt);
 
 // `kernelFile` (on `cpu`) ended with `exitCode`, `elapsedMs` into the run.
 RunFailure KernelEndedFailure(std::wstring_view kernelFile, std::uint32_t elapsedMs,
                               std::uint32_t exitCode,
-                              const std::optional<processors::LogicalCpu>& cpu = std::nullopt);
+                              const std::optional<processors::LogicalCpu>& cpu = std::nullopt,
+                              std::optional<vectorset::Set> set = std::nullopt);
 
 // `kernelFile` (on `cpu`) has hardly computed since `sinceMs` into the run:
 // it is held, or starved of its CPU.
 RunFailure StalledFailure(std::wstring_view kernelFile, std::uint32_t sinceMs,
-                          const std::optional<processors::LogicalCpu>& cpu = std::nullopt);
+                          const std::optional<processors::LogicalCpu>& cpu = std::nullopt,
+                          std::optional<vectorset::Set> set = std::nullopt);
 
 // The PC slept during the run.
 RunFailure SleepFailure();

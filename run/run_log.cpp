@@ -51,6 +51,23 @@ std::wstring CoreList(const std::vector<std::uint32_t>& cores) {
   return list;
 }
 
+// The CPUs field of a run with the vector load: the way, its set, and the
+// cores or CPUs where the kernels were bound.
+std::wstring VectorCpus(const Entry& entry) {
+  const std::wstring set = L", " + std::wstring(vectorset::DisplayName(*entry.vector));
+  if (!entry.cores.empty()) {
+    return std::wstring(L"Kern für Kern") + (entry.cpus > 1 ? L" mit Hyper-Threading" : L"") + set +
+           L": " + CoreList(entry.cores);
+  }
+  if (entry.everyCpu) {
+    std::vector<std::uint32_t> cpus;
+    for (std::uint32_t cpu = 0; cpu < entry.cpus; ++cpu) cpus.push_back(cpu);
+    return L"Alle CPUs" + set + (cpus.empty() ? L"" : L": " + CoreList(cpus));
+  }
+  if (entry.cpus == 0) return std::wstring(vectorset::DisplayName(*entry.vector));
+  return (entry.cpus > 1 ? L"Zwei CPUs" : L"Eine CPU") + set;
+}
+
 }  // namespace
 
 std::wstring IsoTime(const LocalTime& time) {
@@ -75,7 +92,9 @@ std::wstring Field(std::wstring_view text) {
 
 std::wstring Line(const Entry& entry) {
   std::wstring cpus;
-  if (!entry.cores.empty()) {
+  if (entry.vector) {
+    cpus = VectorCpus(entry);
+  } else if (!entry.cores.empty()) {
     cpus = std::wstring(L"Kern für Kern") + (entry.cpus > 1 ? L" mit Hyper-Threading" : L"") +
            L": " + CoreList(entry.cores);
   } else if (entry.cpus > 0) {

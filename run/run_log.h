@@ -5,9 +5,12 @@
 // platform headers; the lines are written as UTF-8.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "VectorSet.h"
 
 namespace runlog {
 
@@ -35,15 +38,18 @@ struct Entry {
   std::wstring message;   // why a run failed; empty for the others
   // A run core by core: the cores it tests, in order; empty for the others.
   std::vector<std::uint32_t> cores = {};
+  // A run with the vector load: its set.
+  std::optional<vectorset::Set> vector = {};
 };
 
 // The first line of a new log: the fields' names.
 std::wstring Header();
 // One run's line, with its line break: start; minutes; CPUs ("2", "16
 // (alle)", or core by core "Kern für Kern: 0-7" with "mit Hyper-Threading"
-// when two CPUs of each core were loaded); state; message. A message's line
-// breaks become blanks. What is not known (a start of year 0, no minutes,
-// no CPUs: a run whose record was cut off) leaves its field empty.
+// when two CPUs of each core were loaded; with the vector load the way and
+// its set: "Zwei CPUs, AVX2", "Alle CPUs, AVX-512: 0-15", "Kern für Kern,
+// AVX2: 0-7"); state; message. A message's line breaks become blanks. What is not known (a start of
+// year 0, no minutes, no CPUs: a run whose record was cut off) leaves its field empty.
 std::wstring Line(const Entry& entry);
 // A field as a spreadsheet reads it back: quoted, its quotes doubled, when
 // it holds a semicolon or a quote.

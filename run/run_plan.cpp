@@ -7,13 +7,20 @@ std::wstring_view KernelFile(Kernel kernel) {
 }
 
 RunPlan PlanRun(LoadMode mode, bool dual, const processors::Machine& machine,
-                const std::vector<std::uint32_t>& cores) {
-  RunPlan plan{mode, {}};
+                const std::vector<std::uint32_t>& cores, std::optional<vectorset::Set> vector) {
+  RunPlan plan{mode, {}, vector};
+  // The kernel numbered `kernel`, from `sieveFile` unless it loads vectors.
+  const auto planned = [&](Kernel kernel, std::wstring_view sieveFile,
+                           std::optional<processors::LogicalCpu> cpu) {
+    return PlannedKernel{kernel, vector ? kVectorKernelFile : sieveFile, cpu, vector};
+  };
   switch (mode) {
     case LoadMode::OneOrTwo: {
       Stage& stage = plan.stages.emplace_back();
-      stage.kernels.push_back({Kernel::First, KernelFile(Kernel::First), std::nullopt});
-      if (dual) stage.kernels.push_back({Kernel::Second, KernelFile(Kernel::Second), std::nullopt});
+      stage.kernels.push_back(planned(Kernel::First, KernelFile(Kernel::First), std::nullopt));
+      if (dual) {
+        stage.kernels.push_back(planned(Kernel::Second, KernelFile(Kernel::Second), std::nullopt));
+      }
       break;
     }
     case LoadMode::EveryCpu: {
@@ -21,7 +28,7 @@ RunPlan PlanRun(LoadMode mode, bool dual, const processors::Machine& machine,
       Stage& stage = plan.stages.emplace_back();
       for (const auto& cpu : processors::EveryLogicalCpu(machine)) {
         stage.kernels.push_back(
-            {NumberedKernel(stage.kernels.size() + 1), kEveryCpuKernelFile, cpu});
+            planned(NumberedKernel(stage.kernels.size() + 1), kEveryCpuKernelFile, cpu));
       }
       break;
     }
@@ -36,9 +43,9 @@ RunPlan PlanRun(LoadMode mode, bool dual, const processors::Machine& machine,
         const auto& cpus = physical[index].cpus;
         Stage& stage = plan.stages.emplace_back();
         stage.core = index;
-        stage.kernels.push_back({Kernel::First, KernelFile(Kernel::First), cpus[0]});
+        stage.kernels.push_back(planned(Kernel::First, KernelFile(Kernel::First), cpus[0]));
         if (dual && cpus.size() > 1) {
-          stage.kernels.push_back({Kernel::Second, KernelFile(Kernel::Second), cpus[1]});
+          stage.kernels.push_back(planned(Kernel::Second, KernelFile(Kernel::Second), cpus[1]));
         }
       }
       break;

@@ -4,13 +4,15 @@
 // PC's processors: the kernels it starts, which CPU each is bound to, and in
 // which stages. A run of one or two kernels and a run on every CPU are one
 // stage; a run core by core is a stage per core, one after the other, each
-// for the run's minutes. Portable: no platform headers.
+// for the run's minutes. Each way loads with the light sieve or with the
+// heavy vector load. Portable: no platform headers.
 
 #include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
 
+#include "VectorSet.h"
 #include "processors.h"
 
 namespace run {
@@ -35,6 +37,9 @@ constexpr std::size_t NumberOf(Kernel kernel) { return static_cast<std::size_t>(
 std::wstring_view KernelFile(Kernel kernel);
 // The program file every kernel of a run on every CPU is started from.
 inline constexpr wchar_t kEveryCpuKernelFile[] = L"vorlak1.exe";
+// The program file of every kernel of a run with the vector load; its
+// second argument names the set.
+inline constexpr wchar_t kVectorKernelFile[] = L"vorlakv.exe";
 
 struct PlannedKernel {
   Kernel kernel = Kernel::First;
@@ -42,6 +47,8 @@ struct PlannedKernel {
   // Bound to this CPU before its first instruction and ended with the
   // launcher; nothing: Windows places it, and it runs on to its time-out.
   std::optional<processors::LogicalCpu> cpu;
+  // The vector kernel's set; nothing for the sieve kernels.
+  std::optional<vectorset::Set> set;
 };
 
 struct Stage {
@@ -53,13 +60,17 @@ struct Stage {
 struct RunPlan {
   LoadMode mode = LoadMode::OneOrTwo;
   std::vector<Stage> stages;
+  // The vector load in this set; nothing: the sieve.
+  std::optional<vectorset::Set> vector;
 };
 
 // The plan of a run in `mode`, with the second-CPU box ticked or not, on
 // `machine`. A run core by core tests `cores` in that order (a core may come
 // more than once), or every core when it is empty; a core the machine lacks
-// is left out.
+// is left out. With `vector`, every kernel is the vector kernel in that set,
+// in the same places.
 RunPlan PlanRun(LoadMode mode, bool dual, const processors::Machine& machine,
-                const std::vector<std::uint32_t>& cores = {});
+                const std::vector<std::uint32_t>& cores = {},
+                std::optional<vectorset::Set> vector = std::nullopt);
 
 }  // namespace run

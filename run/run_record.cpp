@@ -94,19 +94,22 @@ std::wstring Minutes(std::int32_t minutes) {
   return std::to_wstring(minutes) + (minutes == 1 ? L" Minute" : L" Minuten");
 }
 
-// "Kern für Kern, 10 Minuten je Kern", "Alle CPUs, 16 CPUs, 30 Minuten".
+// "Kern für Kern, 10 Minuten je Kern", "Alle CPUs, 16 CPUs, 30 Minuten",
+// "Alle CPUs, AVX-512, 16 CPUs, 30 Minuten".
 std::wstring ModeText(const Read& read) {
+  const std::wstring set =
+      read.vector ? L", " + std::wstring(vectorset::DisplayName(*read.vector)) : std::wstring();
   std::wstring text;
   switch (*read.mode) {
     case run::LoadMode::OneOrTwo:
-      text = read.cpus == std::optional<std::size_t>(2) ? L"Zwei CPUs" : L"Eine CPU";
+      text = (read.cpus == std::optional<std::size_t>(2) ? L"Zwei CPUs" : L"Eine CPU") + set;
       break;
     case run::LoadMode::EveryCpu:
-      text = L"Alle CPUs";
+      text = L"Alle CPUs" + set;
       if (read.cpus) text += L", " + std::to_wstring(*read.cpus) + L" CPUs";
       break;
     case run::LoadMode::CoreByCore:
-      text = L"Kern für Kern";
+      text = L"Kern für Kern" + set;
       break;
   }
   if (read.minutes) {
@@ -128,6 +131,8 @@ std::string Text(const Record& record) {
   text += "mode " + std::string(ModeWord(record.mode)) + "\n";
   text += "minutes " + std::to_string(record.minutes) + "\n";
   text += "cpus " + std::to_string(record.cpus) + "\n";
+  if (record.vector)
+    text += "vector " + std::string(vectorset::ArgumentName(*record.vector)) + "\n";
   if (!record.cores.empty()) text += "cores " + Numbers(record.cores) + "\n";
   if (record.core) {
     text += "core " + std::to_string(*record.core) + "\n";
@@ -162,6 +167,8 @@ Read Parse(std::string_view text) {
       read.minutes = NumberOf<std::int32_t>(value);
     } else if (key == "cpus") {
       read.cpus = NumberOf<std::size_t>(value);
+    } else if (key == "vector") {
+      read.vector = vectorset::FromArgument(value);
     } else if (key == "cores") {
       read.cores = NumbersOf(value).value_or(std::vector<std::uint32_t>{});
     } else if (key == "core") {
@@ -248,6 +255,7 @@ runlog::Entry LogEntry(const Read& read) {
   entry.state = kInterrupted;
   entry.message = Message(read);
   if (read.mode == run::LoadMode::CoreByCore) entry.cores = read.cores;
+  entry.vector = read.vector;
   return entry;
 }
 

@@ -31,6 +31,8 @@ struct Record {
   std::uint32_t coreSinceMs = 0;
   // How far into the run the launcher was last seen, in ms.
   std::uint32_t seenMs = 0;
+  // The vector load's set; nothing: the sieve.
+  std::optional<vectorset::Set> vector = {};
 };
 
 // The record as its file holds it (UTF-8; every line ends with "\n").
@@ -49,6 +51,7 @@ struct Read {
   std::vector<std::uint32_t> coreCpus;
   std::optional<std::uint32_t> coreSinceMs;
   std::optional<std::uint32_t> seenMs;
+  std::optional<vectorset::Set> vector;
 };
 Read Parse(std::string_view text);
 

@@ -15,6 +15,7 @@ ComboBox::ComboBox(HWND parent, const ComboBoxArgs& args, HFONT font) {
   }
   SetSelected(args.selected);
   SetBounds(args.bounds);
+  SetDroppedWidth(args.droppedWidth);
   hint = args.hint;
   SetEnabled(args.enabled);
 }
@@ -42,6 +43,10 @@ void ComboBox::SetBounds(const Bounds& bounds) {
   const auto items = static_cast<int>(::SendMessageW(Handle(), CB_GETCOUNT, 0, 0));
   const int listHeight = items * itemHeight + 2 * ::GetSystemMetrics(SM_CYBORDER);
   Control::SetBounds({bounds.left, bounds.top, bounds.width, bounds.height + listHeight});
+}
+
+void ComboBox::SetDroppedWidth(int width) {
+  ::SendMessageW(Handle(), CB_SETDROPPEDWIDTH, static_cast<WPARAM>(width), 0);
 }
 
 void ComboBox::OnCommand(WORD code) {

@@ -15,6 +15,9 @@ namespace ui {
 struct ComboBoxArgs {
   // The closed list's place; its height is the system's, from the font.
   Bounds bounds;
+  // The dropped list's width, where its entries need more than the closed
+  // field's; the system never makes it narrower than the field.
+  int droppedWidth = 0;
   std::vector<std::wstring> items;
   int selected = 0;
   std::wstring hint;
@@ -32,6 +35,8 @@ class ComboBox : public Control {
   void SetItemText(int index, const std::wstring& text);
   // The closed list at `bounds`; the dropped one shows every entry below it.
   void SetBounds(const Bounds& bounds) override;
+  // The dropped list's width (CB_SETDROPPEDWIDTH), for its longest entry.
+  void SetDroppedWidth(int width);
 
   // Runs whenever the user picks another entry, by mouse or keyboard.
   std::function<void()> OnChange;

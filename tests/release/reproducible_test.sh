@@ -30,7 +30,7 @@ sleep 2  # a different second on the clock for the second build
 build "$second"
 
 status=0
-for file in calorix3.exe vorlak1.exe vorlak2.exe LIESMICH.txt calorix3.zip SHA256SUMS; do
+for file in calorix3.exe vorlak1.exe vorlak2.exe vorlakv.exe LIESMICH.txt calorix3.zip SHA256SUMS; do
   if cmp -s "$first/dist/$file" "$second/dist/$file"; then
     echo "same:    $file  $(sha256sum <"$first/dist/$file" | cut -c1-16)..."
   else
@@ -43,7 +43,7 @@ python3 - "$first/dist" "$epoch" <<'PYTHON' || status=1
 import struct, sys, time, zipfile
 folder, epoch = sys.argv[1], int(sys.argv[2])
 ok = True
-for name in ("calorix3.exe", "vorlak1.exe", "vorlak2.exe"):
+for name in ("calorix3.exe", "vorlak1.exe", "vorlak2.exe", "vorlakv.exe"):
     data = open(f"{folder}/{name}", "rb").read()
     header = struct.unpack_from("<I", data, 0x3C)[0]
     stamp = struct.unpack_from("<I", data, header + 8)[0]
@@ -62,7 +62,7 @@ stamp = time.gmtime(epoch)
 expected = (*stamp[:5], stamp[5] - stamp[5] % 2)
 with zipfile.ZipFile(f"{folder}/calorix3.zip") as archive:
     names = [entry.filename for entry in archive.infolist()]
-    if names != ["calorix3.exe", "vorlak1.exe", "vorlak2.exe", "LIESMICH.txt"]:
+    if names != ["calorix3.exe", "vorlak1.exe", "vorlak2.exe", "vorlakv.exe", "LIESMICH.txt"]:
         print(f"zip entries {names}")
         ok = False
     # UTF-8 with a byte order mark, every line ended by CR LF.

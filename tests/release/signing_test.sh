@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Signed releases, with a throw-away certificate authority made here:
-# - make sign signs the three programs so that they verify against the
+# - make sign signs the four programs so that they verify against the
 #   authority, names the program and its web address, and leaves the
 #   unsigned release as make dist does; removing a signature gives back the
 #   unsigned file bit for bit; one changed byte fails verification;
@@ -46,7 +46,7 @@ first="$work/a"
 second="$work/another place/calorix"
 copy_sources "$src" "$first"
 copy_sources "$src" "$second"
-programs=(calorix3.exe vorlak1.exe vorlak2.exe)
+programs=(calorix3.exe vorlak1.exe vorlak2.exe vorlakv.exe)
 released=("${programs[@]}" LIESMICH.txt calorix3.zip SHA256SUMS)
 
 sign() {  # sign COPY LOG [VARIABLE=VALUE...]: make sign in COPY with the test's certificate
@@ -83,7 +83,7 @@ import sys, zipfile
 folder = sys.argv[1]
 with zipfile.ZipFile(f"{folder}/calorix3.zip") as archive:
     sys.exit(0 if all(archive.read(n) == open(f"{folder}/{n}", "rb").read()
-                      for n in ("calorix3.exe", "vorlak1.exe", "vorlak2.exe")) else 1)
+                      for n in ("calorix3.exe", "vorlak1.exe", "vorlak2.exe", "vorlakv.exe")) else 1)
 PYTHON
 
 cp "$first/dist/signed/vorlak1.exe" "$work/changed.exe"

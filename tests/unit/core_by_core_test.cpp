@@ -307,4 +307,36 @@ TEST_F(CoreByCoreRunTest, ChosenCoresAreTestedInTheirOrderAsOftenAsNamed) {
                 L"Kern für Kern: Keiner der gewählten Kerne ist auf diesem PC vorhanden."});
 }
 
+TEST_F(CoreByCoreRunTest,
+       WithTheVectorLoadEachCoreRunsVorlakvInItsSetAndAFailingCoreIsNamedWithIt) {
+  host.dual = true;
+  host.vector = vectorset::Set::Avx2;
+  // Core 1's second kernel computes wrong 12 s into its minute.
+  host.exitsOfStart[3] = {60'001 + 12'000,
+                          static_cast<std::uint32_t>(kernel::ExitCode::WrongResult)};
+  handlers.btn_startClick();
+  ASSERT_EQ(host.shapes.size(), 1U);
+  EXPECT_EQ(host.shapes[0].vector, vectorset::Set::Avx2);
+  RunCoreToItsEnd();
+  for (int i = 0; i < 13; ++i) TickAfter(1000);
+  // On to core 2 at once, then core 3 (one CPU each).
+  RunCoreToItsEnd();
+  RunCoreToItsEnd();
+  EXPECT_FALSE(host.running);
+  ASSERT_EQ(host.startedAs.size(), 6U);
+  for (const auto& kernel : host.startedAs) {
+    EXPECT_EQ(kernel.file, L"vorlakv.exe");
+    EXPECT_EQ(kernel.set, vectorset::Set::Avx2);
+  }
+  EXPECT_EQ(host.boundTo, (std::vector<processors::LogicalCpu>{Cpu(0, 0), Cpu(1, 0), Cpu(2, 1),
+                                                               Cpu(3, 1), Cpu(4, 2), Cpu(5, 3)}));
+  ASSERT_EQ(host.errors.size(), 1U);
+  EXPECT_NE(
+      host.errors[0].find(L"Kern für Kern: 3 Kerne ohne Fehler, 1 Kern mit Fehler.\n\n" +
+                          WrongResultMessage(L"vorlakv.exe (AVX2) auf CPU 3 (Kern 1)", L"00:12")),
+      std::wstring::npos)
+      << host.errors[0].c_str();
+  EXPECT_EQ(host.ended.back().verdict, run::Verdict::ComputeError);
+}
+
 }  // namespace

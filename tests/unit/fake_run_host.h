@@ -39,7 +39,8 @@ class FakeHost : public run::RunHost {
   std::int32_t minutes = 1;
   bool dual = false;
   run::LoadMode mode = run::LoadMode::OneOrTwo;
-  std::vector<std::uint32_t> cores;  // to test core by core; empty: every core
+  std::optional<vectorset::Set> vector;  // the vector load chosen, in this set
+  std::vector<std::uint32_t> cores;      // to test core by core; empty: every core
   processors::Machine machine;
 
   std::vector<std::wstring> states;
@@ -47,6 +48,8 @@ class FakeHost : public run::RunHost {
   bool timerOn = false;
   bool starterOn = false;
   std::vector<std::pair<Kernel, std::int32_t>> started;
+  // Every start as planned: its file, CPU and set.
+  std::vector<run::PlannedKernel> startedAs;
   // The CPU each bound kernel was bound to, and its file, in the order started.
   std::vector<processors::LogicalCpu> boundTo;
   std::vector<std::wstring> boundFiles;
@@ -80,25 +83,25 @@ class FakeHost : public run::RunHost {
   std::int32_t Minutes() override { return minutes; }
   bool DualChecked() override { return dual; }
   run::LoadMode Mode() override { return mode; }
+  std::optional<vectorset::Set> Vector() override { return vector; }
   std::vector<std::uint32_t> CoresToTest() override { return cores; }
   processors::Machine Processors() override { return machine; }
   void ShowState(const std::wstring& text) override { states.push_back(text); }
   void SetControlsRunning(bool on) override { running = on; }
   void SetTimerOn(bool on) override { timerOn = on; }
-  std::optional<run::StartError> StartKernel(Kernel kernel, std::int32_t m) override {
-    process[kernel] = started.size();
-    started.emplace_back(kernel, m);
-    if (const auto error = startErrors.find(kernel); error != startErrors.end()) {
+  std::optional<run::StartError> StartKernel(const run::PlannedKernel& planned,
+                                             std::int32_t m) override {
+    if (planned.cpu) {
+      boundTo.push_back(*planned.cpu);
+      boundFiles.emplace_back(planned.file);
+    }
+    startedAs.push_back(planned);
+    process[planned.kernel] = started.size();
+    started.emplace_back(planned.kernel, m);
+    if (const auto error = startErrors.find(planned.kernel); error != startErrors.end()) {
       return error->second;
     }
     return std::nullopt;
-  }
-  std::optional<run::StartError> StartKernelOn(Kernel kernel, std::wstring_view file,
-                                               const processors::LogicalCpu& cpu,
-                                               std::int32_t m) override {
-    boundTo.push_back(cpu);
-    boundFiles.emplace_back(file);
-    return StartKernel(kernel, m);
   }
   void SetKernelStarterOn(bool on) override { starterOn = on; }
   void TerminateKernel(Kernel kernel) override {

@@ -198,4 +198,63 @@ TEST(LauncherOptions, ALogFileThatCannotBeOpenedIsRefusedWithTheSystemsReason) {
   EXPECT_NE(refusal.message.find(L"Pfad nicht gefunden."), std::wstring::npos);
 }
 
+TEST(LauncherOptions, VektorChoosesTheVectorLoadForTheWayTheOtherOptionsChooseAndMayCapItsSet) {
+  using vectorset::Set;
+  struct Case {
+    Args args;
+    bool allCpus;
+    bool coreByCore;
+    std::optional<Set> cap;
+  };
+  const Case cases[] = {
+      {{L"/vektor"}, false, false, std::nullopt},
+      {{L"/alle", L"/VEKTOR"}, true, false, std::nullopt},
+      {{L"-vektor", L"/kerne:3,5"}, false, true, std::nullopt},
+      {{L"/vektor:avx2"}, false, false, Set::Avx2},
+      {{L"/vektor:AVX512", L"/alle"}, true, false, Set::Avx512},
+      {{L"/vektor:avx"}, false, false, Set::Avx},
+      {{L"/vektor:sse2", L"/kerne"}, false, true, Set::Sse2},
+  };
+  for (const auto& c : cases) {
+    const auto parsed = options::Parse(c.args);
+    ASSERT_TRUE(std::holds_alternative<options::Options>(parsed)) << Show(c.args);
+    const auto& o = std::get<options::Options>(parsed);
+    EXPECT_TRUE(o.vector) << Show(c.args);
+    EXPECT_EQ(o.allCpus, c.allCpus) << Show(c.args);
+    EXPECT_EQ(o.coreByCore, c.coreByCore) << Show(c.args);
+    EXPECT_EQ(o.vectorCap, c.cap) << Show(c.args);
+  }
+  EXPECT_FALSE(std::get<options::Options>(options::Parse({L"/alle"})).vector);
+
+  for (const auto& [args, expected] : std::vector<std::pair<Args, std::wstring>>{
+           {{L"/vektor:"}, L"braucht hinter dem Doppelpunkt den Befehlssatz"},
+           {{L"/vektor:avx-512"}, L"einer von sse2, avx, avx2 und avx512"},
+           {{L"/vektor:fma"}, L"einer von sse2, avx, avx2 und avx512"},
+           {{L"/vektor", L"/vektor:avx2"}, L"mehrfach angegeben"}}) {
+    const auto parsed = options::Parse(args);
+    ASSERT_TRUE(std::holds_alternative<options::Refusal>(parsed)) << Show(args);
+    EXPECT_EQ(std::get<options::Refusal>(parsed).option, L"/vektor") << Show(args);
+    EXPECT_NE(std::get<options::Refusal>(parsed).message.find(expected), std::wstring::npos)
+        << Show(args);
+  }
+
+  // A cap this PC cannot run is refused once its CPU is known, naming the
+  // sets it can.
+  vectorset::CpuReadings avx2{};
+  avx2.sse2 = avx2.osxsave = avx2.avx = avx2.fma = avx2.avx2 = true;
+  avx2.xcr0 = 0x07;
+  const auto check = [&](const wchar_t* argument) {
+    return options::CheckVector(std::get<options::Options>(options::Parse({argument})), avx2);
+  };
+  EXPECT_FALSE(check(L"/vektor"));
+  EXPECT_FALSE(check(L"/vektor:avx2"));
+  EXPECT_FALSE(check(L"/vektor:sse2"));
+  const auto refused = check(L"/vektor:avx512");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->option, L"/vektor");
+  EXPECT_EQ(refused->message,
+            L"/vektor:avx512: Diesen Befehlssatz kann dieser PC nicht ausführen (der Prozessor "
+            L"oder Windows). Er kann sse2, avx und avx2.");
+}
+
 }  // namespace

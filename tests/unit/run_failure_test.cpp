@@ -54,4 +54,29 @@ TEST(HexCode, WritesEightDigitsAsWindowsDoes) {
   EXPECT_EQ(run::HexCode(0xFFFFFFFFU), L"0xFFFFFFFF");
 }
 
+TEST(KernelName, NamesTheVectorKernelsSetBeforeItsCpu) {
+  EXPECT_EQ(
+      run::KernelName(L"vorlakv.exe", processors::LogicalCpu{0, 5, 5, 2}, vectorset::Set::Avx512),
+      L"vorlakv.exe (AVX-512) auf CPU 5 (Kern 2)");
+  EXPECT_EQ(run::KernelName(L"vorlakv.exe", std::nullopt, vectorset::Set::Sse2),
+            L"vorlakv.exe (SSE2)");
+  const auto wrong = run::KernelEndedFailure(
+      L"vorlakv.exe", 724'000, 3, processors::LogicalCpu{0, 5, 5, 2}, vectorset::Set::Avx512);
+  EXPECT_EQ(wrong.state, L"Rechenfehler");
+  EXPECT_EQ(wrong.message.rfind(L"vorlakv.exe (AVX-512) auf CPU 5 (Kern 2) hat nach 12:04 ein "
+                                L"falsches Rechenergebnis erhalten",
+                                0),
+            0U);
+  // A set the kernel refuses: the launcher never asks for one, but a
+  // changed CPU or system could make it so.
+  const auto refused =
+      run::KernelEndedFailure(L"vorlakv.exe", 1'000, 4, std::nullopt, vectorset::Set::Avx2);
+  EXPECT_EQ(refused.state, L"Fehler");
+  EXPECT_EQ(refused.message.rfind(L"vorlakv.exe (AVX2) hat den Befehlssatz abgelehnt", 0), 0U);
+  // Not found: the file alone, as for the sieve kernels.
+  EXPECT_EQ(run::StartFailure(L"vorlakv.exe", {true, 2, L""}, std::nullopt, vectorset::Set::Avx2)
+                .message.rfind(L"vorlakv.exe wurde nicht gefunden.", 0),
+            0U);
+}
+
 }  // namespace

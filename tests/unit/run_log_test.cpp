@@ -88,4 +88,29 @@ TEST(RunLog, AMessageWithSemicolonsOrQuotesStaysOneField) {
   }
 }
 
+TEST(RunLog, AVectorRunsCpusFieldNamesTheWayAndTheSet) {
+  const runlog::LocalTime start{2026, 12, 15, 9, 5, 7, 60};
+  const auto avx512 = vectorset::Set::Avx512;
+  const auto avx2 = vectorset::Set::Avx2;
+  struct Case {
+    runlog::Entry entry;
+    std::wstring cpus;
+  };
+  const Case cases[] = {
+      {{start, 30, 16, true, L"Beendet", L"", {}, avx512}, L"Alle CPUs, AVX-512: 0-15"},
+      {{start, 30, 2, true, L"Beendet", L"", {}, avx512}, L"Alle CPUs, AVX-512: 0, 1"},
+      {{start, 10, 1, false, L"Beendet", L"", {0, 1, 2, 3, 4, 5, 6, 7}, avx2},
+       L"Kern für Kern, AVX2: 0-7"},
+      {{start, 10, 2, false, L"Beendet", L"", {3, 5, 0}, avx2},
+       L"Kern für Kern mit Hyper-Threading, AVX2: 3, 5, 0"},
+      {{start, 5, 1, false, L"Beendet", L"", {}, vectorset::Set::Sse2}, L"Eine CPU, SSE2"},
+      {{start, 5, 2, false, L"Beendet", L"", {}, vectorset::Set::Avx}, L"Zwei CPUs, AVX"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(runlog::Line(c.entry), L"2026-12-15T09:05:07+01:00;" +
+                                         std::to_wstring(c.entry.minutes) + L";" + c.cpus +
+                                         L";Beendet;\r\n");
+  }
+}
+
 }  // namespace

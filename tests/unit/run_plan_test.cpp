@@ -98,4 +98,25 @@ TEST(PlanRun, CoreByCoreIsAStagePerCoreOnItsFirstCpuAndItsSecondWithTheBoxTicked
   }
 }
 
+TEST(PlanRun, TheVectorLoadPutsVorlakvWithItsSetInEveryPlaceTheSieveWouldTake) {
+  const auto set = vectorset::Set::Avx2;
+  for (const auto mode : {LoadMode::OneOrTwo, LoadMode::EveryCpu, LoadMode::CoreByCore}) {
+    for (const bool dual : {false, true}) {
+      const auto sieve = run::PlanRun(mode, dual, SmallHybrid(), {2, 0});
+      const auto vector = run::PlanRun(mode, dual, SmallHybrid(), {2, 0}, set);
+      EXPECT_FALSE(sieve.vector);
+      EXPECT_EQ(vector.vector, set);
+      ASSERT_EQ(vector.stages.size(), sieve.stages.size());
+      for (std::size_t i = 0; i < sieve.stages.size(); ++i) {
+        EXPECT_EQ(vector.stages[i].core, sieve.stages[i].core);
+        auto expected = KernelsOf(sieve.stages[i]);
+        for (auto& kernel : expected) kernel.file = L"vorlakv.exe";
+        EXPECT_EQ(KernelsOf(vector.stages[i]), expected) << static_cast<int>(mode) << dual;
+        for (const auto& kernel : vector.stages[i].kernels) EXPECT_EQ(kernel.set, set);
+        for (const auto& kernel : sieve.stages[i].kernels) EXPECT_FALSE(kernel.set);
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -43,6 +43,13 @@ void ExpectReadAsWritten(const runrecord::Read& read, const Record& written) {
   EXPECT_TRUE(read.coreCpus.empty() || read.coreCpus == written.coreCpus);
   EXPECT_TRUE(!read.coreSinceMs || *read.coreSinceMs == written.coreSinceMs);
   EXPECT_TRUE(!read.seenMs || *read.seenMs == written.seenMs);
+  EXPECT_TRUE(!read.vector || read.vector == written.vector);
+}
+
+// The same runs with the vector load.
+Record WithVector(Record record, vectorset::Set set) {
+  record.vector = set;
+  return record;
 }
 
 TEST(RunRecord, IsReadBackWholeInEveryMode) {
@@ -166,6 +173,37 @@ TEST(RunRecord, RunTimesCarryIntoHours) {
       {0, L"00:00"},           {59'999, L"00:59"},      {3'599'999, L"59:59"},
       {3'600'000, L"1:00:00"}, {7'384'000, L"2:03:04"}, {36'000'000, L"10:00:00"}};
   for (const auto& [ms, text] : cases) EXPECT_EQ(runrecord::RunTime(ms), text) << ms;
+}
+
+TEST(RunRecord, AVectorRunKeepsItsSetThroughTheRecordIntoTheMessageAndTheLog) {
+  const Record everyCpu = WithVector(EveryCpu(), vectorset::Set::Avx512);
+  const Record coreByCore = WithVector(CoreByCore(), vectorset::Set::Avx2);
+  for (const Record& written :
+       {everyCpu, coreByCore, WithVector(TwoCpus(), vectorset::Set::Sse2)}) {
+    EXPECT_EQ(runrecord::Parse(runrecord::Text(written)).vector, written.vector);
+    // Cut off anywhere: never read as another set, nor as the sieve once
+    // the set was read.
+    const std::string text = runrecord::Text(written);
+    for (std::size_t length = 0; length <= text.size(); ++length) {
+      ExpectReadAsWritten(runrecord::Parse(text.substr(0, length)), written);
+    }
+  }
+  const auto message = [](const Record& record) {
+    return runrecord::Message(runrecord::Parse(runrecord::Text(record)));
+  };
+  EXPECT_EQ(message(everyCpu).rfind(
+                L"Der Lauf vom 16.12.2026 um 14:03 (Alle CPUs, AVX-512, 16 CPUs, 60 Minuten)", 0),
+            0U);
+  EXPECT_EQ(
+      message(coreByCore)
+          .rfind(L"Der Lauf vom 16.12.2026 um 14:03 (Kern für Kern, AVX2, 10 Minuten je Kern)", 0),
+      0U);
+  EXPECT_EQ(message(WithVector(TwoCpus(), vectorset::Set::Sse2))
+                .rfind(L"Der Lauf vom 16.12.2026 um 14:03 (Zwei CPUs, SSE2, 5 Minuten)", 0),
+            0U);
+  const auto line = runlog::Line(runrecord::LogEntry(runrecord::Parse(runrecord::Text(everyCpu))));
+  EXPECT_EQ(line.rfind(L"2026-12-16T14:03:07+01:00;60;Alle CPUs, AVX-512: 0-15;Unterbrochen;", 0),
+            0U);
 }
 
 }  // namespace

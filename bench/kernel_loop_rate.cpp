@@ -56,7 +56,8 @@ int main(int argc, char** argv) {
   auto& app = ui::Application::Instance();
   app.Initialize();
   app.SetTitle(L"Quintarel-Calorix III Kernel");
-  auto& form = app.CreateForm<TMainForm>();
+  load::SieveLoad sieve;
+  auto& form = app.CreateForm<TMainForm>(sieve);
   app.ProcessMessages();  // takes the refusal's quit message out of the queue
 
   const auto block = std::chrono::milliseconds(blockMs);

@@ -105,8 +105,21 @@ double Chain(double x, double c, bool fused, bool* normal) {
   return x;
 }
 
+// Whether this C library's fma rounds once, as IEEE 754 says: the case
+// below comes out one unit wrong where it rounds twice (mingw-w64's does,
+// through an 80-bit intermediate).
+bool LibraryFmaIsExact() {
+  // Volatile: the compiler would work a constant fma out itself, exactly.
+  volatile double x = 0x1.d51e9a33f741p-1;
+  volatile double c = -0x1.3989000c3bb3p-1;
+  return std::fma(x, x, c) == 0x1.d12e4924e33d6p-3;
+}
+
 TEST(VectorTable, EveryChainEndsWhereScalarArithmeticEndsItAndStaysNormal) {
   using namespace load::table;
+  if (!LibraryFmaIsExact()) {
+    GTEST_SKIP() << "this C library's fma rounds twice; the table is checked where it does not";
+  }
   for (int e = 0; e < kElements; ++e) {
     const double c = kConstant[e % kConstants];
     bool normal = true;

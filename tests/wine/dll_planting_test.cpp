@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "VectorSet.h"
 #include "launcher_fixture.h"
 
 namespace {
@@ -38,8 +39,9 @@ class DllPlantingTest : public LauncherTest {
   void SetUp() override {
     ASSERT_GE(planted.size(), 5U) << "no DLLs to plant: run through ctest";
     folder = std::make_unique<harness::ProgramFolder>(
-        L"calorix planted", std::vector<std::wstring>{L"calorix3.exe", L"vorlak1.exe",
-                                                      L"vorlak2.exe", L"dll_probe.exe"});
+        L"calorix planted",
+        std::vector<std::wstring>{L"calorix3.exe", L"vorlak1.exe", L"vorlak2.exe", L"vorlakv.exe",
+                                  L"dll_probe.exe"});
     for (const auto& dll : planted) {
       ASSERT_TRUE(::CopyFileW((harness::BinDir() + L"planted.dll").c_str(),
                               (folder->Path() + dll).c_str(), FALSE));
@@ -127,6 +129,21 @@ TEST_F(DllPlantingTest, NeitherTheLauncherNorItsKernelsLoadAnyPlantedDll) {
   auto refused = harness::Process::Start(folder->Path() + L"vorlak1.exe", L"-0");
   ASSERT_TRUE(refused);
   EXPECT_TRUE(refused->WaitForExit(milliseconds(15'000)));
+
+  // The vector kernel, in the widest set here, and Abbruch.
+  const std::wstring vectorKernel = folder->Path() + L"vorlakv.exe";
+  const std::wstring set(vectorset::DisplayName(
+      vectorset::Widest(vectorset::ReadCpu()).value_or(vectorset::Set::Sse2)));
+  Choose(L"Zwei CPUs, " + set);
+  Press(start);
+  ASSERT_TRUE(harness::WaitUntil([&] { return harness::ProcessesOf(vectorKernel).size() == 2; },
+                                 milliseconds(15'000)));
+  std::this_thread::sleep_for(milliseconds(1000));  // well into their load
+  for (DWORD id : harness::ProcessesOf(vectorKernel)) ExpectOnlySystemModules(id, vectorKernel);
+  Press(stop);
+  EXPECT_TRUE(harness::WaitUntil([&] { return harness::ProcessesOf(vectorKernel).empty(); },
+                                 milliseconds(2000)));
+  Choose(L"Zwei CPUs");
 
   // A whole run to its end, with the chime and the sound drivers behind it.
   Press(dual);

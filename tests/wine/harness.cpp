@@ -3,6 +3,7 @@
 #include <shlobj.h>
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -152,7 +153,14 @@ std::vector<UnixProcess> UnixProcessesOf(const std::wstring& exePath) {
     if (::CompareStringOrdinal(program.c_str(), -1, exePath.c_str(), -1, TRUE) != CSTR_EQUAL) {
       return true;
     }
-    UnixProcess process{std::stoi(dir.substr(dir.rfind('\\') + 1)), {}};
+    UnixProcess process{std::stoi(dir.substr(dir.rfind('\\') + 1)), {}, {}};
+    const auto first = cmdline.find('\0');
+    if (first != std::string::npos) {
+      std::string arguments = cmdline.substr(first + 1);
+      while (!arguments.empty() && arguments.back() == '\0') arguments.pop_back();
+      std::replace(arguments.begin(), arguments.end(), '\0', ' ');
+      process.arguments = ui::Widen(arguments);
+    }
     WIN32_FIND_DATAW task{};
     const HANDLE tasks = ::FindFirstFileW(ui::Widen(dir + "\\task\\*").c_str(), &task);
     if (tasks == INVALID_HANDLE_VALUE) return true;

@@ -59,6 +59,8 @@ struct UnixProcess {
   };
   int pid = 0;
   std::vector<Thread> threads;
+  // Its arguments after the program, as Linux shows them, split by blanks.
+  std::wstring arguments;
 };
 // The live Unix processes that run this program file (a full path).
 std::vector<UnixProcess> UnixProcessesOf(const std::wstring& exePath);

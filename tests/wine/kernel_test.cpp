@@ -1,12 +1,17 @@
-// The real kernel program under Wine: refused command lines, accepted ones,
-// and a whole one-minute run that ends by itself.
+// The real kernel programs under Wine: refused command lines, accepted ones,
+// and a whole one-minute run that ends by itself; the same for the vector
+// kernel in each set this machine runs.
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
+#include "VectorSet.h"
 #include "harness.h"
+#include "text.h"
 
 namespace {
 
@@ -18,6 +23,12 @@ constexpr wchar_t kKernelTitle[] = L"Quintarel-Calorix III Kernel";
 constexpr int kTickSlackMs = 50;
 
 std::wstring Kernel() { return harness::BinDir() + L"vorlak1.exe"; }
+std::wstring VectorKernel() { return harness::BinDir() + L"vorlakv.exe"; }
+
+// "avx2", as the vector kernel's command line names a set.
+std::wstring ArgumentOf(vectorset::Set set) {
+  return ui::Widen(std::string(vectorset::ArgumentName(set)));
+}
 
 // Share of one CPU that the process used over `span`, measured from now.
 double CpuShareOver(const Process& process, milliseconds span) {
@@ -52,10 +63,25 @@ INSTANTIATE_TEST_SUITE_P(Kernel, RefusedCommandLine,
                          ::testing::Values(L"", L"-0", L"0", L"-abc", L"-", L"-1.5", L"-5 -5",
                                            L"\"-5 \"", L"-$FFFFFFFF"));
 
-class AcceptedCommandLine : public ::testing::TestWithParam<const wchar_t*> {};
+// The vector kernel takes the minutes as the sieve kernels do, then a set.
+class VectorRefusedCommandLine : public ::testing::TestWithParam<const wchar_t*> {};
 
-TEST_P(AcceptedCommandLine, LoadsACpuWithAHiddenWindowOnly) {
-  auto kernel = Process::Start(Kernel(), GetParam());
+TEST_P(VectorRefusedCommandLine, EndsPromptlyWithoutAWindowAndSaysSo) {
+  auto kernel = Process::Start(VectorKernel(), GetParam());
+  ASSERT_TRUE(kernel);
+  ASSERT_TRUE(kernel->WaitForExit(milliseconds(15'000)));
+  DWORD code = 259;
+  ASSERT_NE(::GetExitCodeProcess(kernel->Handle(), &code), FALSE);
+  EXPECT_EQ(code, 2U);
+}
+
+INSTANTIATE_TEST_SUITE_P(VectorKernel, VectorRefusedCommandLine,
+                         ::testing::Values(L"", L"-5", L"avx2", L"avx2 -5", L"-0 avx2", L"-5 avx3",
+                                           L"-5 avx2 sse2", L"\"-5 avx2\""));
+
+// Loads a CPU with a hidden window only, and nothing else shows.
+void ExpectLoadingHidden(const std::wstring& program, const std::wstring& arguments) {
+  auto kernel = Process::Start(program, arguments);
   ASSERT_TRUE(kernel);
   bool shown = false;
   ASSERT_TRUE(harness::WaitUntil(
@@ -71,8 +97,23 @@ TEST_P(AcceptedCommandLine, LoadsACpuWithAHiddenWindowOnly) {
   EXPECT_FALSE(shown || harness::AnyVisibleWindowOf(kernel->Id()));
 }
 
+class AcceptedCommandLine : public ::testing::TestWithParam<const wchar_t*> {};
+
+TEST_P(AcceptedCommandLine, LoadsACpuWithAHiddenWindowOnly) {
+  ExpectLoadingHidden(Kernel(), GetParam());
+}
+
 INSTANTIATE_TEST_SUITE_P(Kernel, AcceptedCommandLine,
                          ::testing::Values(L"-5", L"5", L"--5", L"5-", L"-60"));
+
+TEST(VectorKernel, LoadsACpuWithAHiddenWindowOnlyInEverySetThisMachineRuns) {
+  const auto sets = vectorset::Runnable(vectorset::ReadCpu());
+  ASSERT_FALSE(sets.empty());
+  for (const auto set : sets) {
+    SCOPED_TRACE(std::string(vectorset::ArgumentName(set)));
+    ExpectLoadingHidden(VectorKernel(), L"-5 " + ArgumentOf(set));
+  }
+}
 
 TEST(KernelRun, OneMinuteRunEndsByItselfAfterItsTime) {
   auto kernel = Process::Start(Kernel(), L"-1");
@@ -107,7 +148,8 @@ TEST(KernelRun, OneMinuteRunEndsByItselfAfterItsTime) {
 }
 
 // How a kernel ended is what the launcher reads of it: 0 when its time is
-// up, 2 when it refused its command line.
+// up, 2 when it refused its command line. The vector kernel's minute in the
+// widest set runs beside the sieve kernel's.
 TEST(KernelRun, ItsExitCodeTellsHowItEnded) {
   auto refused = Process::Start(Kernel(), L"-0");
   ASSERT_TRUE(refused);
@@ -116,11 +158,21 @@ TEST(KernelRun, ItsExitCodeTellsHowItEnded) {
   ASSERT_NE(::GetExitCodeProcess(refused->Handle(), &code), FALSE);
   EXPECT_EQ(code, 2U);
 
-  auto kernel = Process::Start(Kernel(), L"-1");
-  ASSERT_TRUE(kernel);
-  ASSERT_TRUE(kernel->WaitForExit(milliseconds(80'000))) << "still running after 80 s";
-  ASSERT_NE(::GetExitCodeProcess(kernel->Handle(), &code), FALSE);
-  EXPECT_EQ(code, 0U);
+  const auto widest = vectorset::Widest(vectorset::ReadCpu());
+  ASSERT_TRUE(widest);
+  std::vector<Process> kernels;
+  for (const auto& [program, arguments] :
+       {std::pair{Kernel(), std::wstring(L"-1")},
+        std::pair{VectorKernel(), L"-1 " + ArgumentOf(*widest)}}) {
+    auto started = Process::Start(program, arguments);
+    ASSERT_TRUE(started) << ui::Narrow(program);
+    kernels.push_back(std::move(*started));
+  }
+  for (const auto& kernel : kernels) {
+    ASSERT_TRUE(kernel.WaitForExit(milliseconds(80'000))) << "still running after 80 s";
+    ASSERT_NE(::GetExitCodeProcess(kernel.Handle(), &code), FALSE);
+    EXPECT_EQ(code, 0U);
+  }
 }
 
 }  // namespace

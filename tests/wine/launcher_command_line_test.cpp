@@ -182,6 +182,8 @@ TEST_F(LauncherCommandLineTest, ARefusedCommandLineGivesCode2AndAMessageNamingTh
                                 std::to_wstring(harness::CoreCpus().size())},
       {L"/kerne:0,,1", L"/kerne"},
       {L"/kerne /alle", L"/kerne und /alle schließen sich aus"},
+      {L"/vektor:avx3 /start", L"/vektor"},
+      {L"/alle /vektor:", L"/vektor"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(ui::Narrow(c.arguments));

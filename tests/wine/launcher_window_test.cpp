@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "VectorSet.h"
 #include "launcher_fixture.h"
 #include "text.h"
 
@@ -230,8 +231,12 @@ TEST_F(LauncherTest, TheWayToLoadListSaysWhatStartLoadsAndIsPickedByMouseAndKeys
   EXPECT_LT(place.bottom, desktop::RectIn(start, form).top);
   const auto style = ::GetWindowLongPtrW(mode, GWL_STYLE);
   EXPECT_EQ(style & 3, CBS_DROPDOWNLIST);
-  EXPECT_EQ(ModeEntries(),
-            (std::vector<std::wstring>{L"Eine CPU", L"Alle CPUs", L"Kern für Kern"}));
+  // The three ways, then the same with the vector load in this PC's set.
+  const std::wstring set(vectorset::DisplayName(
+      vectorset::Widest(vectorset::ReadCpu()).value_or(vectorset::Set::Sse2)));
+  EXPECT_EQ(ModeEntries(), (std::vector<std::wstring>{L"Eine CPU", L"Alle CPUs", L"Kern für Kern",
+                                                      L"Eine CPU, " + set, L"Alle CPUs, " + set,
+                                                      L"Kern für Kern, " + set}));
   EXPECT_EQ(ChosenMode(), L"Eine CPU");
   EXPECT_TRUE(::IsWindowEnabled(mode));
 

@@ -1,6 +1,6 @@
 // The signed programs run as the unsigned ones do: a short run, Start, the
-// countdown, both kernels, Abbruch. signed_run_test.sh signs the build's
-// programs with a throw-away certificate and names their folder in
+// countdown, both kernels, Abbruch; then two vector kernels and Abbruch. signed_run_test.sh signs
+// the build's programs with a throw-away certificate and names their folder in
 // CALORIX_SIGNED_PROGRAMS; the same run is made with the unsigned ones.
 
 #include <windows.h>
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "VectorSet.h"
 #include "launcher_fixture.h"
 #include "pe_file.h"
 #include "text.h"
@@ -74,6 +75,17 @@ TEST_P(SignedRunTest, AShortRunWithBothKernels) {
   EXPECT_EQ(StatePanel(), L"Abgebrochen");
   EXPECT_TRUE(WaitForKernels(0, 0, milliseconds(2000)));
   ExpectControls(false);
+
+  // The vector kernel too.
+  const auto vectorKernels = [&] { return harness::ProcessesOf(VectorKernelPath()).size(); };
+  Choose(L"Zwei CPUs, " +
+         std::wstring(vectorset::DisplayName(
+             vectorset::Widest(vectorset::ReadCpu()).value_or(vectorset::Set::Sse2))));
+  Press(start);
+  EXPECT_TRUE(harness::WaitUntil([&] { return vectorKernels() == 2; }, milliseconds(15'000)));
+  Press(stop);
+  EXPECT_EQ(StatePanel(), L"Abgebrochen");
+  EXPECT_TRUE(harness::WaitUntil([&] { return vectorKernels() == 0; }, milliseconds(2000)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, SignedRunTest, ::testing::Values(false, true),

@@ -25,6 +25,7 @@ bench:
 	@bench/launcher_timing.sh
 	@bench/every_cpu.sh
 	@bench/core_by_core.sh
+	@bench/vector_rate.sh
 
 format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -1,12 +1,14 @@
 #pragma once
 
 // Whether the kernels of a run still compute: each tick the launcher hands
-// in every kernel's CPU time, and a kernel that got less than a tenth of its
-// CPU over the last ten seconds has stopped. A kernel held by another
-// program (a debugger, an antivirus program) or starved by programs of a
-// higher priority is still there, but the load did not happen. A kernel
-// that merely shares its CPU with a few busy programs gets far more and is
-// never taken for stopped. Portable: no platform headers.
+// in every kernel's CPU time, and where the kernel tells it, its count of
+// passes. A kernel that got less than a tenth of its CPU over the last ten
+// seconds has stopped, and so has one whose count of passes stood still for
+// as long, however busy it keeps its CPU (caught in a loop). A kernel held
+// by another program (a debugger, an antivirus program) or starved by
+// programs of a higher priority is still there, but the load did not
+// happen. A kernel that merely shares its CPU with a few busy programs gets
+// far more and is never taken for stopped. Portable: no platform headers.
 
 #include <cstddef>
 #include <cstdint>
@@ -33,16 +35,19 @@ class ComputeWatch {
   // Kernel `index` (from 0) was started `elapsedMs` into the run, with no
   // CPU time yet.
   void Started(std::size_t index, std::uint32_t elapsedMs);
-  // Kernel `index` has used `cpuMs` of CPU time `elapsedMs` into the run.
-  // When it got less than kLeastCpuMs over the last kWindowMs: the time
-  // into the run since which it has hardly computed.
+  // Kernel `index` has used `cpuMs` of CPU time `elapsedMs` into the run,
+  // and made `passes` passes where it tells them. When it got less than
+  // kLeastCpuMs over the last kWindowMs, or made no pass in that time: the
+  // time into the run since which it has hardly computed.
   std::optional<std::uint32_t> Record(std::size_t index, std::uint32_t elapsedMs,
-                                      std::uint64_t cpuMs);
+                                      std::uint64_t cpuMs,
+                                      std::optional<std::uint64_t> passes = std::nullopt);
 
  private:
   struct Reading {
     std::uint32_t elapsedMs;
     std::uint64_t cpuMs;
+    std::optional<std::uint64_t> passes;
   };
   std::vector<std::deque<Reading>> kernels_;
 };

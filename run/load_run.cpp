@@ -20,6 +20,10 @@ std::wstring Countdown(std::int32_t seconds, const std::optional<std::uint32_t>&
   return shown;
 }
 
+std::wstring ClockNow(double ghz, bool everyCpu) {
+  return L"Takt " + Ghz(ghz) + (everyCpu ? L" (Mittel aller CPUs)" : L"");
+}
+
 std::wstring KernelCommandLine(std::wstring_view kernelPath, std::int32_t minutes,
                                std::optional<vectorset::Set> set) {
   std::wstring line = L"\"" + std::wstring(kernelPath) + L"\" -" + std::to_wstring(minutes);
@@ -43,6 +47,7 @@ void LoadRunHandlers::btn_startClick() {
   stage_ = 0;
   kernelsStarted_ = 0;
   failedCores_.clear();
+  coreClocks_.clear();
   const LoadMode mode = host_.Mode();
   const bool dual = host_.DualChecked();
   const auto vector = host_.Vector();
@@ -81,6 +86,7 @@ void LoadRunHandlers::BeginStage(std::size_t index, ticks::Tick tick) {
   stageTick_ = tick;
   kernelsStarted_ = 0;
   watch_.Clear();
+  clocks_.Clear();
   if (const auto& core = CurrentStage().core) {
     std::vector<std::uint32_t> cpus;
     for (const auto& kernel : CurrentStage().kernels) cpus.push_back(kernel.cpu->index);
@@ -95,6 +101,7 @@ void LoadRunHandlers::BeginStage(std::size_t index, ticks::Tick tick) {
   while (kernelsStarted_ < CurrentStage().kernels.size()) {
     if (!StartNextKernel()) return;
     watch_.Started(kernelsStarted_ - 1, 0);
+    clocks_.Started(kernelsStarted_ - 1, 0);
   }
 }
 
@@ -114,6 +121,7 @@ void LoadRunHandlers::KernelStarterTimer() {
     if (!StartNextKernel()) return;
     const ticks::Tick now = host_.TickCount();
     watch_.Started(kernelsStarted_ - 1, ticks::ElapsedMs(now, stageTick_));
+    clocks_.Started(kernelsStarted_ - 1, ticks::ElapsedMs(now, stageTick_));
     if (ticks::ElapsedMs(now, stepBegan) >= kStartStepMs) break;
   }
   if (!running_ || kernelsStarted_ == CurrentStage().kernels.size()) {
@@ -148,6 +156,7 @@ void LoadRunHandlers::TimerTimer() {
   }
   const std::uint32_t e2 = ticks::ElapsedMs(host_.TickCount(), stageTick_);
   const bool over = ticks::IsPast(e2, minutes);
+  const auto passes = ReadProgress(started, e2);
   host_.RunSeen(ticks::ElapsedMs(stageTick_, StartTick) + e2);
   host_.ShowProgress(ProgressAt(e2));
   const bool coreByCore = plan_.mode == LoadMode::CoreByCore;
@@ -172,7 +181,7 @@ void LoadRunHandlers::TimerTimer() {
   // fault of its core, so a run core by core ends too.
   for (std::size_t i = 0; i < started.size(); ++i) {
     if (!cpuTimes[i]) continue;
-    if (const auto since = watch_.Record(i, e2, *cpuTimes[i])) {
+    if (const auto since = watch_.Record(i, e2, *cpuTimes[i], passes[i])) {
       Fail(StalledFailure(KernelOf(i).file, *since, KernelOf(i).cpu, KernelOf(i).set));
       return;
     }
@@ -186,8 +195,35 @@ void LoadRunHandlers::TimerTimer() {
   btn_stopClick();
 }
 
+std::vector<std::optional<std::uint64_t>> LoadRunHandlers::ReadProgress(
+    const std::vector<Kernel>& kernels, std::uint32_t elapsedMs) {
+  std::vector<std::optional<std::uint64_t>> passes;
+  for (std::size_t i = 0; i < kernels.size(); ++i) {
+    const auto progress = host_.KernelProgressOf(kernels[i]);
+    passes.push_back(progress ? std::optional(progress->passes) : std::nullopt);
+    if (progress) clocks_.Record(i, elapsedMs, *progress);
+  }
+  clocks_.EndTick(elapsedMs);
+  const auto now = clocks_.Now();
+  host_.ShowClock(now ? ClockNow(*now, plan_.mode == LoadMode::EveryCpu) : std::wstring());
+  return passes;
+}
+
 void LoadRunHandlers::EndCore(const std::optional<RunFailure>& failure) {
   if (failure) failedCores_.push_back(*failure);
+  // The core's own end, with its clock over its turn.
+  CoreEnd end{*CurrentStage().core, {}, ticks::ElapsedMs(stageTick_, StartTick),
+              failure ? failure->state : std::wstring(kFinished), {}};
+  for (const auto& kernel : CurrentStage().kernels) end.cpus.push_back(kernel.cpu->index);
+  if (const auto clock = clocks_.Stage()) {
+    coreClocks_.push_back({end.core, *clock});
+    end.message = L"Takt " + Ghz(clock->median) + L" (Median), niedrigster " + Ghz(clock->lowest);
+  }
+  if (const auto gflops = clocks_.GflopsPerKernel()) {
+    end.message += (end.message.empty() ? L"" : L", ") + GflopsPerCpu(*gflops);
+  }
+  if (failure) end.message += (end.message.empty() ? L"" : L". ") + failure->message;
+  host_.CoreEnded(end);
   // Ended before the next core's start, so that no two cores overlap.
   for (const Kernel kernel : StartedKernels()) host_.TerminateKernel(kernel);
   kernelsStarted_ = 0;
@@ -200,11 +236,40 @@ void LoadRunHandlers::EndCore(const std::optional<RunFailure>& failure) {
     return;
   }
   if (!failedCores_.empty()) {
-    Fail(CoreByCoreFailure(failedCores_, plan_.stages.size()));
+    RunFailure verdict = CoreByCoreFailure(failedCores_, plan_.stages.size());
+    if (const auto report = CoreClockReport(coreClocks_); !report.empty()) {
+      verdict.message += L"\n\n" + report;
+    }
+    Fail(verdict);
     return;
   }
   TimeUp = true;
   btn_stopClick();
+}
+
+RunEnd LoadRunHandlers::FinishedEnd() const {
+  RunEnd end{Verdict::Finished, kFinished, {}};
+  if (plan_.mode == LoadMode::CoreByCore) {
+    // Its result is the table of the cores' clocks, where the kernels told them.
+    if (const auto report = CoreClockReport(coreClocks_); !report.empty()) {
+      end.message = CoreByCorePassed(plan_.stages.size()) + L"\n\n" + report;
+    }
+    return end;
+  }
+  // The clock of the first part of the run against that of the last.
+  const std::uint32_t runMs = static_cast<std::uint32_t>(minutes_) * 60'000U;
+  const std::uint32_t window = ThrottleWindowMs(minutes_);
+  const auto first = clocks_.MedianBetween(0, window);
+  const auto last = clocks_.MedianBetween(runMs > window ? runMs - window : 0, runMs + 1'000);
+  if (first && last) {
+    if (const auto sentence = ThrottleSentence(*first, *last)) end.note = *sentence;
+  }
+  end.message = end.note;
+  if (const auto gflops = clocks_.GflopsPerKernel()) {
+    end.message += (end.message.empty() ? L"" : L" ") + std::wstring(L"Vektorlast: ") +
+                   GflopsPerCpu(*gflops) + L".";
+  }
+  return end;
 }
 
 void LoadRunHandlers::btn_stopClick() {
@@ -222,9 +287,12 @@ void LoadRunHandlers::btn_stopClick() {
     host_.PlayDoneSound();
     host_.ShowState(kFinished);
   }
+  host_.ShowClock({});
   host_.SetControlsRunning(false);
   if (TimeUp) {
-    host_.RunEnded({Verdict::Finished, kFinished, {}});
+    const RunEnd end = FinishedEnd();
+    host_.RunEnded(end);
+    if (plan_.mode == LoadMode::CoreByCore && !end.message.empty()) host_.ShowReport(end.message);
     return;
   }
   // The cores that failed before Abbruch are not lost: the log keeps them,
@@ -274,6 +342,7 @@ void LoadRunHandlers::Fail(const RunFailure& failure) {
   const std::uint64_t total = ProgressAt(0).totalMs;
   host_.ShowProgress({Progress::State::Error, total, total});
   host_.ShowState(failure.state);
+  host_.ShowClock({});
   host_.SetControlsRunning(false);
   host_.RunEnded({failure.state == kComputeError ? Verdict::ComputeError : Verdict::Failed,
                   failure.state, failure.message});

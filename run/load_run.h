@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Ticks.h"
+#include "clock_watch.h"
 #include "compute_watch.h"
 #include "processors.h"
 #include "run_failure.h"
@@ -32,10 +33,25 @@ enum class Verdict : int {
   Failed = 4,        // "Fehler"
 };
 
-// The end of a run: its verdict, the state shown, and for a failed run the
-// message that says why (empty for the others).
+// The end of a run: its verdict, the state shown, and the message that says
+// why a run failed, or what a run core by core found (empty for the
+// others), as the log keeps it. `note` is what the window says of a run's
+// clock without a box: that it fell (in the log's message too).
 struct RunEnd {
   Verdict verdict = Verdict::Finished;
+  std::wstring state;
+  std::wstring message;
+  std::wstring note = {};
+};
+
+// The end of a core's turn, core by core: the core and its CPUs, when the
+// turn began (ms into the run), the core's own result ("Beendet",
+// "Rechenfehler" or "Fehler") and a message with its clock and, for a
+// failed core, its failure.
+struct CoreEnd {
+  std::uint32_t core = 0;
+  std::vector<std::uint32_t> cpus;
+  std::uint32_t sinceMs = 0;
   std::wstring state;
   std::wstring message;
 };
@@ -97,15 +113,26 @@ class RunHost {
   // The CPU time a kernel has used so far, in milliseconds (user and
   // kernel time of its thread); nothing when it cannot be read.
   virtual std::optional<std::uint64_t> KernelCpuTimeMs(Kernel kernel) = 0;
+  // What a kernel says of itself: its passes and its core's clock; nothing
+  // where it cannot say (a kernel that has none to tell).
+  virtual std::optional<KernelProgress> KernelProgressOf(Kernel kernel) = 0;
+  // The clock now, for the window while no hint shows ("Takt 4,71 GHz");
+  // empty: none.
+  virtual void ShowClock(const std::wstring& text) = 0;
   virtual void PlayDoneSound() = 0;
   // Tells the user why a run failed, in a message box of the main window.
   virtual void ShowError(const std::wstring& message) = 0;
+  // Tells the user what a run core by core found, in a message box of the
+  // main window (after Beendet and its chime).
+  virtual void ShowReport(const std::wstring& message) = 0;
   // A run began with its kernels yet to start.
   virtual void RunStarted(const RunShape& shape) = 0;
   // Core by core: a core's test began `sinceMs` into the run, on these
   // logical CPUs ("CPU n"), its kernels yet to start.
   virtual void CoreBegan(std::uint32_t core, const std::vector<std::uint32_t>& cpus,
                          std::uint32_t sinceMs) = 0;
+  // Core by core: a core's turn ended, however it ended.
+  virtual void CoreEnded(const CoreEnd& end) = 0;
   // The run goes on `elapsedMs` into it (every second).
   virtual void RunSeen(std::uint32_t elapsedMs) = 0;
   // Shows the run's progress on the taskbar button.
@@ -120,6 +147,10 @@ inline constexpr wchar_t kAborted[] = L"Abgebrochen";
 inline constexpr wchar_t kFinished[] = L"Beendet";
 // Why a run whose window was closed counts as aborted.
 inline constexpr wchar_t kWindowClosed[] = L"Das Fenster wurde während des Laufs geschlossen.";
+
+// The clock now, as the window shows it during a run: "Takt 4,71 GHz", on
+// every CPU "Takt 4,52 GHz (Mittel aller CPUs)".
+std::wstring ClockNow(double ghz, bool everyCpu);
 
 // Whole seconds left of a run of `minutes` after `elapsedMs`; negative once
 // the time is over.
@@ -190,6 +221,13 @@ class LoadRunHandlers {
   // The run's progress `stageMs` into the current stage: normal, or an
   // error's once a core has failed.
   [[nodiscard]] Progress ProgressAt(std::uint32_t stageMs) const;
+  // The end of a run that ran its time (Beendet): its clock's note and
+  // message.
+  [[nodiscard]] RunEnd FinishedEnd() const;
+  // Reads what the stage's kernels say of themselves, at `elapsedMs` into
+  // the stage: their clocks, and their passes for the compute watch.
+  std::vector<std::optional<std::uint64_t>> ReadProgress(const std::vector<Kernel>& kernels,
+                                                         std::uint32_t elapsedMs);
   // The kernels the current stage started, in the order it started them.
   [[nodiscard]] std::vector<Kernel> StartedKernels() const;
   // A kernel of the current stage (from 0), as the messages name it.
@@ -205,10 +243,13 @@ class LoadRunHandlers {
   std::int32_t minutes_ = 0;
   // The system went to sleep during this run.
   bool slept_ = false;
-  // Whether this stage's kernels still compute.
+  // Whether this stage's kernels still compute, and their clock.
   ComputeWatch watch_;
-  // Core by core: the cores that failed so far, each with its failure.
+  ClockWatch clocks_;
+  // Core by core: the cores that failed so far, each with its failure, and
+  // every core's clock.
   std::vector<RunFailure> failedCores_;
+  std::vector<CoreClock> coreClocks_;
 };
 
 }  // namespace run

@@ -94,10 +94,20 @@ RunFailure SleepFailure() {
           L"deshalb zählt der Lauf nicht."};
 }
 
+namespace {
+
+std::wstring Cores(std::size_t count) {
+  return std::to_wstring(count) + (count == 1 ? L" Kern" : L" Kerne");
+}
+
+}  // namespace
+
+std::wstring CoreByCorePassed(std::size_t tested) {
+  return L"Kern für Kern: " + Cores(tested) + L" ohne Fehler.";
+}
+
 RunFailure CoreByCoreFailure(const std::vector<RunFailure>& failedCores, std::size_t tested) {
-  const auto cores = [](std::size_t count) {
-    return std::to_wstring(count) + (count == 1 ? L" Kern" : L" Kerne");
-  };
+  const auto cores = Cores;
   const std::size_t failed = failedCores.size();
   std::wstring message = L"Kern für Kern: " + cores(tested >= failed ? tested - failed : 0) +
                          L" ohne Fehler, " + cores(failed) + L" mit Fehler.";

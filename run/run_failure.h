@@ -67,6 +67,10 @@ RunFailure SleepFailure();
 // core's message.
 RunFailure CoreByCoreFailure(const std::vector<RunFailure>& failedCores, std::size_t tested);
 
+// The end of a run core by core in which every one of the `tested` cores
+// passed: "Kern für Kern: 8 Kerne ohne Fehler."
+std::wstring CoreByCorePassed(std::size_t tested);
+
 // A run core by core found none of the cores it was to test on this PC.
 RunFailure NoCoreFailure();
 

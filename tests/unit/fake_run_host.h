@@ -124,6 +124,20 @@ class FakeHost : public run::RunHost {
     if (time == cpuTime.end()) return std::nullopt;
     return time->second(now);
   }
+  // What each kernel says of itself, as a function of the clock; kernels
+  // without one say nothing.
+  std::map<Kernel, std::function<run::KernelProgress(ticks::Tick)>> progressOf;
+  std::optional<run::KernelProgress> KernelProgressOf(Kernel kernel) override {
+    const auto said = progressOf.find(kernel);
+    if (said == progressOf.end()) return std::nullopt;
+    return said->second(now);
+  }
+  std::vector<std::wstring> clocks;  // every text shown, empty ones too
+  void ShowClock(const std::wstring& text) override { clocks.push_back(text); }
+  std::vector<std::wstring> reports;
+  void ShowReport(const std::wstring& message) override { reports.push_back(message); }
+  std::vector<run::CoreEnd> coresEnded;
+  void CoreEnded(const run::CoreEnd& end) override { coresEnded.push_back(end); }
   void PlayDoneSound() override { ++sounds; }
   void ShowError(const std::wstring& message) override { errors.push_back(message); }
   struct Began {

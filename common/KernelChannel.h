@@ -1,0 +1,48 @@
+#pragma once
+
+// What a kernel tells the launcher that started it, while it runs: how many
+// passes it has made, and the clock of its core. A small section of shared
+// memory that the launcher creates for each kernel it starts and hands down
+// as an inherited handle, whose value the kernel finds in the environment
+// variable kChannelVariable. Nothing else can open it: it has no name. A
+// kernel started without one (by hand) tells nothing and runs as ever.
+// Portable: no platform headers.
+
+#include <atomic>
+#include <cstdint>
+
+namespace kernel {
+
+inline constexpr wchar_t kChannelVariable[] = L"CALORIX_KERNEL_CHANNEL";
+
+// The section's layout. The launcher writes the first two fields before the
+// kernel runs; everything after them only the kernel writes, each field on
+// its own, so that the launcher reads each whole at any moment.
+struct Channel {
+  static constexpr std::uint32_t kMagic = 0x33584C43;  // "CLX3"
+  static constexpr std::uint32_t kVersion = 1;
+
+  std::uint32_t magic;
+  std::uint32_t version;
+  // Passes made so far; each one checked.
+  std::uint64_t passes;
+  // Floating-point operations a pass makes (the vector load); 0 for the sieve.
+  std::uint64_t flopsPerPass;
+  // The clock of the kernel's core, in kHz, as it read it last, and how many
+  // readings it has made.
+  std::uint32_t clockKHz;
+  std::uint32_t clockReadings;
+};
+
+// The fields as the other process may be writing them meanwhile.
+template <typename T>
+T Read(const T& field) {
+  return std::atomic_ref<T>(const_cast<T&>(field)).load(std::memory_order_relaxed);
+}
+template <typename T>
+void Write(T& field, T value) {
+  std::atomic_ref<T>(field).store(value, std::memory_order_relaxed);
+}
+static_assert(std::atomic_ref<std::uint64_t>::is_always_lock_free);
+
+}  // namespace kernel

@@ -24,55 +24,44 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The plain loops: `Chains` accumulators, each a chain of a * m + b, with
-// more chains than any core needs to keep its units busy. Each runs
-// `rounds` rounds of 1024 steps and returns its floating-point operations.
+// The plain loops: `kChains` accumulators, each a chain of a * m + b, more
+// chains than any core needs to keep its units busy. Each runs `rounds`
+// rounds of kSteps steps and returns its floating-point operations.
 constexpr int kSteps = 1024;
+constexpr int kChains = 14;  // of 16 registers; the multiplier and the addend take two
 
-template <typename V, int Lanes, int Chains, typename Set1, typename Step, typename Sum>
-std::uint64_t PlainLoop(std::uint64_t rounds, Set1 set1, Step step, Sum sum, double* sink) {
-  V a[Chains];
-  for (int i = 0; i < Chains; ++i) a[i] = set1(1.0 + i * 1e-3);
-  const V m = set1(0.999999);
-  const V b = set1(1e-6);
-  for (std::uint64_t r = 0; r < rounds; ++r) {
-    for (int s = 0; s < kSteps; ++s) {
-#pragma GCC unroll 32
-      for (int i = 0; i < Chains; ++i) a[i] = step(a[i], m, b);
-    }
-  }
-  double total = 0;
-  for (int i = 0; i < Chains; ++i) total += sum(a[i]);
-  *sink += total;
-  return rounds * kSteps * Chains * Lanes * 2ULL;
-}
+// clang-format off
+#define CALORIX_PLAIN_LOOP(Vector, lanes, set1, step, sum)                       \
+  Vector a[kChains];                                                           \
+  _Pragma("GCC unroll 16") for (int i = 0; i < kChains; ++i) a[i] = set1(1.0 + i * 1e-3); \
+  const Vector m = set1(0.999999);                                             \
+  const Vector b = set1(1e-6);                                                 \
+  for (std::uint64_t r = 0; r < rounds; ++r) {                                 \
+    for (int s = 0; s < kSteps; ++s) {                                         \
+      _Pragma("GCC unroll 16") for (int i = 0; i < kChains; ++i) a[i] = step;  \
+    }                                                                          \
+  }                                                                            \
+  double total = 0;                                                            \
+  for (int i = 0; i < kChains; ++i) total += sum;                              \
+  *sink += total;                                                              \
+  return rounds * kSteps * kChains * (lanes) * 2ULL
+// clang-format on
 
 __attribute__((target("avx512f"))) std::uint64_t PlainAvx512(std::uint64_t rounds, double* sink) {
-  return PlainLoop<__m512d, 8, 24>(
-      rounds, [](double v) { return _mm512_set1_pd(v); },
-      [](__m512d a, __m512d m, __m512d b) { return _mm512_fmadd_pd(a, m, b); },
-      [](__m512d a) { return _mm512_reduce_add_pd(a); }, sink);
+  CALORIX_PLAIN_LOOP(__m512d, 8, _mm512_set1_pd, _mm512_fmadd_pd(a[i], m, b),
+                     _mm512_reduce_add_pd(a[i]));
 }
 
 __attribute__((target("avx2,fma"))) std::uint64_t PlainAvx2(std::uint64_t rounds, double* sink) {
-  return PlainLoop<__m256d, 4, 14>(
-      rounds, [](double v) { return _mm256_set1_pd(v); },
-      [](__m256d a, __m256d m, __m256d b) { return _mm256_fmadd_pd(a, m, b); },
-      [](__m256d a) { return a[0] + a[1] + a[2] + a[3]; }, sink);
+  CALORIX_PLAIN_LOOP(__m256d, 4, _mm256_set1_pd, _mm256_fmadd_pd(a[i], m, b), a[i][0]);
 }
 
 __attribute__((target("avx"))) std::uint64_t PlainAvx(std::uint64_t rounds, double* sink) {
-  return PlainLoop<__m256d, 4, 14>(
-      rounds, [](double v) { return _mm256_set1_pd(v); },
-      [](__m256d a, __m256d m, __m256d b) { return _mm256_add_pd(_mm256_mul_pd(a, m), b); },
-      [](__m256d a) { return a[0] + a[1] + a[2] + a[3]; }, sink);
+  CALORIX_PLAIN_LOOP(__m256d, 4, _mm256_set1_pd, _mm256_add_pd(_mm256_mul_pd(a[i], m), b), a[i][0]);
 }
 
 std::uint64_t PlainSse2(std::uint64_t rounds, double* sink) {
-  return PlainLoop<__m128d, 2, 14>(
-      rounds, [](double v) { return _mm_set1_pd(v); },
-      [](__m128d a, __m128d m, __m128d b) { return _mm_add_pd(_mm_mul_pd(a, m), b); },
-      [](__m128d a) { return a[0] + a[1]; }, sink);
+  CALORIX_PLAIN_LOOP(__m128d, 2, _mm_set1_pd, _mm_add_pd(_mm_mul_pd(a[i], m), b), a[i][0]);
 }
 
 std::uint64_t Plain(vectorset::Set set, std::uint64_t rounds, double* sink) {
@@ -143,8 +132,9 @@ int main(int argc, char** argv) {
   }
   const double kernel = kernelFlops / kernelTime / 1e9;
   const double plain = plainFlops / plainTime / 1e9;
-  std::printf("cpu %d %s: kernel %.1f GFLOP/s, plain loop %.1f GFLOP/s, share %.3f"
-              " (wrong passes %llu, sink %.0f)\n",
-              cpu, setName.c_str(), kernel, plain, kernel / plain, wrong, sink > 0 ? 1.0 : 0.0);
+  std::printf(
+      "cpu %d %s: kernel %.1f GFLOP/s, plain loop %.1f GFLOP/s, share %.3f"
+      " (wrong passes %llu, sink %.0f)\n",
+      cpu, setName.c_str(), kernel, plain, kernel / plain, wrong, sink > 0 ? 1.0 : 0.0);
   return 0;
 }

@@ -24,6 +24,9 @@ struct Channel {
 
   std::uint32_t magic;
   std::uint32_t version;
+  // 1 once the kernel has taken the channel: from then on its passes count.
+  std::uint32_t attached;
+  std::uint32_t reserved;
   // Passes made so far; each one checked.
   std::uint64_t passes;
   // Floating-point operations a pass makes (the vector load); 0 for the sieve.

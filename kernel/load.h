@@ -32,6 +32,8 @@ class Load {
       std::span<const std::string> arguments) = 0;
   // One pass of the work, checked: false when it computed a wrong result.
   virtual bool Pass() = 0;
+  // Floating-point operations a pass makes, where they are its work.
+  [[nodiscard]] virtual std::uint64_t FlopsPerPass() const { return 0; }
 };
 
 // The load loop: runs `step` (a checked pass of the load and whatever else a

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "application.h"
+#include "clock.h"
 #include "power.h"
 #include "text.h"
 
@@ -21,9 +22,13 @@ ui::FormArgs KernelFormArgs() {
 }  // namespace
 
 TMainForm::TMainForm(load::Load& load)
-    : ui::Form(KernelFormArgs()), Timer(*this, TimerIntervalMs), load_(load) {
+    : ui::Form(KernelFormArgs()),
+      Timer(*this, TimerIntervalMs),
+      ClockTimer(*this, ClockIntervalMs),
+      load_(load) {
   Timer.OnTimer = [this] { TimerTimer(); };
   Timer.SetEnabled(true);
+  ClockTimer.OnTimer = [this] { ClockTimerTimer(); };
   OnCreate = [this] { FormCreate(); };
 }
 
@@ -37,7 +42,29 @@ void TMainForm::FormCreate() {
     return;
   }
   Minutes = std::get<std::int32_t>(accepted);
+  OpenChannel();
   RunLoad();
+}
+
+void TMainForm::OpenChannel() {
+  // Started by hand there is none: the kernel runs as it always has.
+  std::wstring value(32, L'\0');
+  const DWORD length = ::GetEnvironmentVariableW(kernel::kChannelVariable, value.data(),
+                                                 static_cast<DWORD>(value.size()));
+  if (length == 0 || length >= value.size()) return;
+  value.resize(length);
+  auto memory = ui::SharedMemory::Inherited(value, sizeof(kernel::Channel));
+  if (!memory) return;
+  auto* channel = static_cast<kernel::Channel*>(memory->View());
+  if (kernel::Read(channel->magic) != kernel::Channel::kMagic ||
+      kernel::Read(channel->version) != kernel::Channel::kVersion) {
+    return;
+  }
+  channelMemory_ = std::move(memory);
+  channel_ = channel;
+  kernel::Write(channel_->flopsPerPass, load_.FlopsPerPass());
+  kernel::Write(channel_->attached, std::uint32_t{1});
+  ClockTimer.SetEnabled(true);
 }
 
 void TMainForm::RunLoad() {
@@ -55,6 +82,7 @@ void TMainForm::RunLoad() {
 
 bool TMainForm::LoadStep() {
   if (!SievePass()) return false;
+  if (channel_ != nullptr) kernel::Write(channel_->passes, ++passes_);
   // Nothing here waits: ProcessMessages only delivers what is pending
   // (the timer's ticks among it) and returns.
   ui::Application::Instance().ProcessMessages();
@@ -62,6 +90,26 @@ bool TMainForm::LoadStep() {
 }
 
 bool TMainForm::SievePass() { return load_.Pass(); }
+
+void TMainForm::ClockTimerTimer() {
+  if (channel_ == nullptr) return;
+  LARGE_INTEGER frequency{};
+  ::QueryPerformanceFrequency(&frequency);
+  std::vector<load::ClockWindow> windows;
+  for (int i = 0; i < load::kClockWindows; ++i) {
+    LARGE_INTEGER start{};
+    LARGE_INTEGER end{};
+    ::QueryPerformanceCounter(&start);
+    load::DependentAdditions(load::kClockWindowAdditions);
+    ::QueryPerformanceCounter(&end);
+    windows.push_back(
+        {load::kClockWindowAdditions, static_cast<std::uint64_t>(end.QuadPart - start.QuadPart)});
+  }
+  const auto hz = load::ClockFromWindows(windows, static_cast<std::uint64_t>(frequency.QuadPart));
+  if (!hz) return;
+  kernel::Write(channel_->clockKHz, static_cast<std::uint32_t>(*hz / 1000.0 + 0.5));
+  kernel::Write(channel_->clockReadings, kernel::Read(channel_->clockReadings) + 1);
+}
 
 void TMainForm::TimerTimer() {
   if (!clock_) return;

@@ -52,6 +52,7 @@ class VectorLoad : public Load {
   std::variant<std::int32_t, kernel::ExitCode> Accept(
       std::span<const std::string> arguments) override;
   bool Pass() override { return CheckedVectorPass(set_); }
+  [[nodiscard]] std::uint64_t FlopsPerPass() const override { return load::FlopsPerPass(set_); }
 
  private:
   vectorset::Set set_ = vectorset::Set::Sse2;

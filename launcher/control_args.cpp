@@ -226,7 +226,7 @@ int DroppedModeWidth(int dpi, vectorset::Set set) {
   return TextMeasure(dpi).Widest(EveryWayEntry(set)) + ListEntryRoom(dpi);
 }
 
-layout::TextNeeds MeasureTexts(int dpi, const processors::Machine& machine, vectorset::Set set) {
+layout::TextNeeds MeasureTexts(int dpi, const processors::Machine& machine) {
   const TextMeasure measure(dpi);
   const auto extent = [&](std::wstring_view text) { return measure.Extent(text); };
   const auto widest = [&](std::initializer_list<std::wstring_view> texts) {
@@ -239,9 +239,14 @@ layout::TextNeeds MeasureTexts(int dpi, const processors::Machine& machine, vect
   const SIZE dual = extent(texts::kDualCaption);
   needs.dual = {box + ui::ScaleForDpi(layout::kCheckBoxTextGap, dpi) + dual.cx,
                 std::max<int>(box, dual.cy)};
-  // The list's widest entry, with its drop-down button and the room the
-  // system keeps around the text; its height is the system's.
-  needs.mode.width = measure.Widest(EveryWayEntry(set)) + ListEntryRoom(dpi);
+  // The list's widest entry with the sieve, with its drop-down button and
+  // the room the system keeps around the text; its height is the system's.
+  // The entries with the vector load are longer: the dropped list is made
+  // as wide as they need (DroppedModeWidth), while the closed one keeps the
+  // window's size.
+  needs.mode.width = measure.Widest({texts::kOneCpuEntry, texts::kTwoCpusEntry,
+                                     texts::kAllCpusEntry, texts::kCoreByCoreEntry}) +
+                     ListEntryRoom(dpi);
   const int buttonMargins = 2 * ui::ScaleForDpi(layout::kButtonTextMargin, dpi);
   for (auto [need, caption] : {std::pair{&needs.start, texts::kStartCaption},
                                std::pair{&needs.stop, texts::kStopCaption}}) {

@@ -53,8 +53,8 @@ ui::PictureArgs LogoArgs(const layout::MainWindow& layout);
 ui::StatusBarArgs StatusBarArgs(const layout::MainWindow& layout);
 
 // What the window's texts need at `dpi`, in the fonts of that DPI, with the
-// counts of this PC's processors and its vector set in them.
-layout::TextNeeds MeasureTexts(int dpi, const processors::Machine& machine, vectorset::Set set);
+// counts of this PC's processors in them.
+layout::TextNeeds MeasureTexts(int dpi, const processors::Machine& machine);
 // How wide the way-to-load list's dropped part must be at `dpi` for its
 // longest entry.
 int DroppedModeWidth(int dpi, vectorset::Set set);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "KernelChannel.h"
 #include "KernelExitCode.h"
 #include "application.h"
 #include "file_time.h"
@@ -14,6 +15,41 @@ namespace {
 constexpr auto kAbortedExitCode = static_cast<UINT>(kernel::ExitCode::Aborted);
 // How long a kernel may take to end once terminated; it takes milliseconds.
 constexpr DWORD kKernelEndWaitMs = 1000;
+
+// A kernel's channel: made before it starts, with the launcher's part
+// written. The kernel takes it by the handle's value in its environment.
+std::optional<ui::SharedMemory> NewChannel() {
+  auto memory = ui::SharedMemory::Create(sizeof(kernel::Channel));
+  if (!memory) return memory;
+  auto* channel = static_cast<kernel::Channel*>(memory->View());
+  channel->magic = kernel::Channel::kMagic;
+  channel->version = kernel::Channel::kVersion;
+  return memory;
+}
+
+// Hands `channel` to the processes created meanwhile: its handle inherited
+// and its value in their environment. The launcher creates its kernels on
+// one thread, one at a time, so the one created meanwhile gets it, and only
+// the handles marked inheritable for it (none other is) go with it.
+class HandedChannel {
+ public:
+  explicit HandedChannel(const std::optional<ui::SharedMemory>& channel) : channel_(channel) {
+    if (!channel_) return;
+    channel_->Inheritable(true);
+    ::SetEnvironmentVariableW(kernel::kChannelVariable, channel_->HandleValue().c_str());
+  }
+  HandedChannel(const HandedChannel&) = delete;
+  HandedChannel& operator=(const HandedChannel&) = delete;
+  ~HandedChannel() {
+    if (!channel_) return;
+    ::SetEnvironmentVariableW(kernel::kChannelVariable, nullptr);
+    channel_->Inheritable(false);
+  }
+  [[nodiscard]] BOOL Inherit() const { return channel_ ? TRUE : FALSE; }
+
+ private:
+  const std::optional<ui::SharedMemory>& channel_;
+};
 
 // Why a kernel could not be started, from the system's error code.
 run::StartError StartErrorOf(DWORD code) {
@@ -48,11 +84,17 @@ std::optional<run::StartError> KernelProcesses::Create(KernelRecord& record,
   const std::wstring path =
       run::DirectoryOf(ui::Application::Instance().ExeName()) + std::wstring(kernel.file);
   std::wstring commandLine = run::KernelCommandLine(path, minutes, kernel.set);
+  record.channel = NewChannel();
   PROCESS_INFORMATION created{};
-  if (::CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
-                       NORMAL_PRIORITY_CLASS | flags, nullptr, nullptr, &record.startup,
-                       &created) == FALSE) {
-    return StartErrorOf(::GetLastError());
+  {
+    const HandedChannel handed(record.channel);
+    if (::CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, handed.Inherit(),
+                         NORMAL_PRIORITY_CLASS | flags, nullptr, nullptr, &record.startup,
+                         &created) == FALSE) {
+      const DWORD code = ::GetLastError();
+      record = KernelRecord{};
+      return StartErrorOf(code);
+    }
   }
   record.process.reset(created.hProcess);
   record.thread.reset(created.hThread);
@@ -121,6 +163,15 @@ std::optional<std::uint32_t> KernelProcesses::ExitCode(run::Kernel kernel) {
   DWORD exitCode = 0;
   if (::GetExitCodeProcess(record.process.get(), &exitCode) == FALSE) return std::nullopt;
   return exitCode;
+}
+
+std::optional<run::KernelProgress> KernelProcesses::ProgressOf(run::Kernel kernel) {
+  const KernelRecord& record = RecordOf(kernel);
+  if (!record.channel) return std::nullopt;
+  const auto& channel = *static_cast<const kernel::Channel*>(record.channel->View());
+  if (kernel::Read(channel.attached) == 0) return std::nullopt;
+  return run::KernelProgress{kernel::Read(channel.passes), kernel::Read(channel.flopsPerPass),
+                             kernel::Read(channel.clockKHz), kernel::Read(channel.clockReadings)};
 }
 
 std::optional<std::uint64_t> KernelProcesses::CpuTimeMs(run::Kernel kernel) {

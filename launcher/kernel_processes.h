@@ -10,10 +10,12 @@
 #include <string_view>
 #include <vector>
 
+#include "clock_watch.h"
 #include "handle.h"
 #include "processors.h"
 #include "run_failure.h"
 #include "run_plan.h"
+#include "shared_memory.h"
 
 // A kernel process as the launcher knows it: the start-up settings handed
 // to process creation (the defaults) and the record that creation fills in.
@@ -23,6 +25,9 @@ struct KernelRecord {
   ui::UniqueKernelHandle thread;
   DWORD processId = 0;
   DWORD threadId = 0;
+  // What the kernel tells of itself (kernel::Channel); none where the
+  // system would not make one.
+  std::optional<ui::SharedMemory> channel;
 
   static STARTUPINFOW DefaultStartup() {
     STARTUPINFOW startup{};
@@ -44,6 +49,8 @@ class KernelProcesses {
   std::optional<std::uint32_t> ExitCode(run::Kernel kernel);
   // The CPU time of the kernel's thread so far, in ms.
   std::optional<std::uint64_t> CpuTimeMs(run::Kernel kernel);
+  // What the kernel says of itself through its channel, once it has taken it.
+  std::optional<run::KernelProgress> ProgressOf(run::Kernel kernel);
 
   // The kernels of the latest runs that started them: kernel 1, kernel 2
   // (also of the core under test, core by core), and kernels 3, 4, ... of a

@@ -83,7 +83,7 @@ TMainForm::TMainForm(options::Options options, std::optional<LogFile> log)
 }
 
 layout::MainWindow TMainForm::LayoutAt(int dpi) const {
-  return layout::MainWindowAt(dpi, controls::MeasureTexts(dpi, machine_, vectorSet_));
+  return layout::MainWindowAt(dpi, controls::MeasureTexts(dpi, machine_));
 }
 
 layout::MainWindow TMainForm::SizedLayout() {
@@ -126,22 +126,28 @@ void TMainForm::ApplyOptions() {
   AutoStart.SetEnabled(options_.start || Books.HasInterruptedRuns());
 }
 
-void TMainForm::SliderEditChange() {
+void TMainForm::SettingChanged() {
   StatusBar.SetPanelText(StatePanel, texts::kReady);
   // A failed run's button stays red until a setting changes.
   Taskbar.Show(ui::TaskbarProgress::None);
+  ShowNote({});
 }
 
+void TMainForm::SliderEditChange() { SettingChanged(); }
+
 void TMainForm::chk_dualClick() {
-  StatusBar.SetPanelText(StatePanel, texts::kReady);
-  Taskbar.Show(ui::TaskbarProgress::None);
+  SettingChanged();
   ModeChanged();
 }
 
 void TMainForm::cmb_modeChange() {
-  StatusBar.SetPanelText(StatePanel, texts::kReady);
-  Taskbar.Show(ui::TaskbarProgress::None);
+  SettingChanged();
   ModeChanged();
+}
+
+void TMainForm::ShowNote(const run::RunEnd& end) {
+  StatusBar.SetIdleText(end.brief, true);
+  StatusBar.SetPanelTip(StatePanel, end.note);
 }
 
 void TMainForm::ModeChanged() {
@@ -223,6 +229,14 @@ std::optional<std::uint64_t> TMainForm::KernelCpuTimeMs(run::Kernel kernel) {
   return Kernels.CpuTimeMs(kernel);
 }
 
+std::optional<run::KernelProgress> TMainForm::KernelProgressOf(run::Kernel kernel) {
+  return Kernels.ProgressOf(kernel);
+}
+
+void TMainForm::ShowClock(const std::wstring& text) { StatusBar.SetIdleText(text); }
+
+void TMainForm::CoreEnded(const run::CoreEnd& end) { Books.CoreEnded(end); }
+
 void TMainForm::PlayDoneSound() {
   // Asynchronous: returns at once while the chime plays.
   ::PlaySoundW(L"DoneSound", ::GetModuleHandleW(nullptr), SND_RESOURCE | SND_ASYNC);
@@ -231,6 +245,7 @@ void TMainForm::PlayDoneSound() {
 void TMainForm::RunStarted(const run::RunShape& shape) {
   // Closing the window before the run ends aborts it.
   ui::Application::Instance().SetExitCode(static_cast<int>(run::Verdict::Aborted));
+  ShowNote({});
   Books.RunStarted(shape);
 }
 
@@ -245,6 +260,7 @@ void TMainForm::ShowProgress(const run::Progress& progress) { ::ShowProgress(Tas
 
 void TMainForm::RunEnded(const run::RunEnd& end) {
   Books.RunEnded(end);
+  ShowNote(end);
   ui::Application::Instance().SetExitCode(static_cast<int>(end.verdict));
   if (options_.close && !closing_) {
     // After a run's time, the chime plays to its end first.
@@ -252,6 +268,12 @@ void TMainForm::RunEnded(const run::RunEnd& end) {
                                                                 : USER_TIMER_MINIMUM);
     AutoClose.SetEnabled(true);
   }
+}
+
+void TMainForm::ShowReport(const std::wstring& message) {
+  // Unattended, the log keeps it; nobody may be there to close a box.
+  if (options_.Unattended()) return;
+  ::MessageBoxW(Handle(), message.c_str(), texts::kTitle, MB_OK | MB_ICONINFORMATION);
 }
 
 void TMainForm::ShowError(const std::wstring& message) {

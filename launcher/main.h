@@ -104,6 +104,10 @@ class TMainForm : public ui::Form, private run::RunHost, public run::LoadRunHand
   void TerminateKernel(run::Kernel kernel) override;
   std::optional<std::uint32_t> KernelExitCode(run::Kernel kernel) override;
   std::optional<std::uint64_t> KernelCpuTimeMs(run::Kernel kernel) override;
+  std::optional<run::KernelProgress> KernelProgressOf(run::Kernel kernel) override;
+  void ShowClock(const std::wstring& text) override;
+  void ShowReport(const std::wstring& message) override;
+  void CoreEnded(const run::CoreEnd& end) override;
   void PlayDoneSound() override;
   void ShowError(const std::wstring& message) override;
   void RunStarted(const run::RunShape& shape) override;
@@ -115,6 +119,12 @@ class TMainForm : public ui::Form, private run::RunHost, public run::LoadRunHand
 
   // Sets the controls as the command line asks.
   void ApplyOptions();
+  // A setting changed: the state is "Bereit" again, and what the window
+  // said of the last run goes.
+  void SettingChanged();
+  // Says of the run that ended what needs no box: that its clock fell, in
+  // the hint panel until the pointer moves and in the state panel's tooltip.
+  void ShowNote(const run::RunEnd& end);
   // The way to load changed, or the second-CPU box: the list's first entry,
   // the second-CPU box and the list's hint follow.
   void ModeChanged();

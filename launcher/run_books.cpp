@@ -43,8 +43,21 @@ void RunBooks::RunStarted(const run::RunShape& shape) {
   WriteRunRecord();
 }
 
+void RunBooks::CoreEnded(const run::CoreEnd& end) {
+  if (!log_) return;
+  runlog::Entry entry = logEntry_;
+  entry.start = coreStart_;
+  entry.cores.clear();
+  entry.core = end.core;
+  entry.coreCpus = end.cpus;
+  entry.state = end.state;
+  entry.message = end.message;
+  log_->Append(runlog::Line(entry));
+}
+
 void RunBooks::CoreBegan(std::uint32_t core, const std::vector<std::uint32_t>& cpus,
                          std::uint32_t sinceMs) {
+  coreStart_ = LocalNow();
   record_.core = core;
   record_.coreCpus = cpus;
   record_.coreSinceMs = sinceMs;

@@ -35,6 +35,8 @@ class RunBooks {
   void RunStarted(const run::RunShape& shape);
   // Core by core: a core's test began.
   void CoreBegan(std::uint32_t core, const std::vector<std::uint32_t>& cpus, std::uint32_t sinceMs);
+  // Core by core: a core's turn ended; with a log, its line.
+  void CoreEnded(const run::CoreEnd& end);
   // The run goes on `elapsedMs` into it: its record follows now and then.
   void RunSeen(std::uint32_t elapsedMs);
   // The run ended and the launcher saw it: its record goes and its line is
@@ -48,6 +50,8 @@ class RunBooks {
   const std::optional<LogFile> log_;
   // The log's line of the run going on, without its end yet.
   runlog::Entry logEntry_;
+  // When the core under test began its turn, core by core.
+  runlog::LocalTime coreStart_;
   // The record of the run going on, and its file; none where it cannot be kept.
   runrecord::Record record_;
   std::optional<RunRecordFile> recordFile_;

@@ -80,6 +80,11 @@ std::optional<std::wstring> ThrottleSentence(double firstGhz, double lastGhz) {
          L" %): die CPU drosselt, wegen der Temperatur oder einer Leistungsgrenze.";
 }
 
+std::wstring ThrottleBrief(const std::wstring& sentence) {
+  const auto why = sentence.find(L", wegen");
+  return why == std::wstring::npos ? sentence : sentence.substr(0, why) + L".";
+}
+
 std::uint32_t ThrottleWindowMs(std::int32_t minutes) { return minutes <= 1 ? 20'000 : 60'000; }
 
 void ClockWatch::Clear() {
@@ -111,8 +116,8 @@ void ClockWatch::Record(std::size_t index, std::uint32_t elapsedMs,
 
 void ClockWatch::EndTick(std::uint32_t elapsedMs) {
   if (tick_.empty()) return;
-  points_.push_back(
-      {elapsedMs, std::accumulate(tick_.begin(), tick_.end(), 0.0) / static_cast<double>(tick_.size())});
+  points_.push_back({elapsedMs, std::accumulate(tick_.begin(), tick_.end(), 0.0) /
+                                    static_cast<double>(tick_.size())});
   tick_.clear();
 }
 
@@ -145,7 +150,8 @@ std::optional<double> ClockWatch::GflopsPerKernel() const {
   for (const Kernel& kernel : kernels_) {
     if (kernel.flopsPerPass == 0 || kernel.lastMs <= kernel.startedMs) continue;
     const double seconds = (kernel.lastMs - kernel.startedMs) / 1000.0;
-    sum += static_cast<double>(kernel.passes) * static_cast<double>(kernel.flopsPerPass) / seconds / 1e9;
+    sum += static_cast<double>(kernel.passes) * static_cast<double>(kernel.flopsPerPass) / seconds /
+           1e9;
     ++count;
   }
   if (count == 0) return std::nullopt;

@@ -52,6 +52,9 @@ std::wstring CoreClockReport(const std::vector<CoreClock>& cores);
 // The clock of the first part of a run against the last: a fall of
 // kThrottleShare or more is named; nothing where it held (or rose).
 std::optional<std::wstring> ThrottleSentence(double firstGhz, double lastGhz);
+// Its first half, short enough for the status bar: "Der Takt fiel von 4,70
+// auf 4,12 GHz (−12 %): die CPU drosselt."
+std::wstring ThrottleBrief(const std::wstring& sentence);
 // How long the first and the last part are: a minute, or the first and the
 // last 20 s of a run of one minute.
 std::uint32_t ThrottleWindowMs(std::int32_t minutes);

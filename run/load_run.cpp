@@ -212,8 +212,11 @@ std::vector<std::optional<std::uint64_t>> LoadRunHandlers::ReadProgress(
 void LoadRunHandlers::EndCore(const std::optional<RunFailure>& failure) {
   if (failure) failedCores_.push_back(*failure);
   // The core's own end, with its clock over its turn.
-  CoreEnd end{*CurrentStage().core, {}, ticks::ElapsedMs(stageTick_, StartTick),
-              failure ? failure->state : std::wstring(kFinished), {}};
+  CoreEnd end{*CurrentStage().core,
+              {},
+              ticks::ElapsedMs(stageTick_, StartTick),
+              failure ? failure->state : std::wstring(kFinished),
+              {}};
   for (const auto& kernel : CurrentStage().kernels) end.cpus.push_back(kernel.cpu->index);
   if (const auto clock = clocks_.Stage()) {
     coreClocks_.push_back({end.core, *clock});
@@ -262,7 +265,10 @@ RunEnd LoadRunHandlers::FinishedEnd() const {
   const auto first = clocks_.MedianBetween(0, window);
   const auto last = clocks_.MedianBetween(runMs > window ? runMs - window : 0, runMs + 1'000);
   if (first && last) {
-    if (const auto sentence = ThrottleSentence(*first, *last)) end.note = *sentence;
+    if (const auto sentence = ThrottleSentence(*first, *last)) {
+      end.note = *sentence;
+      end.brief = ThrottleBrief(*sentence);
+    }
   }
   end.message = end.note;
   if (const auto gflops = clocks_.GflopsPerKernel()) {

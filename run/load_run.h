@@ -36,12 +36,14 @@ enum class Verdict : int {
 // The end of a run: its verdict, the state shown, and the message that says
 // why a run failed, or what a run core by core found (empty for the
 // others), as the log keeps it. `note` is what the window says of a run's
-// clock without a box: that it fell (in the log's message too).
+// clock without a box: that it fell (in the log's message too); `brief`,
+// the part of it that fits the status bar.
 struct RunEnd {
   Verdict verdict = Verdict::Finished;
   std::wstring state;
   std::wstring message;
   std::wstring note = {};
+  std::wstring brief = {};
 };
 
 // The end of a core's turn, core by core: the core and its CPUs, when the

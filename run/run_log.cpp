@@ -92,7 +92,17 @@ std::wstring Field(std::wstring_view text) {
 
 std::wstring Line(const Entry& entry) {
   std::wstring cpus;
-  if (entry.vector) {
+  if (entry.core) {
+    cpus = L"Kern " + std::to_wstring(*entry.core);
+    if (!entry.coreCpus.empty()) {
+      cpus += L" (CPU ";
+      for (std::size_t i = 0; i < entry.coreCpus.size(); ++i) {
+        cpus += (i > 0 ? L", " : L"") + std::to_wstring(entry.coreCpus[i]);
+      }
+      cpus += L")";
+    }
+    if (entry.vector) cpus += L", " + std::wstring(vectorset::DisplayName(*entry.vector));
+  } else if (entry.vector) {
     cpus = VectorCpus(entry);
   } else if (!entry.cores.empty()) {
     cpus = std::wstring(L"Kern für Kern") + (entry.cpus > 1 ? L" mit Hyper-Threading" : L"") +

@@ -40,6 +40,7 @@ namespace detail {
 inline void CloseKernelHandle(HANDLE h) { ::CloseHandle(h); }
 inline void DeleteGdiObject(HGDIOBJ h) { ::DeleteObject(h); }
 inline void DestroyIconHandle(HICON h) { ::DestroyIcon(h); }
+inline void DestroyWindowHandle(HWND h) { ::DestroyWindow(h); }
 }  // namespace detail
 
 // Process and thread handles are invalid as NULL (INVALID_HANDLE_VALUE is
@@ -49,5 +50,7 @@ using UniqueFont = UniqueHandle<HFONT, detail::DeleteGdiObject>;
 using UniqueBrush = UniqueHandle<HBRUSH, detail::DeleteGdiObject>;
 using UniqueBitmap = UniqueHandle<HBITMAP, detail::DeleteGdiObject>;
 using UniqueIcon = UniqueHandle<HICON, detail::DestroyIconHandle>;
+// A window of our own that no parent destroys for us (a tooltip).
+using UniqueWindow = UniqueHandle<HWND, detail::DestroyWindowHandle>;
 
 }  // namespace ui

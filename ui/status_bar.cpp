@@ -37,14 +37,65 @@ void StatusBar::SetGeometry(int height, const std::vector<int>& panelWidths, int
 }
 
 void StatusBar::ShowHint(const std::wstring& text) {
+  if (!text.empty() && text != hint_ && idleUntilHint_) {
+    idle_.clear();
+    idleUntilHint_ = false;
+  }
   hint_ = text;
-  const bool spans = !args_.panels.empty() && !text.empty() &&
-                     TextWidth(text) + 2 * args_.textMargin > args_.panels.front().width;
+  const std::wstring& shown = text.empty() ? idle_ : text;
+  const bool spans = !args_.panels.empty() && !shown.empty() &&
+                     TextWidth(shown) + 2 * args_.textMargin > args_.panels.front().width;
   if (spans != hintSpans_) {
     hintSpans_ = spans;
     Place();
   }
-  SetPanelText(0, text);
+  SetPanelText(0, shown);
+}
+
+void StatusBar::SetIdleText(const std::wstring& text, bool untilHint) {
+  if (text == idle_ && untilHint == idleUntilHint_) return;
+  idle_ = text;
+  idleUntilHint_ = untilHint;
+  if (hint_.empty()) ShowHint(hint_);
+}
+
+void StatusBar::SetPanelTip(size_t panel, const std::wstring& text) {
+  if (panel >= args_.panels.size()) return;
+  tipTexts_.resize(args_.panels.size());
+  tipTexts_[panel] = text;
+  if (!tips_) {
+    if (text.empty()) return;
+    tips_.reset(::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                                  WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
+                                  CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, Handle(), nullptr,
+                                  nullptr, nullptr));
+    if (!tips_) return;
+    // Long tips break into lines rather than run off the screen.
+    ::SendMessageW(tips_.get(), TTM_SETMAXTIPWIDTH, 0, 320);
+  }
+  TOOLINFOW tool{};
+  tool.cbSize = sizeof(tool);
+  tool.hwnd = Handle();
+  tool.uId = panel;
+  ::SendMessageW(tips_.get(), TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+  if (text.empty()) return;
+  tool.uFlags = TTF_SUBCLASS;
+  ::SendMessageW(Handle(), SB_GETRECT, panel, reinterpret_cast<LPARAM>(&tool.rect));
+  tool.lpszText = tipTexts_[panel].data();
+  ::SendMessageW(tips_.get(), TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+void StatusBar::PlaceTips() {
+  if (!tips_) return;
+  for (size_t panel = 0; panel < tipTexts_.size(); ++panel) {
+    if (tipTexts_[panel].empty()) continue;
+    TOOLINFOW tool{};
+    tool.cbSize = sizeof(tool);
+    tool.hwnd = Handle();
+    tool.uId = panel;
+    ::SendMessageW(Handle(), SB_GETRECT, panel, reinterpret_cast<LPARAM>(&tool.rect));
+    ::SendMessageW(tips_.get(), TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
+  }
 }
 
 int StatusBar::TextWidth(const std::wstring& text) const {
@@ -68,6 +119,7 @@ void StatusBar::Place() {
   // The last panel reaches to the end of the bar, so a long state text is never cut short.
   if (!edges.empty()) edges.back() = -1;
   ::SendMessageW(Handle(), SB_SETPARTS, edges.size(), reinterpret_cast<LPARAM>(edges.data()));
+  PlaceTips();
 }
 
 void StatusBar::SetPanelText(size_t panel, const std::wstring& text) {

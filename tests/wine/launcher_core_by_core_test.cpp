@@ -153,14 +153,31 @@ TEST_F(CoreByCoreTest, EachCoreInTurnForItsMinuteBoundToItsCpusThenBeendetUnatte
   EXPECT_TRUE(WaitForKernels(0, 0, milliseconds(1000))) << "a kernel outlived its core";
   EXPECT_TRUE(harness::RunRecords().empty()) << "a record of a run that ended";
 
+  // A line for each core as its turn ended, with the clock its kernels
+  // read, then the run's own with the table of the cores' clocks.
   const auto lines = LogLines(LogPath());
-  ASSERT_EQ(lines.size(), 1U);
+  ASSERT_EQ(lines.size(), 3U);
+  const std::wstring clock = L"\\d,\\d\\d GHz";
+  for (std::size_t stage = 0; stage < 2; ++stage) {
+    std::wstring cpus;
+    for (const int cpu : cores.at(static_cast<std::size_t>(two[stage]))) {
+      cpus += (cpus.empty() ? L"" : L", ") + std::to_wstring(cpu);
+    }
+    EXPECT_TRUE(std::regex_match(
+        lines[stage],
+        std::wregex(L"[^;]+;1;Kern " + std::to_wstring(two[stage]) + L" \\(CPU " + cpus +
+                    L"\\);Beendet;Takt " + clock + L" \\(Median\\), niedrigster " + clock)))
+        << ui::Narrow(lines[stage]);
+  }
   const std::wstring ht =
       cores.at(static_cast<std::size_t>(two[0])).size() > 1 ? L" mit Hyper-Threading" : L"";
   EXPECT_TRUE(std::regex_match(
-      lines[0], std::wregex(L"[^;]+;1;Kern für Kern" + ht + L": " + std::to_wstring(two[0]) +
-                            L", " + std::to_wstring(two[1]) + L";Beendet;")))
-      << ui::Narrow(lines[0]);
+      lines[2], std::wregex(L"[^;]+;1;Kern für Kern" + ht + L": " + std::to_wstring(two[0]) +
+                            L", " + std::to_wstring(two[1]) +
+                            L";Beendet;Kern für Kern: 2 Kerne ohne Fehler\\. Takt je Kern "
+                            L"\\(Median, niedrigster\\): Kern \\d: " +
+                            clock + L", " + clock + L" .*")))
+      << ui::Narrow(lines[2]);
 }
 
 TEST_F(CoreByCoreTest, FailingCoresDoNotStopTheRunAndTheEndListsEachOfThem) {

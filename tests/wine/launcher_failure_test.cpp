@@ -232,6 +232,21 @@ TEST_F(LauncherFailureTest, AKernelHeldFromOutsideEndsTheRunWithinTwelveSeconds)
   ExpectRunEnded(L"Fehler");
 }
 
+TEST_F(LauncherFailureTest, AKernelWhosePassesStandStillWhileItKeepsItsCpuBusyFailsAsHeldOnesDo) {
+  // A kernel caught in a loop: its passes stop two seconds in, its CPU
+  // stays busy. Judged by its passes, it is found as a held one is.
+  OpenWith(L"calorix stuck", L"stand_in_stuck.exe", L"");
+  ASSERT_FALSE(HasFatalFailure());
+  const auto pressed = ClickStart();
+  ASSERT_TRUE(WaitForKernels(1, 0, milliseconds(15'000)));
+  const auto seen = WaitForMessageBox(milliseconds(20'000));
+  EXPECT_LE(Clock::now() - pressed, milliseconds(16'000));
+  EXPECT_EQ(StatePanel(), L"Fehler");
+  ExpectErrorMessage(seen, std::wregex(L"vorlak1\\.exe hat seit 00:0[0-4] kaum noch gerechnet: "
+                                       L".+Debugger.+Virenscanner.+höherer Priorität.+"));
+  ExpectRunEnded(L"Fehler");
+}
+
 TEST_F(LauncherFailureTest, AKernelSharingTheCpusWithTwoBusyProgramsStillEndsWithBeendet) {
   // Two busy programs on this two-CPU machine: the kernel gets about two
   // thirds of a CPU, far more than a stopped one.

@@ -3,14 +3,21 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <regex>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "launcher_fixture.h"
 #include "sound_capture.h"
+#include "text.h"
 
 namespace {
 
@@ -50,16 +57,42 @@ std::vector<unsigned char> DoneSoundSamples(const std::wstring& exe) {
 
 class LauncherSoundTest : public LauncherTest {
  protected:
+  // The text of the launcher's tooltip that shows with the pointer resting
+  // at `screen`; empty when none shows.
+  [[nodiscard]] std::wstring TooltipAt(POINT screen) const {
+    desktop::MoveMouseTo(screen);
+    HWND tip = nullptr;
+    harness::WaitUntil(
+        [&] {
+          for (HWND hwnd : harness::TopLevelWindowsOf(launcher->Id())) {
+            if (desktop::ClassOf(hwnd) == L"tooltips_class32" && ::IsWindowVisible(hwnd))
+              tip = hwnd;
+          }
+          return tip != nullptr;
+        },
+        milliseconds(5000));
+    if (tip == nullptr) return {};
+    // The system carries WM_GETTEXT's text across to us.
+    std::wstring text(1024, L'\0');
+    DWORD_PTR copied = 0;
+    ::SendMessageTimeoutW(tip, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
+                          SMTO_NORMAL, 5000, &copied);
+    text.resize(copied);
+    return text;
+  }
+
   void SetUp() override {
     std::filesystem::remove(CaptureFile());
     // With a kernel that loads little but ends as the kernel does: what is
     // played does not depend on the load, and the minute's run then loads
-    // only a fifth of a CPU beside the other tests.
+    // only a fifth of a CPU beside the other tests. It tells a clock that
+    // falls half a minute in, which the same minute shows named.
     folder = std::make_unique<harness::ProgramFolder>(L"calorix sound",
                                                       std::vector<std::wstring>{L"calorix3.exe"});
-    ASSERT_TRUE(::CopyFileW((harness::BinDir() + L"stand_in_light.exe").c_str(),
+    ASSERT_TRUE(::CopyFileW((harness::BinDir() + L"stand_in_throttled.exe").c_str(),
                             (folder->Path() + L"vorlak1.exe").c_str(), FALSE));
-    StartLauncher(folder->Path() + L"calorix3.exe");
+    StartLauncher(folder->Path() + L"calorix3.exe",
+                  L"\"/protokoll:" + folder->Path() + L"lauf.csv\"");
   }
 
   std::unique_ptr<harness::ProgramFolder> folder;
@@ -78,9 +111,17 @@ TEST_F(LauncherSoundTest, TimeUpPlaysTheWholeChimeAndAbbruchPlaysNothing) {
   std::this_thread::sleep_for(milliseconds(3000));
   EXPECT_TRUE(Captured().empty()) << "Abbruch played " << Captured().size() << " bytes";
 
-  // A whole one-minute run: the chime, every sample of it.
+  // A whole one-minute run: the chime, every sample of it. The pointer
+  // rests away from the window, where no hint shows.
+  RECT window{};
+  ::GetWindowRect(form, &window);
+  desktop::MoveMouseTo({window.right + 40, window.bottom + 40});
   const auto pressed = Clock::now();
   Press(start);
+  const std::wregex clockNow(L"Takt \\d,\\d\\d GHz");
+  EXPECT_TRUE(harness::WaitUntil([&] { return std::regex_match(HintPanel(), clockNow); },
+                                 milliseconds(5000)))
+      << "the clock now, while no hint shows: " << ui::Narrow(HintPanel());
   ASSERT_TRUE(harness::WaitUntil([&] { return StatePanel() == L"Beendet"; }, milliseconds(70'000),
                                  milliseconds(50)));
   EXPECT_LE(Clock::now() - pressed, milliseconds(61'500));
@@ -107,6 +148,28 @@ TEST_F(LauncherSoundTest, TimeUpPlaysTheWholeChimeAndAbbruchPlaysNothing) {
   EXPECT_GT(
       std::count_if(chime.begin(), chime.end(), [](unsigned char s) { return s != kSilence; }),
       10'000);
+
+  // The clock fell by a ninth: said in the hint panel, in full in the state
+  // panel's tooltip and in the log; Beendet stays.
+  const std::wstring sentence =
+      L"Der Takt fiel von 4,70 auf 4,14 GHz (\u221212 %): die CPU drosselt, wegen der "
+      L"Temperatur oder einer Leistungsgrenze.";
+  EXPECT_EQ(StatePanel(), L"Beendet");
+  EXPECT_EQ(HintPanel(), L"Der Takt fiel von 4,70 auf 4,14 GHz (\u221212 %): die CPU drosselt.");
+  EXPECT_EQ(WaitForMessageBox(milliseconds(0)).box, nullptr) << "no box";
+  RECT state{};
+  ::SendMessageW(statusBar, SB_GETRECT, 1, reinterpret_cast<LPARAM>(&state));
+  EXPECT_EQ(TooltipAt(desktop::ClientPoint(statusBar, (state.left + state.right) / 2, 5)),
+            sentence);
+  std::ifstream log(std::filesystem::path(folder->Path() + L"lauf.csv"), std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>()};
+  EXPECT_NE(bytes.find(";1;1;Beendet;" + ui::Narrow(sentence) + "\r\n"), std::string::npos)
+      << bytes;
+  // Once a hint has shown, the hint panel is free again.
+  desktop::MoveMouseTo(desktop::CenterOf(start));
+  EXPECT_EQ(WaitForHint(L"Starte Auslastung"), L"Starte Auslastung");
+  desktop::MoveMouseTo({window.right + 40, window.bottom + 40});
+  EXPECT_EQ(WaitForHint(L""), L"");
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ std::wstring WayEntry(Way way, bool dual, vectorset::Set set) {
   return entry;
 }
 
-std::wstring WayHint(Way way, bool dual, const processors::Machine& machine) {
+std::wstring WayHint(Way way, bool dual, const processors::Machine& machine, bool loadChanges) {
   const auto cpus = std::to_wstring(processors::EveryLogicalCpu(machine).size());
   const auto cores = std::to_wstring(processors::PhysicalCores(machine).size());
   switch (way.mode) {
@@ -60,9 +60,12 @@ std::wstring WayHint(Way way, bool dual, const processors::Machine& machine) {
       return texts::kAllCpusHintPrefix + cpus + texts::kAllCpusHintSuffix;
     case run::LoadMode::CoreByCore:
       if (way.vector) {
-        return texts::kCoreByCoreVectorHintPrefix + cores + texts::kCoreByCoreVectorHintSuffix;
+        return texts::kCoreByCoreVectorHintPrefix + cores +
+               (loadChanges ? texts::kVectorLoadChangesHintSuffix
+                            : texts::kCoreByCoreVectorHintSuffix);
       }
-      return texts::kCoreByCoreHintPrefix + cores + texts::kCoreByCoreHintSuffix;
+      return texts::kCoreByCoreHintPrefix + cores +
+             (loadChanges ? texts::kLoadChangesHintSuffix : texts::kCoreByCoreHintSuffix);
   }
   return {};
 }
@@ -206,10 +209,12 @@ std::vector<std::wstring> EveryWayEntry(vectorset::Set set) {
 }
 
 // Every hint of the list, with the box ticked or not.
-std::vector<std::wstring> EveryWayHint(const processors::Machine& machine) {
+std::vector<std::wstring> EveryWayHint(const processors::Machine& machine, bool loadChanges) {
   std::vector<std::wstring> hints;
   for (int index = 0; index < kWayCount; ++index) {
-    for (const bool dual : {false, true}) hints.push_back(WayHint(WayAt(index), dual, machine));
+    for (const bool dual : {false, true}) {
+      hints.push_back(WayHint(WayAt(index), dual, machine, loadChanges));
+    }
   }
   return hints;
 }
@@ -226,7 +231,7 @@ int DroppedModeWidth(int dpi, vectorset::Set set) {
   return TextMeasure(dpi).Widest(EveryWayEntry(set)) + ListEntryRoom(dpi);
 }
 
-layout::TextNeeds MeasureTexts(int dpi, const processors::Machine& machine) {
+layout::TextNeeds MeasureTexts(int dpi, const processors::Machine& machine, bool loadChanges) {
   const TextMeasure measure(dpi);
   const auto extent = [&](std::wstring_view text) { return measure.Extent(text); };
   const auto widest = [&](std::initializer_list<std::wstring_view> texts) {
@@ -254,11 +259,12 @@ layout::TextNeeds MeasureTexts(int dpi, const processors::Machine& machine) {
     *need = {size.cx + buttonMargins, size.cy + buttonMargins / 2};
   }
   const int panelMargins = 2 * ui::ScaleForDpi(layout::kPanelTextMargin, dpi);
-  const std::wstring allCpusHint = WayHint({run::LoadMode::EveryCpu, false}, false, machine);
+  const std::wstring allCpusHint =
+      WayHint({run::LoadMode::EveryCpu, false}, false, machine, loadChanges);
   needs.hintPanel = panelMargins + widest({texts::kSliderHint, texts::kDualHint, allCpusHint,
                                            texts::kStartHint, texts::kStopHint, LogoHint()});
   needs.widestHint =
-      std::max(needs.hintPanel, panelMargins + measure.Widest(EveryWayHint(machine)));
+      std::max(needs.hintPanel, panelMargins + measure.Widest(EveryWayHint(machine, loadChanges)));
   // The widest countdown is that of the first second of an hour's run, on
   // the last core in a run core by core.
   const auto cores = static_cast<std::uint32_t>(processors::PhysicalCores(machine).size());

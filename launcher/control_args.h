@@ -38,8 +38,9 @@ int IndexOf(Way way);
 // gets ("Eine CPU, AVX-512").
 std::wstring WayEntry(Way way, bool dual, vectorset::Set set);
 // What a way does, for the status bar, with the counts of this PC's CPUs
-// and cores: "Alle 16 logischen CPUs auslasten", "Die 8 Kerne nacheinander, ...".
-std::wstring WayHint(Way way, bool dual, const processors::Machine& machine);
+// and cores: "Alle 16 logischen CPUs auslasten", "Die 8 Kerne nacheinander,
+// mit Lastwechseln" (core by core, with `loadChanges`).
+std::wstring WayHint(Way way, bool dual, const processors::Machine& machine, bool loadChanges);
 
 // The logo's bitmap resource as drawn for 100, 150 and 200 %.
 const wchar_t* LogoResource(int percent);
@@ -54,7 +55,7 @@ ui::StatusBarArgs StatusBarArgs(const layout::MainWindow& layout);
 
 // What the window's texts need at `dpi`, in the fonts of that DPI, with the
 // counts of this PC's processors in them.
-layout::TextNeeds MeasureTexts(int dpi, const processors::Machine& machine);
+layout::TextNeeds MeasureTexts(int dpi, const processors::Machine& machine, bool loadChanges);
 // How wide the way-to-load list's dropped part must be at `dpi` for its
 // longest entry.
 int DroppedModeWidth(int dpi, vectorset::Set set);

@@ -153,6 +153,17 @@ void KernelProcesses::Terminate(run::Kernel kernel) {
   record = KernelRecord{};  // done with it: release the handles
 }
 
+void KernelProcesses::Rest(run::Kernel kernel, bool rest) {
+  const KernelRecord& record = RecordOf(kernel);
+  if (!record.thread) return;
+  // The kernel computes on this one thread: suspended, its CPU idles.
+  if (rest) {
+    ::SuspendThread(record.thread.get());
+  } else {
+    ::ResumeThread(record.thread.get());
+  }
+}
+
 std::optional<std::uint32_t> KernelProcesses::ExitCode(run::Kernel kernel) {
   const KernelRecord& record = RecordOf(kernel);
   // Asked of the process object, not of GetExitCodeProcess alone: a process

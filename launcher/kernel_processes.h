@@ -45,6 +45,8 @@ class KernelProcesses {
   std::optional<run::StartError> Start(const run::PlannedKernel& kernel, std::int32_t minutes);
   // Ends a kernel and returns once it has ended (at most after a second).
   void Terminate(run::Kernel kernel);
+  // Suspends a kernel's thread, or lets it go on.
+  void Rest(run::Kernel kernel, bool rest);
   // The exit code of a kernel that has ended; nothing while it runs.
   std::optional<std::uint32_t> ExitCode(run::Kernel kernel);
   // The CPU time of the kernel's thread so far, in ms.

@@ -31,6 +31,7 @@ TMainForm::TMainForm(options::Options options, std::optional<LogFile> log)
       vectorSet_(vectorset::Widest(vectorset::ReadCpu(),
                                    options.vectorCap.value_or(vectorset::Set::Avx512))
                      .value_or(vectorset::Set::Sse2)),
+      loadChanges_(!options.steadyLoad),
       layout_(SizedLayout()),
       SliderEdit(Handle(), controls::SliderArgs(layout_)),
       chk_dual(Handle(), {layout_.dual, texts::kDualCaption, texts::kDualHint, true}, Font()),
@@ -44,6 +45,7 @@ TMainForm::TMainForm(options::Options options, std::optional<LogFile> log)
       KernelStarter(*this, kKernelStarterIntervalMs),
       AutoStart(*this, USER_TIMER_MINIMUM),
       AutoClose(*this, USER_TIMER_MINIMUM),
+      TurnEnd(*this, USER_TIMER_MINIMUM),
       Taskbar(Handle()),
       Books(std::move(log)),
       options_(std::move(options)) {
@@ -58,7 +60,15 @@ TMainForm::TMainForm(options::Options options, std::optional<LogFile> log)
   AutoStart.OnTimer = [this] {
     AutoStart.SetEnabled(false);
     Books.ReportInterruptedRuns(Handle());
-    if (options_.start) btn_startClick();
+    if (Books.GoingOn() != nullptr) {
+      GoOn();
+    } else if (options_.start) {
+      btn_startClick();
+    }
+  };
+  TurnEnd.OnTimer = [this] {
+    TurnEnd.SetEnabled(false);
+    TimerTimer();
   };
   AutoClose.OnTimer = [this] {
     AutoClose.SetEnabled(false);
@@ -83,7 +93,7 @@ TMainForm::TMainForm(options::Options options, std::optional<LogFile> log)
 }
 
 layout::MainWindow TMainForm::LayoutAt(int dpi) const {
-  return layout::MainWindowAt(dpi, controls::MeasureTexts(dpi, machine_));
+  return layout::MainWindowAt(dpi, controls::MeasureTexts(dpi, machine_, loadChanges_));
 }
 
 layout::MainWindow TMainForm::SizedLayout() {
@@ -110,7 +120,7 @@ void TMainForm::ApplyLayout() {
 void TMainForm::FormCreate() {
   StatusBar.SetPanelText(StatePanel, texts::kReady);
   TimeUp = false;
-  Books.TakeInterruptedRuns(options_.Unattended());
+  Books.TakeInterruptedRuns(options_.Unattended(), options_.goOn);
   ApplyOptions();
 }
 
@@ -123,7 +133,19 @@ void TMainForm::ApplyOptions() {
                                           options_.vector}));
   ModeChanged();
   // A timer's message comes once the window has painted.
-  AutoStart.SetEnabled(options_.start || Books.HasInterruptedRuns());
+  AutoStart.SetEnabled(options_.start || Books.HasInterruptedRuns() ||
+                       Books.GoingOn() != nullptr);
+}
+
+void TMainForm::GoOn() {
+  const runrecord::Read& run = *Books.GoingOnWith();
+  SliderEdit.SetValue(run.minutes.value_or(1));
+  chk_dual.SetChecked(run.cpus == std::optional<std::size_t>(2));
+  cmb_mode.SetSelected(controls::IndexOf({run::LoadMode::CoreByCore, run.vector.has_value()}));
+  ModeChanged();
+  goingOn_ = true;
+  btn_startClick();
+  goingOn_ = false;
 }
 
 void TMainForm::SettingChanged() {
@@ -160,7 +182,8 @@ void TMainForm::ModeChanged() {
   // Every CPU includes the second one; the second-CPU box keeps its tick
   // for when another way is chosen.
   chk_dual.SetEnabled(ChosenWay().mode != run::LoadMode::EveryCpu);
-  cmb_mode.hint = controls::WayHint(ChosenWay(), chk_dual.Checked(), machine_);
+  cmb_mode.hint =
+      controls::WayHint(ChosenWay(), chk_dual.Checked(), machine_, loadChanges_);
   ui::Application::Instance().RefreshHint();
 }
 
@@ -185,11 +208,23 @@ bool TMainForm::DualChecked() { return chk_dual.Checked(); }
 run::LoadMode TMainForm::Mode() { return ChosenWay().mode; }
 
 std::optional<vectorset::Set> TMainForm::Vector() {
+  if (goingOn_) return Books.GoingOnWith()->vector;
   if (!ChosenWay().vector) return std::nullopt;
   return vectorSet_;
 }
 
-std::vector<std::uint32_t> TMainForm::CoresToTest() { return options_.cores; }
+std::vector<std::uint32_t> TMainForm::CoresToTest() {
+  return goingOn_ ? Books.GoingOnWith()->cores : options_.cores;
+}
+
+bool TMainForm::LoadChanges() {
+  return goingOn_ ? Books.GoingOnWith()->loadChanges : loadChanges_;
+}
+
+std::optional<run::Resumption> TMainForm::Resume() {
+  if (!goingOn_) return std::nullopt;
+  return Books.GoingOn()->resume;
+}
 
 processors::Machine TMainForm::Processors() { return machine_; }
 
@@ -210,7 +245,11 @@ void TMainForm::SetControlsRunning(bool running) {
   }
 }
 
-void TMainForm::SetTimerOn(bool on) { Timer.SetEnabled(on); }
+void TMainForm::SetTimerOn(bool on) {
+  Timer.SetEnabled(on);
+  // A turn's end asked for is no more of a run that stopped.
+  if (!on) TurnEnd.SetEnabled(false);
+}
 
 std::optional<run::StartError> TMainForm::StartKernel(const run::PlannedKernel& kernel,
                                                       std::int32_t minutes) {
@@ -220,6 +259,13 @@ std::optional<run::StartError> TMainForm::StartKernel(const run::PlannedKernel& 
 void TMainForm::SetKernelStarterOn(bool on) { KernelStarter.SetEnabled(on); }
 
 void TMainForm::TerminateKernel(run::Kernel kernel) { Kernels.Terminate(kernel); }
+
+void TMainForm::RestKernel(run::Kernel kernel, bool rest) { Kernels.Rest(kernel, rest); }
+
+void TMainForm::TickIn(std::uint32_t ms) {
+  TurnEnd.SetInterval(ms);
+  TurnEnd.SetEnabled(true);
+}
 
 std::optional<std::uint32_t> TMainForm::KernelExitCode(run::Kernel kernel) {
   return Kernels.ExitCode(kernel);
@@ -249,9 +295,9 @@ void TMainForm::RunStarted(const run::RunShape& shape) {
   Books.RunStarted(shape);
 }
 
-void TMainForm::CoreBegan(std::uint32_t core, const std::vector<std::uint32_t>& cpus,
-                          std::uint32_t sinceMs) {
-  Books.CoreBegan(core, cpus, sinceMs);
+void TMainForm::CoreBegan(std::size_t stage, std::uint32_t core,
+                          const std::vector<std::uint32_t>& cpus, std::uint32_t sinceMs) {
+  Books.CoreBegan(stage, core, cpus, sinceMs);
 }
 
 void TMainForm::RunSeen(std::uint32_t elapsedMs) { Books.RunSeen(elapsedMs); }

@@ -54,6 +54,8 @@ class TMainForm : public ui::Form, private run::RunHost, public run::LoadRunHand
   // The vector load's set: the widest this PC runs, no wider than /vektor
   // asks; the list's entries name it.
   const vectorset::Set vectorSet_;
+  // Core by core the load changes, but for /ohne-lastwechsel; the hints say so.
+  const bool loadChanges_;
   // Where the controls go at the form's DPI; made before them.
   layout::MainWindow layout_;
 
@@ -77,6 +79,8 @@ class TMainForm : public ui::Form, private run::RunHost, public run::LoadRunHand
   ui::Timer AutoStart;
   // /beenden: closes the window once a run has ended and its chime played.
   ui::Timer AutoClose;
+  // Core by core: ends a core's turn on its minute, between the seconds.
+  ui::Timer TurnEnd;
   // The run's progress on the program's taskbar button.
   ui::TaskbarButton Taskbar;
 
@@ -93,6 +97,8 @@ class TMainForm : public ui::Form, private run::RunHost, public run::LoadRunHand
   bool DualChecked() override;
   run::LoadMode Mode() override;
   std::vector<std::uint32_t> CoresToTest() override;
+  bool LoadChanges() override;
+  std::optional<run::Resumption> Resume() override;
   processors::Machine Processors() override;
   void ShowState(const std::wstring& text) override;
   void SetControlsRunning(bool running) override;
@@ -102,6 +108,8 @@ class TMainForm : public ui::Form, private run::RunHost, public run::LoadRunHand
                                              std::int32_t minutes) override;
   void SetKernelStarterOn(bool on) override;
   void TerminateKernel(run::Kernel kernel) override;
+  void RestKernel(run::Kernel kernel, bool rest) override;
+  void TickIn(std::uint32_t ms) override;
   std::optional<std::uint32_t> KernelExitCode(run::Kernel kernel) override;
   std::optional<std::uint64_t> KernelCpuTimeMs(run::Kernel kernel) override;
   std::optional<run::KernelProgress> KernelProgressOf(run::Kernel kernel) override;
@@ -111,7 +119,7 @@ class TMainForm : public ui::Form, private run::RunHost, public run::LoadRunHand
   void PlayDoneSound() override;
   void ShowError(const std::wstring& message) override;
   void RunStarted(const run::RunShape& shape) override;
-  void CoreBegan(std::uint32_t core, const std::vector<std::uint32_t>& cpus,
+  void CoreBegan(std::size_t stage, std::uint32_t core, const std::vector<std::uint32_t>& cpus,
                  std::uint32_t sinceMs) override;
   void RunSeen(std::uint32_t elapsedMs) override;
   void ShowProgress(const run::Progress& progress) override;
@@ -119,6 +127,9 @@ class TMainForm : public ui::Form, private run::RunHost, public run::LoadRunHand
 
   // Sets the controls as the command line asks.
   void ApplyOptions();
+  // Goes on with the run core by core that the PC cut off: the controls as
+  // that run had them, and Start.
+  void GoOn();
   // A setting changed: the state is "Bereit" again, and what the window
   // said of the last run goes.
   void SettingChanged();
@@ -140,4 +151,6 @@ class TMainForm : public ui::Form, private run::RunHost, public run::LoadRunHand
 
   const options::Options options_;
   bool closing_ = false;
+  // While the run that goes on starts: its settings are the old run's.
+  bool goingOn_ = false;
 };

@@ -8,7 +8,7 @@ namespace options {
 
 namespace {
 
-enum class Name { Minutes, Dual, AllCpus, Cores, Vector, Start, Close, Log };
+enum class Name { Minutes, Dual, AllCpus, Cores, Vector, SteadyLoad, GoOn, Start, Close, Log };
 
 struct Known {
   std::wstring_view name;  // in lower case
@@ -19,13 +19,14 @@ struct Known {
 constexpr std::array kKnown = {
     Known{L"minuten", Name::Minutes, true}, Known{L"ht", Name::Dual, false},
     Known{L"alle", Name::AllCpus, false},   Known{L"kerne", Name::Cores, true},
-    Known{L"vektor", Name::Vector, true},   Known{L"start", Name::Start, false},
+    Known{L"vektor", Name::Vector, true},   Known{L"ohne-lastwechsel", Name::SteadyLoad, false},
+    Known{L"weiter", Name::GoOn, false},    Known{L"start", Name::Start, false},
     Known{L"beenden", Name::Close, false},  Known{L"protokoll", Name::Log, true},
 };
 
 constexpr std::wstring_view kAllOptions =
-    L"/minuten:N, /ht, /alle, /kerne, /kerne:N,N,…, /vektor, /vektor:SATZ, /start, /beenden, "
-    L"/protokoll:DATEI und /?";
+    L"/minuten:N, /ht, /alle, /kerne, /kerne:N,N,…, /vektor, /vektor:SATZ, /ohne-lastwechsel, "
+    L"/weiter, /start, /beenden, /protokoll:DATEI und /?";
 
 // The sets /vektor:SATZ names, as the user types them: "sse2, avx, avx2 und avx512".
 std::wstring SetList(const std::vector<vectorset::Set>& sets) {
@@ -218,6 +219,12 @@ std::variant<Options, Refusal> Parse(const std::vector<std::wstring>& arguments)
           if (!options.vectorCap) return WrongSet(written, argument);
         }
         break;
+      case Name::SteadyLoad:
+        options.steadyLoad = true;
+        break;
+      case Name::GoOn:
+        options.goOn = true;
+        break;
       case Name::Start:
         options.start = true;
         break;
@@ -274,6 +281,8 @@ std::wstring HelpText() {
          L"/kerne:N,N,…\tnur diese Kerne, in dieser Reihenfolge (Kerne ab 0 gezählt)\n"
          L"/vektor\tmit der Vektorlast (FMA auf den breitesten Vektoreinheiten)\n"
          L"/vektor:SATZ\thöchstens dieser Befehlssatz: avx512, avx2, avx oder sse2\n"
+         L"/ohne-lastwechsel\tKern für Kern ohne Lastwechsel: gleichmäßige Last\n"
+         L"/weiter\teinen Lauf Kern für Kern, den der PC abbrach, ohne Frage fortsetzen\n"
          L"/start\tStart drücken, sobald das Fenster erscheint\n"
          L"/beenden\tdas Fenster nach dem Lauf schließen (nur mit /start)\n"
          L"/protokoll:DATEI\tje Lauf eine Zeile an DATEI anhängen\n"

@@ -12,38 +12,85 @@ constexpr std::uint32_t kRunRecordEveryMs = 10'000;
 
 }  // namespace
 
-void RunBooks::TakeInterruptedRuns(bool unattended) {
-  interrupted_ = FindInterruptedRuns();
-  for (auto& run : interrupted_) {
-    if (log_) log_->Append(runlog::Line(runrecord::LogEntry(runrecord::Parse(run.text))));
-  }
-  if (unattended) {
-    if (log_) {
-      for (auto& run : interrupted_) RemoveRecord(run);
+void RunBooks::TakeInterruptedRuns(bool unattended, bool goOn) {
+  std::vector<InterruptedRun> found = FindInterruptedRuns();
+  for (auto& run : found) {
+    const auto read = runrecord::Parse(run.text);
+    const auto going = runrecord::GoOn(read);
+    if (going && goOn && !goingOn_) {
+      goingOn_ = Continuation{std::move(run), read, *going};
+      continue;
     }
-    interrupted_.clear();
+    // One that may go on waits for the user's answer before it is logged.
+    const bool offered = going && !unattended;
+    if (log_ && !offered) log_->Append(runlog::Line(runrecord::LogEntry(read)));
+    // Unattended, nobody may be there to close a message box: the log
+    // reports them. Without a log they wait for a start with a window.
+    if (unattended) {
+      if (log_) RemoveRecord(run);
+      continue;
+    }
+    interrupted_.push_back(std::move(run));
   }
+}
+
+void RunBooks::Forget(InterruptedRun& run, bool logged) {
+  if (log_ && !logged) log_->Append(runlog::Line(runrecord::LogEntry(runrecord::Parse(run.text))));
+  RemoveRecord(run);
 }
 
 void RunBooks::ReportInterruptedRuns(HWND owner) {
   for (auto& run : interrupted_) {
-    const std::wstring message = runrecord::Message(runrecord::Parse(run.text));
-    ::MessageBoxW(owner, message.c_str(), texts::kTitle, MB_OK | MB_ICONWARNING);
-    RemoveRecord(run);
+    const auto read = runrecord::Parse(run.text);
+    const auto going = runrecord::GoOn(read);
+    if (going && !goingOn_) {
+      const std::wstring question = runrecord::GoOnQuestion(read, *going);
+      if (::MessageBoxW(owner, question.c_str(), texts::kTitle, MB_YESNO | MB_ICONWARNING) ==
+          IDYES) {
+        goingOn_ = Continuation{std::move(run), read, *going};
+        continue;
+      }
+      Forget(run, false);
+      continue;
+    }
+    ::MessageBoxW(owner, runrecord::Message(read).c_str(), texts::kTitle, MB_OK | MB_ICONWARNING);
+    // Logged when found, but for one that could have gone on.
+    Forget(run, !going);
   }
   interrupted_.clear();
 }
 
+const runrecord::Read* RunBooks::GoingOnWith() const {
+  return goingOn_ ? &goingOn_->read : nullptr;
+}
+
+const runrecord::GoingOn* RunBooks::GoingOn() const {
+  return goingOn_ ? &goingOn_->going : nullptr;
+}
+
 void RunBooks::RunStarted(const run::RunShape& shape) {
-  logEntry_ = {LocalNow(), shape.minutes, shape.cpus,  shape.mode == run::LoadMode::EveryCpu, {},
-               {},         shape.cores,   shape.vector};
+  // Going on, the run is the one the PC cut off: its start, and what it did.
+  const bool goingOn = goingOn_ && !shape.done.empty();
+  const runlog::LocalTime start =
+      goingOn && goingOn_->read.start ? *goingOn_->read.start : LocalNow();
+  logEntry_ = {start, shape.minutes, shape.cpus, shape.mode == run::LoadMode::EveryCpu, {},
+               {},    shape.cores,   shape.vector};
   record_ = {logEntry_.start, shape.mode, shape.minutes, shape.cpus, shape.cores, {}, {}, 0, 0,
-             shape.vector};
+             shape.vector,    shape.loadChanges, {},   shape.done};
   recordFile_ = RunRecordFile::Create();
   WriteRunRecord();
+  if (goingOn_) {
+    if (goingOn && log_) log_->Append(runlog::Line(goingOn_->going.cutOffLine));
+    // Its new record holds all of it now.
+    RemoveRecord(goingOn_->run);
+    goingOn_.reset();
+  }
 }
 
 void RunBooks::CoreEnded(const run::CoreEnd& end) {
+  // Written through: a run cut off later goes on from here.
+  record_.done.push_back(end.outcome);
+  WriteRunRecord();
   if (!log_) return;
   runlog::Entry entry = logEntry_;
   entry.start = coreStart_;
@@ -55,9 +102,10 @@ void RunBooks::CoreEnded(const run::CoreEnd& end) {
   log_->Append(runlog::Line(entry));
 }
 
-void RunBooks::CoreBegan(std::uint32_t core, const std::vector<std::uint32_t>& cpus,
-                         std::uint32_t sinceMs) {
+void RunBooks::CoreBegan(std::size_t stage, std::uint32_t core,
+                         const std::vector<std::uint32_t>& cpus, std::uint32_t sinceMs) {
   coreStart_ = LocalNow();
+  record_.stage = stage;
   record_.core = core;
   record_.coreCpus = cpus;
   record_.coreSinceMs = sinceMs;

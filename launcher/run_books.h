@@ -24,17 +24,26 @@ class RunBooks {
 
   // Finds the runs that never ended and logs them. Unattended, nobody may be
   // there to close a message box: with a log they are forgotten at once,
-  // without one they wait for a start with a window.
-  void TakeInterruptedRuns(bool unattended);
+  // without one they wait for a start with a window. A run core by core that
+  // can go on is logged only once it is known whether it does: with
+  // `goOn` (/weiter) the first of them goes on, without asking.
+  void TakeInterruptedRuns(bool unattended, bool goOn);
   [[nodiscard]] bool HasInterruptedRuns() const { return !interrupted_.empty(); }
   // Each run that never ended in a message box of its own, owned by
-  // `owner`; then forgotten.
+  // `owner`; then forgotten. A run core by core that can go on is offered
+  // ("Weiter mit Kern 10?"): the first one the user takes goes on.
   void ReportInterruptedRuns(HWND owner);
+  // The run that goes on, once /weiter or the user took it; nothing else.
+  [[nodiscard]] const runrecord::Read* GoingOnWith() const;
+  [[nodiscard]] const runrecord::GoingOn* GoingOn() const;
 
-  // A run began: its record is written.
+  // A run began: its record is written. A run that goes on takes the place
+  // of the one the PC cut off: its start, its record (the old one goes), and
+  // the line of the core cut off in the log.
   void RunStarted(const run::RunShape& shape);
-  // Core by core: a core's test began.
-  void CoreBegan(std::uint32_t core, const std::vector<std::uint32_t>& cpus, std::uint32_t sinceMs);
+  // Core by core: stage `stage`, the test of a core, began.
+  void CoreBegan(std::size_t stage, std::uint32_t core, const std::vector<std::uint32_t>& cpus,
+                 std::uint32_t sinceMs);
   // Core by core: a core's turn ended; with a log, its line.
   void CoreEnded(const run::CoreEnd& end);
   // The run goes on `elapsedMs` into it: its record follows now and then.
@@ -57,6 +66,15 @@ class RunBooks {
   std::optional<RunRecordFile> recordFile_;
   // Runs that did not end, found at start, yet to be shown.
   std::vector<InterruptedRun> interrupted_;
+  // The run core by core that goes on, held until its new record is written.
+  struct Continuation {
+    InterruptedRun run;
+    runrecord::Read read;
+    runrecord::GoingOn going;
+  };
+  std::optional<Continuation> goingOn_;
+  // Logs a run that never ended as such, and forgets it.
+  void Forget(InterruptedRun& run, bool logged);
 };
 
 // Shows a run's progress on the taskbar button.

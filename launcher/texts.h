@@ -38,6 +38,11 @@ inline constexpr wchar_t kAllCpusVectorHintPrefix[] = L"Alle ";
 inline constexpr wchar_t kAllCpusVectorHintSuffix[] = L" CPUs mit Vektorlast: die meiste Wärme";
 inline constexpr wchar_t kCoreByCoreVectorHintPrefix[] = L"Die Vektoreinheiten der ";
 inline constexpr wchar_t kCoreByCoreVectorHintSuffix[] = L" Kerne nacheinander";
+// Core by core the load changes (but for /ohne-lastwechsel), and the hints
+// say so instead: "Die 8 Kerne nacheinander, mit Lastwechseln", "Die
+// Vektoreinheiten der 8 Kerne, mit Lastwechseln".
+inline constexpr wchar_t kLoadChangesHintSuffix[] = L" Kerne nacheinander, mit Lastwechseln";
+inline constexpr wchar_t kVectorLoadChangesHintSuffix[] = L" Kerne, mit Lastwechseln";
 inline constexpr wchar_t kStartCaption[] = L"Start";
 inline constexpr wchar_t kStartHint[] = L"Starte Auslastung";
 inline constexpr wchar_t kStopCaption[] = L"Abbruch";

@@ -37,6 +37,9 @@ std::optional<std::uint32_t> ComputeWatch::Record(std::size_t index, std::uint32
     if (starved ? cpuMs - reading->cpuMs >= kLeastCpuMs : reading->passes != passes) break;
     since = reading->elapsedMs;
   }
+  for (const Rest& rest : rests_) {
+    if (since >= rest.fromMs && since < rest.toMs) since = rest.toMs;
+  }
   return since;
 }
 

@@ -31,7 +31,13 @@ class ComputeWatch {
   static constexpr std::uint32_t kHistoryMs = 60'000;
 
   // A new run: nothing watched.
-  void Clear() { kernels_.clear(); }
+  void Clear() {
+    kernels_.clear();
+    rests_.clear();
+  }
+  // The kernels rested, on purpose, from `fromMs` to `toMs` into the run: a
+  // stop that began meanwhile is told from the end of the rest on.
+  void Rested(std::uint32_t fromMs, std::uint32_t toMs) { rests_.push_back({fromMs, toMs}); }
   // Kernel `index` (from 0) was started `elapsedMs` into the run, with no
   // CPU time yet.
   void Started(std::size_t index, std::uint32_t elapsedMs);
@@ -49,7 +55,12 @@ class ComputeWatch {
     std::uint64_t cpuMs;
     std::optional<std::uint64_t> passes;
   };
+  struct Rest {
+    std::uint32_t fromMs;
+    std::uint32_t toMs;
+  };
   std::vector<std::deque<Reading>> kernels_;
+  std::vector<Rest> rests_;
 };
 
 }  // namespace run

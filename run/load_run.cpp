@@ -59,10 +59,21 @@ void LoadRunHandlers::btn_startClick() {
   plan_ = mode == LoadMode::OneOrTwo
               ? PlanRun(mode, dual, {}, {}, vector)
               : PlanRun(mode, dual, host_.Processors(), host_.CoresToTest(), vector);
-  RunShape shape{mode, minutes_, 0, {}, vector};
+  loadChanges_ = mode == LoadMode::CoreByCore && host_.LoadChanges();
+  RunShape shape{mode, minutes_, 0, {}, vector, loadChanges_};
   for (const Stage& stage : plan_.stages) {
     shape.cpus = std::max(shape.cpus, stage.kernels.size());
     if (stage.core) shape.cores.push_back(*stage.core);
+  }
+  // Going on after the PC went down: the cores before end as they did.
+  std::size_t first = 0;
+  if (const auto resume = mode == LoadMode::CoreByCore ? host_.Resume() : std::nullopt) {
+    first = std::min(resume->firstStage, plan_.stages.size());
+    shape.done = resume->done;
+    for (const CoreOutcome& done : resume->done) {
+      if (done.failure) failedCores_.push_back(*done.failure);
+      if (done.clock) coreClocks_.push_back({done.core, *done.clock});
+    }
   }
   host_.RunStarted(shape);
   if (plan_.stages.empty()) {
@@ -70,8 +81,14 @@ void LoadRunHandlers::btn_startClick() {
     Fail(NoCoreFailure());
     return;
   }
+  stage_ = first;
+  if (first == plan_.stages.size()) {
+    // Nothing was left to test: the run ends as its last core would.
+    EndRunCoreByCore();
+    return;
+  }
   host_.ShowProgress(ProgressAt(0));
-  BeginStage(0, StartTick);
+  BeginStage(first, StartTick);
 }
 
 Progress LoadRunHandlers::ProgressAt(std::uint32_t stageMs) const {
@@ -85,12 +102,13 @@ void LoadRunHandlers::BeginStage(std::size_t index, ticks::Tick tick) {
   stage_ = index;
   stageTick_ = tick;
   kernelsStarted_ = 0;
+  resting_ = false;
   watch_.Clear();
   clocks_.Clear();
   if (const auto& core = CurrentStage().core) {
     std::vector<std::uint32_t> cpus;
     for (const auto& kernel : CurrentStage().kernels) cpus.push_back(kernel.cpu->index);
-    host_.CoreBegan(*core, cpus, ticks::ElapsedMs(tick, StartTick));
+    host_.CoreBegan(index, *core, cpus, ticks::ElapsedMs(tick, StartTick));
   }
   if (plan_.mode == LoadMode::EveryCpu) {
     // Creating a process takes a while; with a kernel per CPU the window
@@ -130,6 +148,7 @@ void LoadRunHandlers::KernelStarterTimer() {
 }
 
 void LoadRunHandlers::TimerTimer() {
+  if (!running_) return;
   // The first tick after the system went to sleep: the load was interrupted.
   if (slept_) {
     Fail(SleepFailure());
@@ -178,13 +197,21 @@ void LoadRunHandlers::TimerTimer() {
   }
   // Also at time-up: a kernel that stopped in the last seconds fails the
   // run rather than end it with "Beendet". Something holds it: that is no
-  // fault of its core, so a run core by core ends too.
-  for (std::size_t i = 0; i < started.size(); ++i) {
+  // fault of its core, so a run core by core ends too. A kernel at rest
+  // since the last tick neither computed nor stopped: its readings wait.
+  for (std::size_t i = 0; i < started.size() && !resting_; ++i) {
     if (!cpuTimes[i]) continue;
     if (const auto since = watch_.Record(i, e2, *cpuTimes[i], passes[i])) {
       Fail(StalledFailure(KernelOf(i).file, *since, KernelOf(i).cpu, KernelOf(i).set));
       return;
     }
+  }
+  if (coreByCore && !over) {
+    if (loadChanges_) ChangeLoad(e2);
+    // The turn ends on its minute, not at the next tick after it.
+    const std::uint32_t turnMs = static_cast<std::uint32_t>(minutes) * 60'000U;
+    if (turnMs - e2 < 1'000) host_.TickIn(turnMs - e2 + 1);
+    return;
   }
   if (!over) return;
   if (coreByCore) {
@@ -193,6 +220,19 @@ void LoadRunHandlers::TimerTimer() {
   }
   TimeUp = true;
   btn_stopClick();
+}
+
+void LoadRunHandlers::ChangeLoad(std::uint32_t stageMs) {
+  const bool rest = stageMs % kLoadCycleMs >= kLoadCycleMs - kRestMs;
+  if (rest == resting_) return;
+  // Every kernel of the core at once.
+  for (const Kernel kernel : StartedKernels()) host_.RestKernel(kernel, rest);
+  resting_ = rest;
+  if (rest) {
+    restSinceMs_ = stageMs;
+  } else {
+    watch_.Rested(restSinceMs_, stageMs);
+  }
 }
 
 std::vector<std::optional<std::uint64_t>> LoadRunHandlers::ReadProgress(
@@ -218,6 +258,7 @@ void LoadRunHandlers::EndCore(const std::optional<RunFailure>& failure) {
               failure ? failure->state : std::wstring(kFinished),
               {}};
   for (const auto& kernel : CurrentStage().kernels) end.cpus.push_back(kernel.cpu->index);
+  end.outcome = {end.core, failure, clocks_.Stage()};
   if (const auto clock = clocks_.Stage()) {
     coreClocks_.push_back({end.core, *clock});
     end.message = L"Takt " + Ghz(clock->median) + L" (Median), niedrigster " + Ghz(clock->lowest);
@@ -238,6 +279,10 @@ void LoadRunHandlers::EndCore(const std::optional<RunFailure>& failure) {
     }
     return;
   }
+  EndRunCoreByCore();
+}
+
+void LoadRunHandlers::EndRunCoreByCore() {
   if (!failedCores_.empty()) {
     RunFailure verdict = CoreByCoreFailure(failedCores_, plan_.stages.size());
     if (const auto report = CoreClockReport(coreClocks_); !report.empty()) {

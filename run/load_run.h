@@ -14,6 +14,7 @@
 #include "Ticks.h"
 #include "clock_watch.h"
 #include "compute_watch.h"
+#include "core_outcome.h"
 #include "processors.h"
 #include "run_failure.h"
 #include "run_plan.h"
@@ -23,6 +24,12 @@ namespace run {
 // A run on every CPU starts its kernels in steps of about this long, one
 // kernel at least, so that the window paints and answers in between.
 inline constexpr ticks::Tick kStartStepMs = 15;
+
+// Core by core, the load changes: in every kLoadCycleMs of a core's turn,
+// its kernels rest for the last kRestMs (they are suspended: the core
+// idles), so that the core goes from idle to load and back again and again.
+inline constexpr std::uint32_t kLoadCycleMs = 10'000;
+inline constexpr std::uint32_t kRestMs = 1'000;
 
 // How a run ended; the launcher's exit code.
 enum class Verdict : int {
@@ -56,6 +63,8 @@ struct CoreEnd {
   std::uint32_t sinceMs = 0;
   std::wstring state;
   std::wstring message;
+  // The same as it is kept: the failure, and the clock.
+  CoreOutcome outcome = {};
 };
 
 // What a run loads, as it began: its mode, its minutes (of each core, core
@@ -68,6 +77,18 @@ struct RunShape {
   std::vector<std::uint32_t> cores;
   // The vector load in this set; nothing: the sieve.
   std::optional<vectorset::Set> vector;
+  // Core by core: whether the load changes within each core's turn.
+  bool loadChanges = false;
+  // A run core by core that goes on after the PC went down: how the cores
+  // before ended, the one cut off among them.
+  std::vector<CoreOutcome> done = {};
+};
+
+// Core by core, where a run the PC cut off goes on: the stage (of the
+// run's plan) to begin with, and how the stages before it ended.
+struct Resumption {
+  std::size_t firstStage = 0;
+  std::vector<CoreOutcome> done;
 };
 
 // What the program's taskbar button shows of a run: how much of the whole
@@ -95,6 +116,11 @@ class RunHost {
   virtual std::optional<vectorset::Set> Vector() = 0;
   // The cores a run core by core tests, in order; empty: every core.
   virtual std::vector<std::uint32_t> CoresToTest() = 0;
+  // Core by core: whether the load changes within each core's turn.
+  virtual bool LoadChanges() = 0;
+  // Core by core: where the run goes on after the PC went down; nothing for
+  // a new run.
+  virtual std::optional<Resumption> Resume() = 0;
   // This PC's logical CPUs and cores.
   virtual processors::Machine Processors() = 0;
   virtual void ShowState(const std::wstring& text) = 0;
@@ -110,6 +136,10 @@ class RunHost {
   virtual void SetKernelStarterOn(bool on) = 0;
   // Ends a kernel and returns once it has ended (or after a short while).
   virtual void TerminateKernel(Kernel kernel) = 0;
+  // Suspends a kernel, so that its CPU idles, or lets it go on.
+  virtual void RestKernel(Kernel kernel, bool rest) = 0;
+  // Calls TimerTimer once more, `ms` from now, besides its every second.
+  virtual void TickIn(std::uint32_t ms) = 0;
   // The exit code of a kernel that has ended; nothing while it runs.
   virtual std::optional<std::uint32_t> KernelExitCode(Kernel kernel) = 0;
   // The CPU time a kernel has used so far, in milliseconds (user and
@@ -129,10 +159,11 @@ class RunHost {
   virtual void ShowReport(const std::wstring& message) = 0;
   // A run began with its kernels yet to start.
   virtual void RunStarted(const RunShape& shape) = 0;
-  // Core by core: a core's test began `sinceMs` into the run, on these
-  // logical CPUs ("CPU n"), its kernels yet to start.
-  virtual void CoreBegan(std::uint32_t core, const std::vector<std::uint32_t>& cpus,
-                         std::uint32_t sinceMs) = 0;
+  // Core by core: stage `stage` of the plan, the test of `core`, began
+  // `sinceMs` into the run, on these logical CPUs ("CPU n"), its kernels
+  // yet to start.
+  virtual void CoreBegan(std::size_t stage, std::uint32_t core,
+                         const std::vector<std::uint32_t>& cpus, std::uint32_t sinceMs) = 0;
   // Core by core: a core's turn ended, however it ended.
   virtual void CoreEnded(const CoreEnd& end) = 0;
   // The run goes on `elapsedMs` into it (every second).
@@ -219,6 +250,8 @@ class LoadRunHandlers {
   // Core by core: the core under test is done, failed with `failure` or
   // passed: its kernels end, and the next core begins or the run ends.
   void EndCore(const std::optional<RunFailure>& failure);
+  // Core by core, after the last core: Beendet, or the failed cores' end.
+  void EndRunCoreByCore();
   [[nodiscard]] const Stage& CurrentStage() const { return plan_.stages[stage_]; }
   // The run's progress `stageMs` into the current stage: normal, or an
   // error's once a core has failed.
@@ -230,6 +263,9 @@ class LoadRunHandlers {
   // the stage: their clocks, and their passes for the compute watch.
   std::vector<std::optional<std::uint64_t>> ReadProgress(const std::vector<Kernel>& kernels,
                                                          std::uint32_t elapsedMs);
+  // Core by core with load changes: the kernels rest or load as the
+  // core's turn is `stageMs` in.
+  void ChangeLoad(std::uint32_t stageMs);
   // The kernels the current stage started, in the order it started them.
   [[nodiscard]] std::vector<Kernel> StartedKernels() const;
   // A kernel of the current stage (from 0), as the messages name it.
@@ -252,6 +288,11 @@ class LoadRunHandlers {
   // every core's clock.
   std::vector<RunFailure> failedCores_;
   std::vector<CoreClock> coreClocks_;
+  // Core by core: whether the load changes, and whether the kernels rest
+  // now, since when (ms into the stage).
+  bool loadChanges_ = false;
+  bool resting_ = false;
+  std::uint32_t restSinceMs_ = 0;
 };
 
 }  // namespace run

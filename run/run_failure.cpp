@@ -119,6 +119,11 @@ RunFailure CoreByCoreFailure(const std::vector<RunFailure>& failedCores, std::si
   return {wrongResult ? kComputeError : kFailed, message};
 }
 
+RunFailure CutOffCoreFailure(std::uint32_t core) {
+  return {kFailed, L"Kern " + std::to_wstring(core) +
+                       L": der PC lief nicht weiter (Absturz, Einfrieren oder Neustart)"};
+}
+
 RunFailure NoCoreFailure() {
   return {kFailed, L"Kern für Kern: Keiner der gewählten Kerne ist auf diesem PC vorhanden."};
 }

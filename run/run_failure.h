@@ -71,6 +71,10 @@ RunFailure CoreByCoreFailure(const std::vector<RunFailure>& failedCores, std::si
 // passed: "Kern für Kern: 8 Kerne ohne Fehler."
 std::wstring CoreByCorePassed(std::size_t tested);
 
+// Core by core, the core under test when the PC went down: it counts as
+// failed when the run goes on after it.
+RunFailure CutOffCoreFailure(std::uint32_t core);
+
 // A run core by core found none of the cores it was to test on this PC.
 RunFailure NoCoreFailure();
 

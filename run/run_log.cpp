@@ -78,6 +78,30 @@ std::wstring IsoTime(const LocalTime& time) {
          Digits(offset % 60, 2);
 }
 
+LocalTime Later(const LocalTime& time, std::uint32_t seconds) {
+  LocalTime later = time;
+  const auto daysIn = [](int year, int month) {
+    constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12) return 31;
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : kDays[month - 1];
+  };
+  long long total = later.second + later.minute * 60LL + later.hour * 3600LL + seconds;
+  later.second = static_cast<int>(total % 60);
+  later.minute = static_cast<int>(total / 60 % 60);
+  later.hour = static_cast<int>(total / 3600 % 24);
+  for (long long days = total / 86'400; days > 0; --days) {
+    if (++later.day > daysIn(later.year, later.month)) {
+      later.day = 1;
+      if (++later.month > 12) {
+        later.month = 1;
+        ++later.year;
+      }
+    }
+  }
+  return later;
+}
+
 std::wstring Header() { return L"Start;Minuten;CPUs;Ergebnis;Meldung\r\n"; }
 
 std::wstring Field(std::wstring_view text) {

@@ -29,6 +29,9 @@ struct LocalTime {
 // ISO 8601 with the offset: "2026-12-15T22:41:05+01:00".
 std::wstring IsoTime(const LocalTime& time);
 
+// `seconds` later, on the same offset: across midnight, months and years.
+LocalTime Later(const LocalTime& time, std::uint32_t seconds);
+
 struct Entry {
   LocalTime start;
   std::int32_t minutes = 0;

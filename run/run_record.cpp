@@ -119,6 +119,96 @@ std::wstring ModeText(const Read& read) {
   return text;
 }
 
+// How a finished core ended, as a word of the record.
+constexpr std::string_view OutcomeWord(const run::CoreOutcome& outcome) {
+  if (!outcome.failure) return "passed";
+  return outcome.failure->state == run::kComputeError ? "wrong-result" : "failed";
+}
+
+// UTF-8 of a message, its line breaks and backslashes escaped: one line.
+std::string Escaped(std::wstring_view text) {
+  std::string line;
+  for (const wchar_t c : text) {
+    const auto code = static_cast<std::uint32_t>(c);
+    if (c == L'\\') {
+      line += "\\\\";
+    } else if (c == L'\n') {
+      line += "\\n";
+    } else if (c == L'\r') {
+      line += "\\r";
+    } else if (code < 0x80) {
+      line += static_cast<char>(code);
+    } else if (code < 0x800) {
+      line += static_cast<char>(0xC0 | code >> 6);
+      line += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+      line += static_cast<char>(0xE0 | code >> 12);
+      line += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+      line += static_cast<char>(0x80 | (code & 0x3F));
+    }
+  }
+  return line;
+}
+
+// The message back from Escaped; nothing where the bytes are no such text.
+std::optional<std::wstring> Unescaped(std::string_view line) {
+  std::wstring text;
+  for (std::size_t i = 0; i < line.size();) {
+    const auto byte = static_cast<unsigned char>(line[i]);
+    if (byte == '\\') {
+      if (i + 1 >= line.size()) return std::nullopt;
+      const char next = line[i + 1];
+      text += next == 'n' ? L'\n' : next == 'r' ? L'\r' : next == '\\' ? L'\\' : L'\0';
+      if (text.back() == L'\0') return std::nullopt;
+      i += 2;
+    } else if (byte < 0x80) {
+      text += static_cast<wchar_t>(byte);
+      ++i;
+    } else {
+      const std::size_t length = byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 0;
+      if (length == 0 || i + length > line.size()) return std::nullopt;
+      std::uint32_t code = byte & (length == 3 ? 0x0FU : 0x1FU);
+      for (std::size_t k = 1; k < length; ++k) {
+        const auto more = static_cast<unsigned char>(line[i + k]);
+        if ((more & 0xC0) != 0x80) return std::nullopt;
+        code = code << 6 | (more & 0x3FU);
+      }
+      text += static_cast<wchar_t>(code);
+      i += length;
+    }
+  }
+  return text;
+}
+
+// "done 9 failed 4710000 4520000 message": a finished core; nothing where
+// the line is not whole.
+std::optional<run::CoreOutcome> OutcomeOf(std::string_view value) {
+  const auto field = [&]() {
+    const auto blank = value.find(' ');
+    const std::string_view word = value.substr(0, blank);
+    value = blank == std::string_view::npos ? std::string_view() : value.substr(blank + 1);
+    return word;
+  };
+  const auto core = NumberOf<std::uint32_t>(field());
+  const std::string_view state = field();
+  const auto median = NumberOf<std::uint32_t>(field());
+  const auto lowest = NumberOf<std::uint32_t>(field());
+  const auto message = Unescaped(value);
+  if (!core || !median || !lowest || !message) return std::nullopt;
+  run::CoreOutcome outcome{*core, std::nullopt, std::nullopt};
+  if (state == "wrong-result") {
+    outcome.failure = run::RunFailure{run::kComputeError, *message};
+  } else if (state == "failed") {
+    outcome.failure = run::RunFailure{run::kFailed, *message};
+  } else if (state != "passed") {
+    return std::nullopt;
+  }
+  if (*median > 0) outcome.clock = run::ClockSummary{*median / 1e6, *lowest / 1e6};
+  return outcome;
+}
+
+std::uint32_t KHz(double ghz) { return static_cast<std::uint32_t>(ghz * 1e6 + 0.5); }
+
 constexpr wchar_t kWhatHappened[] =
     L" Der PC ist abgestürzt oder neu gestartet, oder das Programm wurde beendet.";
 
@@ -134,6 +224,14 @@ std::string Text(const Record& record) {
   if (record.vector)
     text += "vector " + std::string(vectorset::ArgumentName(*record.vector)) + "\n";
   if (!record.cores.empty()) text += "cores " + Numbers(record.cores) + "\n";
+  if (record.loadChanges) text += "load-changes 1\n";
+  for (const run::CoreOutcome& done : record.done) {
+    text += "done " + std::to_string(done.core) + " " + std::string(OutcomeWord(done)) + " " +
+            std::to_string(done.clock ? KHz(done.clock->median) : 0) + " " +
+            std::to_string(done.clock ? KHz(done.clock->lowest) : 0) + " " +
+            Escaped(done.failure ? done.failure->message : std::wstring()) + "\n";
+  }
+  if (record.stage) text += "stage " + std::to_string(*record.stage) + "\n";
   if (record.core) {
     text += "core " + std::to_string(*record.core) + "\n";
     text += "core-cpus " + Numbers(record.coreCpus) + "\n";
@@ -167,6 +265,12 @@ Read Parse(std::string_view text) {
       read.minutes = NumberOf<std::int32_t>(value);
     } else if (key == "cpus") {
       read.cpus = NumberOf<std::size_t>(value);
+    } else if (key == "load-changes") {
+      read.loadChanges = value == "1";
+    } else if (key == "done") {
+      if (const auto done = OutcomeOf(value)) read.done.push_back(*done);
+    } else if (key == "stage") {
+      read.stage = NumberOf<std::size_t>(value);
     } else if (key == "vector") {
       read.vector = vectorset::FromArgument(value);
     } else if (key == "cores") {
@@ -244,6 +348,39 @@ std::wstring Message(const Read& read) {
       break;
   }
   return message;
+}
+
+std::optional<GoingOn> GoOn(const Read& read) {
+  if (!read.recognized || read.mode != run::LoadMode::CoreByCore || !read.start || !read.minutes ||
+      !read.cpus || !read.stage || !read.core) {
+    return std::nullopt;
+  }
+  const std::size_t stage = *read.stage;
+  // Every core before the one cut off, and the cores after it.
+  if (stage + 1 >= read.cores.size() || read.cores[stage] != *read.core ||
+      read.done.size() != stage) {
+    return std::nullopt;
+  }
+  GoingOn going;
+  going.nextCore = read.cores[stage + 1];
+  going.resume.firstStage = stage + 1;
+  going.resume.done = read.done;
+  const run::RunFailure cutOff = run::CutOffCoreFailure(*read.core);
+  going.resume.done.push_back({*read.core, cutOff, std::nullopt});
+  runlog::Entry& line = going.cutOffLine;
+  line.start = runlog::Later(*read.start, read.coreSinceMs.value_or(0) / 1000);
+  line.minutes = *read.minutes;
+  line.cpus = *read.cpus;
+  line.state = cutOff.state;
+  line.message = cutOff.message;
+  line.vector = read.vector;
+  line.core = *read.core;
+  line.coreCpus = read.coreCpus;
+  return going;
+}
+
+std::wstring GoOnQuestion(const Read& read, const GoingOn& goingOn) {
+  return Message(read) + L"\n\nWeiter mit Kern " + std::to_wstring(goingOn.nextCore) + L"?";
 }
 
 runlog::Entry LogEntry(const Read& read) {

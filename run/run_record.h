@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core_outcome.h"
+#include "load_run.h"
 #include "run_log.h"
 #include "run_plan.h"
 
@@ -33,6 +35,11 @@ struct Record {
   std::uint32_t seenMs = 0;
   // The vector load's set; nothing: the sieve.
   std::optional<vectorset::Set> vector = {};
+  // Core by core: whether the load changes, the stage under test (its
+  // place in the order of the cores), and how each finished core ended.
+  bool loadChanges = false;
+  std::optional<std::size_t> stage = {};
+  std::vector<run::CoreOutcome> done = {};
 };
 
 // The record as its file holds it (UTF-8; every line ends with "\n").
@@ -52,6 +59,9 @@ struct Read {
   std::optional<std::uint32_t> coreSinceMs;
   std::optional<std::uint32_t> seenMs;
   std::optional<vectorset::Set> vector;
+  bool loadChanges = false;
+  std::optional<std::size_t> stage;
+  std::vector<run::CoreOutcome> done;
 };
 Read Parse(std::string_view text);
 
@@ -69,5 +79,22 @@ runlog::Entry LogEntry(const Read& read);
 
 // A time into a run: "03:20", or with hours "2:03:20".
 std::wstring RunTime(std::uint32_t ms);
+
+// Core by core, where a run that never ended can go on: the core to go on
+// with, and the run's resumption, the core cut off counted as failed.
+// Nothing where the record does not tell enough, or the core cut off was
+// its last.
+struct GoingOn {
+  std::uint32_t nextCore = 0;
+  run::Resumption resume;
+  // The line of the core cut off, for the log: when its turn began, its
+  // logical CPUs and its failure.
+  runlog::Entry cutOffLine;
+};
+std::optional<GoingOn> GoOn(const Read& read);
+
+// The question that offers to go on, after what the user is told of the run:
+// "... Weiter mit Kern 10?"
+std::wstring GoOnQuestion(const Read& read, const GoingOn& goingOn);
 
 }  // namespace runrecord

@@ -85,6 +85,22 @@ class FakeHost : public run::RunHost {
   run::LoadMode Mode() override { return mode; }
   std::optional<vectorset::Set> Vector() override { return vector; }
   std::vector<std::uint32_t> CoresToTest() override { return cores; }
+  bool loadChanges = false;
+  bool LoadChanges() override { return loadChanges; }
+  std::optional<run::Resumption> resume;
+  std::optional<run::Resumption> Resume() override { return resume; }
+  // Each rest and load again, with the clock when it was asked for.
+  struct Rest {
+    Kernel kernel;
+    bool rest;
+    ticks::Tick at;
+    bool operator==(const Rest&) const = default;
+  };
+  std::vector<Rest> rests;
+  void RestKernel(Kernel kernel, bool rest) override { rests.push_back({kernel, rest, now}); }
+  // The extra ticks asked for, each as the clock it is due at.
+  std::vector<ticks::Tick> extraTicks;
+  void TickIn(std::uint32_t ms) override { extraTicks.push_back(now + ms); }
   processors::Machine Processors() override { return machine; }
   void ShowState(const std::wstring& text) override { states.push_back(text); }
   void SetControlsRunning(bool on) override { running = on; }
@@ -162,8 +178,10 @@ class FakeHost : public run::RunHost {
     bool operator==(const CoreTest&) const = default;
   };
   std::vector<CoreTest> coresBegun;
-  void CoreBegan(std::uint32_t core, const std::vector<std::uint32_t>& cpus,
+  std::vector<std::size_t> stagesBegun;
+  void CoreBegan(std::size_t stage, std::uint32_t core, const std::vector<std::uint32_t>& cpus,
                  std::uint32_t sinceMs) override {
+    stagesBegun.push_back(stage);
     coresBegun.push_back({core, cpus, sinceMs});
   }
   std::vector<std::uint32_t> seen;

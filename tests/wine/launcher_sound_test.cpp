@@ -57,28 +57,41 @@ std::vector<unsigned char> DoneSoundSamples(const std::wstring& exe) {
 
 class LauncherSoundTest : public LauncherTest {
  protected:
-  // The text of the launcher's tooltip that shows with the pointer resting
-  // at `screen`; empty when none shows.
-  [[nodiscard]] std::wstring TooltipAt(POINT screen) const {
-    desktop::MoveMouseTo(screen);
-    HWND tip = nullptr;
-    harness::WaitUntil(
-        [&] {
-          for (HWND hwnd : harness::TopLevelWindowsOf(launcher->Id())) {
-            if (desktop::ClassOf(hwnd) == L"tooltips_class32" && ::IsWindowVisible(hwnd))
-              tip = hwnd;
-          }
-          return tip != nullptr;
-        },
-        milliseconds(5000));
-    if (tip == nullptr) return {};
-    // The system carries WM_GETTEXT's text across to us.
-    std::wstring text(1024, L'\0');
-    DWORD_PTR copied = 0;
-    ::SendMessageTimeoutW(tip, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
-                          SMTO_NORMAL, 5000, &copied);
-    text.resize(copied);
-    return text;
+  // The tools of the launcher's tooltips, as a screen reader reads them:
+  // each one's rectangle (in its window's client area) and its text.
+  struct Tool {
+    RECT rect{};
+    std::wstring text;
+  };
+  [[nodiscard]] std::vector<Tool> ToolTips() const {
+    std::vector<Tool> tools;
+    for (HWND tips : harness::TopLevelWindowsOf(launcher->Id())) {
+      if (desktop::ClassOf(tips) != L"tooltips_class32") continue;
+      const auto count = ::SendMessageW(tips, TTM_GETTOOLCOUNT, 0, 0);
+      for (WPARAM i = 0; i < static_cast<WPARAM>(count); ++i) {
+        // The tool and the room for its text, side by side in the
+        // launcher's memory, the tool pointing at the room.
+        constexpr std::size_t kRoom = 1024;
+        const HANDLE process = launcher->Handle();
+        char* remote = static_cast<char*>(::VirtualAllocEx(
+            process, nullptr, sizeof(TOOLINFOW) + kRoom * sizeof(wchar_t), MEM_COMMIT,
+            PAGE_READWRITE));
+        if (remote == nullptr) continue;
+        TOOLINFOW tool{};
+        tool.cbSize = sizeof(tool);
+        tool.lpszText = reinterpret_cast<wchar_t*>(remote + sizeof(TOOLINFOW));
+        ::WriteProcessMemory(process, remote, &tool, sizeof(tool), nullptr);
+        ::SendMessageW(tips, TTM_ENUMTOOLSW, i, reinterpret_cast<LPARAM>(remote));
+        ::ReadProcessMemory(process, remote, &tool, sizeof(tool), nullptr);
+        std::wstring text(kRoom, L'\0');
+        ::ReadProcessMemory(process, remote + sizeof(TOOLINFOW), text.data(),
+                            kRoom * sizeof(wchar_t), nullptr);
+        text.resize(::wcsnlen(text.c_str(), kRoom - 1));
+        ::VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+        tools.push_back({tool.rect, text});
+      }
+    }
+    return tools;
   }
 
   void SetUp() override {
@@ -157,10 +170,11 @@ TEST_F(LauncherSoundTest, TimeUpPlaysTheWholeChimeAndAbbruchPlaysNothing) {
   EXPECT_EQ(StatePanel(), L"Beendet");
   EXPECT_EQ(HintPanel(), L"Der Takt fiel von 4,70 auf 4,14 GHz (\u221212 %): die CPU drosselt.");
   EXPECT_EQ(WaitForMessageBox(milliseconds(0)).box, nullptr) << "no box";
-  RECT state{};
-  ::SendMessageW(statusBar, SB_GETRECT, 1, reinterpret_cast<LPARAM>(&state));
-  EXPECT_EQ(TooltipAt(desktop::ClientPoint(statusBar, (state.left + state.right) / 2, 5)),
-            sentence);
+  const RECT state = desktop::SendForStruct<RECT>(launcher->Handle(), statusBar, SB_GETRECT, 1);
+  const auto tips = ToolTips();
+  ASSERT_EQ(tips.size(), 1U) << "one tooltip, the state panel's";
+  EXPECT_EQ(tips[0].text, sentence);
+  EXPECT_TRUE(::EqualRect(&tips[0].rect, &state)) << "over the state panel";
   std::ifstream log(std::filesystem::path(folder->Path() + L"lauf.csv"), std::ios::binary);
   const std::string bytes{std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>()};
   EXPECT_NE(bytes.find(";1;1;Beendet;" + ui::Narrow(sentence) + "\r\n"), std::string::npos)

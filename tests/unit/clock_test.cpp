@@ -33,7 +33,9 @@ TEST(KernelClock, TheFastestWindowIsTheReadingWhateverTheSystemStretched) {
       {"interrupted windows take longer and are left out",
        {{1'000'000, 9'000}, {1'000'000, 2'500}, {1'000'000, 40'000}, {1'000'000, 2'600}},
        4.0},
-      {"every window stretched: the least stretched", {{1'000'000, 3'000}, {1'000'000, 5'000}}, 1e6 * 1e7 / 3'000 / 1e9},
+      {"every window stretched: the least stretched",
+       {{1'000'000, 3'000}, {1'000'000, 5'000}},
+       1e6 * 1e7 / 3'000 / 1e9},
       {"a window that took no time says nothing", {{1'000'000, 0}, {1'000'000, 5'000}}, 2.0},
       {"no window", {}, std::nullopt},
   };
@@ -76,7 +78,8 @@ TEST(ClockWatch, CoresMoreThanFivePerCentBelowTheOthersAreNamed) {
   };
   const Case cases[] = {
       {{5.00, 5.00, 4.80, 5.00}, {}},  // 4 % below
-      {{5.00, 5.00, 4.745, 5.00}, {L"Kern 2 erreichte 4,75 GHz, 5 % weniger als die anderen Kerne."}},
+      {{5.00, 5.00, 4.745, 5.00},
+       {L"Kern 2 erreichte 4,75 GHz, 5 % weniger als die anderen Kerne."}},
       {{4.70, 4.70, 4.70, 4.70, 4.61, 4.30},
        {L"Kern 5 erreichte 4,30 GHz, 9 % weniger als die anderen Kerne."}},
       {{4.0, 5.0, 5.0, 5.0, 3.0},
@@ -260,7 +263,8 @@ TEST_F(CoreByCoreClockTest, EachCoresEndCarriesItsClockAndAPassingRunEndsWithThe
 TEST_F(CoreByCoreClockTest, AFailedCoresEndCarriesItsFailureAndTheRunsBoxTheClocks) {
   host.progressOf[Kernel::First] = Kernel([](double) { return 4.50; });
   // Core 1's kernel computes wrong 5 s into its turn.
-  host.exitsOfStart[1] = {60'001 + 5'000, static_cast<std::uint32_t>(kernel::ExitCode::WrongResult)};
+  host.exitsOfStart[1] = {60'001 + 5'000,
+                          static_cast<std::uint32_t>(kernel::ExitCode::WrongResult)};
   handlers.btn_startClick();
   for (int i = 0; i < 200 && host.running; ++i) TickAfter(1000);
   ASSERT_EQ(host.coresEnded.size(), 3U);

@@ -93,8 +93,7 @@ TEST_F(LoadChangesTest, ATurnLastsItsMinuteTheRestsIncludedAndEndsOnIt) {
   EXPECT_EQ(host.coresBegun[1].sinceMs, 60'001U);
   EXPECT_EQ(host.coresEnded.size(), 1U);
   // Every second of the minute was counted down, resting or not.
-  EXPECT_NE(std::find(host.states.begin(), host.states.end(), L"Kern 0: 00:50"),
-            host.states.end());
+  EXPECT_NE(std::find(host.states.begin(), host.states.end(), L"Kern 0: 00:50"), host.states.end());
 }
 
 TEST_F(LoadChangesTest, TheComputeWatchTakesNoRestForAStopAndFindsAStopAcrossOne) {
@@ -120,26 +119,37 @@ TEST_F(LoadChangesTest, TheComputeWatchTakesNoRestForAStopAndFindsAStopAcrossOne
   handlers.btn_startClick();
   for (int i = 0; i < 45 && host.running; ++i) Tick();
   ASSERT_EQ(host.errors.size(), 1U);
-  EXPECT_EQ(host.errors[0].rfind(L"vorlak1.exe auf CPU 0 (Kern 0) hat seit 00:30 kaum noch", 0),
-            0U)
+  EXPECT_EQ(host.errors[0].rfind(L"vorlak1.exe auf CPU 0 (Kern 0) hat seit 00:30 kaum noch", 0), 0U)
       << std::string(host.errors[0].begin(), host.errors[0].end());
   EXPECT_LE(host.now, 40'000U);
 }
 
 // The record of a run core by core with its finished cores, as written
 // through at each core's end.
-runrecord::Record CutOffAtCore(std::size_t stage,
-                               std::vector<std::uint32_t> cores = {0, 1, 0, 1}) {
-  runrecord::Record record{{2026, 12, 16, 22, 10, 0, 60}, run::LoadMode::CoreByCore, 10, 2,
-                           std::move(cores), {}, {}, 0, 0, vectorset::Set::Avx2, true, stage, {}};
+runrecord::Record CutOffAtCore(std::size_t stage, std::vector<std::uint32_t> cores = {0, 1, 0, 1}) {
+  runrecord::Record record{{2026, 12, 16, 22, 10, 0, 60},
+                           run::LoadMode::CoreByCore,
+                           10,
+                           2,
+                           std::move(cores),
+                           {},
+                           {},
+                           0,
+                           0,
+                           vectorset::Set::Avx2,
+                           true,
+                           stage,
+                           {}};
   record.core = record.cores[stage];
   record.coreCpus = {record.cores[stage] * 2U, record.cores[stage] * 2U + 1};
   record.coreSinceMs = static_cast<std::uint32_t>(stage) * 600'000U;
   record.seenMs = record.coreSinceMs + 3'000;
   const run::CoreOutcome outcomes[] = {
       {0, std::nullopt, run::ClockSummary{4.71, 4.52}},
-      {1, run::RunFailure{run::kComputeError, L"vorlakv.exe (AVX2) auf CPU 3 (Kern 1) hat nach\n"
-                                              L"03:10 ein falsches Rechenergebnis\\ erhalten"},
+      {1,
+       run::RunFailure{run::kComputeError,
+                       L"vorlakv.exe (AVX2) auf CPU 3 (Kern 1) hat nach\n"
+                       L"03:10 ein falsches Rechenergebnis\\ erhalten"},
        run::ClockSummary{4.6, 4.58}},
   };
   for (std::size_t i = 0; i < stage; ++i) record.done.push_back(outcomes[i]);
@@ -202,8 +212,8 @@ TEST(GoingOn, OnlyARunCoreByCoreWithACoreLeftGoesOn) {
   EXPECT_EQ(runlog::Line(going->cutOffLine),
             L"2026-12-16T22:20:00+01:00;10;Kern 1 (CPU 2, 3), AVX2;Fehler;Kern 1: der PC lief "
             L"nicht weiter (Absturz, Einfrieren oder Neustart)\r\n");
-  const std::wstring question =
-      runrecord::GoOnQuestion(runrecord::Parse(runrecord::Text(CutOffAtCore(1, {0, 1, 0}))), *going);
+  const std::wstring question = runrecord::GoOnQuestion(
+      runrecord::Parse(runrecord::Text(CutOffAtCore(1, {0, 1, 0}))), *going);
   EXPECT_EQ(question.rfind(L"Der Lauf vom 16.12.2026 um 22:10 (Kern für Kern, AVX2, 10 Minuten "
                            L"je Kern) endete nicht: Kern 1",
                            0),
@@ -244,15 +254,15 @@ TEST_F(GoOnRunTest, TheRestOfTheRunRunsAndItsEndCoversTheWholeRun) {
   EXPECT_EQ(host.shapes[0].done.size(), 2U);
   // The taskbar: two thirds done, red from the start, a core having failed.
   ASSERT_FALSE(host.progress.empty());
-  EXPECT_EQ(host.progress.front(),
-            (run::Progress{run::Progress::State::Error, 120'000, 180'000}));
+  EXPECT_EQ(host.progress.front(), (run::Progress{run::Progress::State::Error, 120'000, 180'000}));
   for (int i = 0; i < 61 && host.running; ++i) Tick();
   EXPECT_FALSE(host.running);
   ASSERT_EQ(host.errors.size(), 1U);
-  EXPECT_EQ(host.errors[0].rfind(L"Kern für Kern: 2 Kerne ohne Fehler, 1 Kern mit Fehler.\n\nKern 1: "
-                                 L"der PC lief nicht weiter (Absturz, Einfrieren oder Neustart)",
-                                 0),
-            0U)
+  EXPECT_EQ(
+      host.errors[0].rfind(L"Kern für Kern: 2 Kerne ohne Fehler, 1 Kern mit Fehler.\n\nKern 1: "
+                           L"der PC lief nicht weiter (Absturz, Einfrieren oder Neustart)",
+                           0),
+      0U)
       << std::string(host.errors[0].begin(), host.errors[0].end());
   EXPECT_EQ(host.ended.back().verdict, run::Verdict::Failed);
 }
@@ -276,7 +286,8 @@ TEST_F(GoOnRunTest, CutOffTwiceEachCoreCutOffCountsAsFailed) {
   handlers.btn_startClick();
   for (int i = 0; i < 61 && host.running; ++i) Tick();
   ASSERT_EQ(host.errors.size(), 1U);
-  EXPECT_EQ(host.errors[0].rfind(L"Kern für Kern: 2 Kerne ohne Fehler, 2 Kerne mit Fehler.", 0), 0U);
+  EXPECT_EQ(host.errors[0].rfind(L"Kern für Kern: 2 Kerne ohne Fehler, 2 Kerne mit Fehler.", 0),
+            0U);
   EXPECT_NE(host.errors[0].find(L"Kern 0: der PC lief nicht weiter"), std::wstring::npos);
   EXPECT_NE(host.errors[0].find(L"Kern 1: der PC lief nicht weiter"), std::wstring::npos);
 }

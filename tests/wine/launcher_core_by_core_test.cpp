@@ -83,6 +83,8 @@ TEST_F(CoreByCoreTest, EachCoreInTurnForItsMinuteBoundToItsCpusThenBeendetUnatte
     Clock::time_point last;
     int file;  // 1 or 2: vorlak1.exe or vorlak2.exe
     std::set<std::vector<int>> bound;
+    // Its CPU time at each whole second since it was first seen.
+    std::vector<milliseconds> cpuEachSecond;
   };
   std::map<int, Kernel> kernels;  // by Unix pid
   std::size_t mostAtOnce = 0;
@@ -95,8 +97,14 @@ TEST_F(CoreByCoreTest, EachCoreInTurnForItsMinuteBoundToItsCpusThenBeendetUnatte
     for (const int file : {1, 2}) {
       for (const auto& process : harness::UnixProcessesOf(KernelPath(file))) {
         ++running;
-        auto& kernel = kernels.try_emplace(process.pid, Kernel{now, now, file, {}}).first->second;
+        auto& kernel =
+            kernels.try_emplace(process.pid, Kernel{now, now, file, {}, {}}).first->second;
         kernel.last = now;
+        const auto second = static_cast<std::size_t>((now - kernel.first) / milliseconds(1000));
+        if (kernel.cpuEachSecond.size() == second) {
+          if (const auto cpu = harness::UnixCpuTime(process.pid))
+            kernel.cpuEachSecond.push_back(*cpu);
+        }
         // Bound while it is still suspended, before it runs: a first look
         // may come before that.
         if (now - kernel.first < milliseconds(200)) continue;
@@ -138,6 +146,23 @@ TEST_F(CoreByCoreTest, EachCoreInTurnForItsMinuteBoundToItsCpusThenBeendetUnatte
             [](const Kernel* a, const Kernel* b) { return a->first < b->first; });
   ASSERT_EQ(firsts.size(), 2U) << "not one vorlak1.exe a core";
   EXPECT_LE(firsts[1]->first - firsts[0]->last, milliseconds(1000)) << "the gap between the cores";
+  // A turn lasts its minute, its rests included, and ends on it.
+  EXPECT_GE(firsts[1]->first - firsts[0]->first, milliseconds(59'800));
+  EXPECT_LE(firsts[1]->first - firsts[0]->first, milliseconds(61'000));
+  // The load changes: about a second in ten near idle, the others near full.
+  for (const Kernel* kernel : firsts) {
+    int idle = 0;
+    int full = 0;
+    const auto& cpu = kernel->cpuEachSecond;
+    for (std::size_t s = 2; s + 1 < cpu.size() && s < 58; ++s) {
+      const auto used = cpu[s + 1] - cpu[s];
+      idle += used < milliseconds(200) ? 1 : 0;
+      full += used > milliseconds(700) ? 1 : 0;
+    }
+    EXPECT_GE(idle, 4) << "rests seen";
+    EXPECT_LE(idle, 7) << "rests seen";
+    EXPECT_GE(full, 40) << "load between the rests";
+  }
 
   // Bound to the core's CPUs, one kernel to each with the second-CPU box ticked.
   std::vector<std::set<std::vector<int>>> boundInStage(2);
@@ -187,8 +212,8 @@ TEST_F(CoreByCoreTest, FailingCoresDoNotStopTheRunAndTheEndListsEachOfThem) {
   StartLauncher(folder->Path() + L"calorix3.exe", TwoCoresOption());
   ASSERT_FALSE(HasFatalFailure());
   const auto two = TwoCores();
-  const std::wstring hint = L"Die " + std::to_wstring(cores.size()) +
-                            L" Kerne nacheinander, jeden für die gewählte Dauer";
+  const std::wstring hint =
+      L"Die " + std::to_wstring(cores.size()) + L" Kerne nacheinander, mit Lastwechseln";
   desktop::MoveMouseTo(desktop::CenterOf(mode));
   EXPECT_EQ(WaitForHint(hint), hint);
   desktop::MoveMouseTo({1, 1});
@@ -276,6 +301,88 @@ TEST_F(CoreByCoreTest, NoKernelOutlivesItsLauncher) {
     launcher.reset();
     folder.reset();
   }
+}
+
+TEST_F(CoreByCoreTest, WithoutLoadChangesTheLoadIsSteadyAndTheHintSaysNothingOfThem) {
+  ASSERT_FALSE(cores.empty());
+  MakeFolder(L"calorix core by core steady");
+  ASSERT_FALSE(HasFatalFailure());
+  StartLauncher(folder->Path() + L"calorix3.exe", L"/kerne:0 /ohne-lastwechsel /start");
+  ASSERT_FALSE(HasFatalFailure());
+  const std::wstring hint = L"Die " + std::to_wstring(cores.size()) +
+                            L" Kerne nacheinander, jeden für die gewählte Dauer";
+  desktop::MoveMouseTo(desktop::CenterOf(mode));
+  EXPECT_EQ(WaitForHint(hint), hint);
+  ASSERT_TRUE(WaitForKernels(1, 0, milliseconds(10'000)));
+  const auto kernel = harness::UnixProcessesOf(KernelPath(1));
+  ASSERT_EQ(kernel.size(), 1U);
+  // Twelve seconds, past the tenth: each one near full.
+  std::vector<milliseconds> cpu;
+  for (int s = 0; s <= 12; ++s) {
+    const auto used = harness::UnixCpuTime(kernel[0].pid);
+    ASSERT_TRUE(used);
+    cpu.push_back(*used);
+    std::this_thread::sleep_for(milliseconds(1000));
+  }
+  for (std::size_t s = 1; s < cpu.size(); ++s) {
+    EXPECT_GT(cpu[s] - cpu[s - 1], milliseconds(500)) << "second " << s;
+  }
+  Press(stop);
+}
+
+TEST_F(CoreByCoreTest, ARunCutOffByThePcGoesOnWithTheNextCoreAndEndsAsOneRun) {
+  // /kerne:0,1,0: the launcher killed during core 1, as a reset would end
+  // it; the next start offers core 0's second turn.
+  if (cores.size() < 2) GTEST_SKIP() << "needs two cores";
+  MakeFolder(L"calorix core by core goes on");
+  ASSERT_FALSE(HasFatalFailure());
+  StartLauncher(folder->Path() + L"calorix3.exe", L"/kerne:0,1,0 /minuten:1 /start");
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_EQ(WaitForState(L"Kern 1: 00:58", milliseconds(70'000)), L"Kern 1: 00:58");
+  launcher->Kill();
+  ASSERT_TRUE(launcher->WaitForExit(milliseconds(5000)));
+  EXPECT_TRUE(WaitForKernels(0, 0, milliseconds(5000))) << "the job ends them";
+
+  OpenWindow(folder->Path() + L"calorix3.exe");
+  const auto offer = WaitForMessageBox(milliseconds(10'000));
+  ASSERT_NE(offer.box, nullptr);
+  EXPECT_TRUE(std::regex_match(
+      offer.text, std::wregex(L"Der Lauf vom .+ \\(Kern für Kern, 1 Minute je Kern\\) endete "
+                              L"nicht: Kern 1 .+\n\nWeiter mit Kern 0\\?")))
+      << ui::Narrow(offer.text);
+  ASSERT_TRUE(AnswerMessageBox(offer, IDYES));
+  // At once, the rest of the run: core 0 again, the taskbar's third.
+  EXPECT_EQ(WaitForState(L"Kern 0: 00:59", milliseconds(5000)), L"Kern 0: 00:59");
+  EXPECT_TRUE(
+      harness::WaitUntil([&] { return KernelCpus() == FirstCpuOf(0); }, milliseconds(3000)));
+  EXPECT_EQ(harness::RunRecords().size(), 1U) << "one record: the run that goes on";
+
+  const auto end = WaitForMessageBox(milliseconds(70'000));
+  ASSERT_NE(end.box, nullptr) << "no end";
+  EXPECT_EQ(StatePanel(), L"Fehler");
+  EXPECT_EQ(
+      end.text.rfind(L"Kern für Kern: 2 Kerne ohne Fehler, 1 Kern mit Fehler.\n\nKern 1: der PC "
+                     L"lief nicht weiter (Absturz, Einfrieren oder Neustart)",
+                     0),
+      0U)
+      << ui::Narrow(end.text);
+  // Both of core 0's turns, with their clocks.
+  EXPECT_TRUE(std::regex_search(end.text, std::wregex(L"Kern 0: \\d,\\d\\d GHz.*\n.*Kern 0: ")))
+      << ui::Narrow(end.text);
+  EXPECT_TRUE(CloseMessageBox(end));
+  EXPECT_TRUE(harness::RunRecords().empty());
+}
+
+TEST_F(CoreByCoreTest, WeiterWithoutARunToGoOnWithDoesWhatTheOtherOptionsSay) {
+  MakeFolder(L"calorix weiter nothing");
+  ASSERT_FALSE(HasFatalFailure());
+  StartLauncher(folder->Path() + L"calorix3.exe", L"/weiter /minuten:7 /ht");
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_EQ(WaitForMessageBox(milliseconds(1500)).box, nullptr);
+  EXPECT_EQ(SpinValue(), 7);
+  EXPECT_TRUE(Checked(dual));
+  EXPECT_EQ(StatePanel(), kReady) << "no run without /start";
+  EXPECT_EQ(Kernels(1), 0U);
 }
 
 }  // namespace

@@ -164,6 +164,13 @@ bool LauncherTest::CloseMessageBox(const MessageBoxSeen& seen) const {
   return harness::WaitUntil([&] { return ::IsWindow(seen.box) == FALSE; }, milliseconds(3000));
 }
 
+bool LauncherTest::AnswerMessageBox(const MessageBoxSeen& seen, int id) const {
+  const HWND button = ::GetDlgItem(seen.box, id);
+  if (button == nullptr) return false;
+  Press(button);
+  return harness::WaitUntil([&] { return ::IsWindow(seen.box) == FALSE; }, milliseconds(3000));
+}
+
 void LauncherTest::Activate() const {
   ::SetForegroundWindow(form);
   harness::WaitUntil([&] { return ::GetForegroundWindow() == form; }, milliseconds(2000));

@@ -66,6 +66,9 @@ class LauncherTest : public ::testing::Test {
   [[nodiscard]] MessageBoxSeen WaitForMessageBox(harness::milliseconds timeout) const;
   // Presses its OK button; true once it has gone.
   bool CloseMessageBox(const MessageBoxSeen& seen) const;
+  // Presses the button of a message box with this id (IDYES, IDNO); true
+  // once it has gone.
+  bool AnswerMessageBox(const MessageBoxSeen& seen, int id) const;
   // Brings the launcher to the front for keyboard input.
   void Activate() const;
   [[nodiscard]] HWND FocusedWindow() const;

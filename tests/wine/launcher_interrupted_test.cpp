@@ -38,8 +38,9 @@ class InterruptedRunTest : public LauncherInFolderTest {
   }
 
   // Opens the launcher again and reads the report it shows, which it then
-  // forgets; afterwards the window is ready.
-  MessageBoxSeen ReportAtTheNextStart(const std::wstring& arguments = L"") {
+  // forgets; afterwards the window is ready. A run core by core with cores
+  // left is `offered` to go on, and declined.
+  MessageBoxSeen ReportAtTheNextStart(const std::wstring& arguments = L"", bool offered = false) {
     OpenWindow(folder->Path() + L"calorix3.exe", arguments);
     const MessageBoxSeen seen = WaitForMessageBox(milliseconds(10'000));
     if (seen.box == nullptr) {
@@ -49,9 +50,14 @@ class InterruptedRunTest : public LauncherInFolderTest {
     EXPECT_EQ(seen.owner, form);
     EXPECT_EQ(seen.caption, kTitle);
     EXPECT_NE(seen.icon, nullptr);
-    EXPECT_EQ(seen.buttons, std::vector<std::wstring>{L"OK"});
     EXPECT_FALSE(::IsWindowEnabled(form)) << "the window takes a Start before the report is read";
-    EXPECT_TRUE(CloseMessageBox(seen));
+    if (offered) {
+      EXPECT_EQ(seen.buttons.size(), 2U) << "Yes and No";
+      EXPECT_TRUE(AnswerMessageBox(seen, IDNO));
+    } else {
+      EXPECT_EQ(seen.buttons, std::vector<std::wstring>{L"OK"});
+      EXPECT_TRUE(CloseMessageBox(seen));
+    }
     EXPECT_EQ(WaitForState(kReady), kReady);
     EXPECT_TRUE(::IsWindowEnabled(start));
     EXPECT_TRUE(harness::RunRecords().empty()) << "the record is kept after its report";
@@ -79,8 +85,11 @@ TEST_F(InterruptedRunTest, AKilledRunIsReportedOnceAtTheNextStartWithHowFarItGot
     std::wstring name;
     std::wstring arguments;
     milliseconds killedAfter;
-    std::wstring report;  // a pattern
+    std::wstring report;   // a pattern
+    bool offered = false;  // to go on with the next core; declined
   };
+  // Core by core with a core left: the report asks whether to go on.
+  const bool coreLeft = cores.size() > 1;
   const std::wstring firstCpus = [&] {
     std::wstring cpus;
     for (const int cpu : cores.at(0)) cpus += (cpus.empty() ? L"" : L", ") + std::to_wstring(cpu);
@@ -92,7 +101,9 @@ TEST_F(InterruptedRunTest, AKilledRunIsReportedOnceAtTheNextStartWithHowFarItGot
        std::wstring(L"Der Lauf vom ") + kWhen +
            L" \\(Kern für Kern, 2 Minuten je Kern\\) endete nicht: Kern 0 \\(CPU " + firstCpus +
            L"\\) lief seit 00:00, zuletzt gesehen nach 00:00\\." + kWhatHappened +
-           L"Kern 0 ist bei seiner Einstellung wahrscheinlich nicht stabil\\."},
+           L"Kern 0 ist bei seiner Einstellung wahrscheinlich nicht stabil\\." +
+           (coreLeft ? L"\n\nWeiter mit Kern 1\\?" : L""),
+       coreLeft},
       // And every 10 s: 12 s in, it was last seen 10 s in.
       {L"calorix killed every cpu", L"/alle /start", milliseconds(12'000),
        std::wstring(L"Der Lauf vom ") + kWhen + L" \\(Alle CPUs, " +
@@ -110,7 +121,7 @@ TEST_F(InterruptedRunTest, AKilledRunIsReportedOnceAtTheNextStartWithHowFarItGot
     ASSERT_FALSE(HasFatalFailure());
     KillRunAfter(c.arguments, c.killedAfter);
     ASSERT_FALSE(HasFatalFailure());
-    const auto report = ReportAtTheNextStart();
+    const auto report = ReportAtTheNextStart(L"", c.offered);
     EXPECT_TRUE(std::regex_match(report.text, std::wregex(c.report))) << ui::Narrow(report.text);
     ::PostMessageW(form, WM_CLOSE, 0, 0);
     ASSERT_TRUE(launcher->WaitForExit(milliseconds(5000)));

@@ -73,9 +73,9 @@ class LauncherSoundTest : public LauncherTest {
         // launcher's memory, the tool pointing at the room.
         constexpr std::size_t kRoom = 1024;
         const HANDLE process = launcher->Handle();
-        char* remote = static_cast<char*>(::VirtualAllocEx(
-            process, nullptr, sizeof(TOOLINFOW) + kRoom * sizeof(wchar_t), MEM_COMMIT,
-            PAGE_READWRITE));
+        char* remote = static_cast<char*>(
+            ::VirtualAllocEx(process, nullptr, sizeof(TOOLINFOW) + kRoom * sizeof(wchar_t),
+                             MEM_COMMIT, PAGE_READWRITE));
         if (remote == nullptr) continue;
         TOOLINFOW tool{};
         tool.cbSize = sizeof(tool);

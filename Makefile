@@ -26,6 +26,7 @@ bench:
 	@bench/every_cpu.sh
 	@bench/core_by_core.sh
 	@bench/vector_rate.sh
+	@bench/clock.sh
 
 format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -1,7 +1,9 @@
 // A run core by core over two cores of a minute each: how long the gap is
 // between one core's kernel and the next one's, whether two ever run at
-// once, each core's CPU share over its minute, and when "Beendet" comes.
-// Prints the figures. Run under Wine with a display: bench/core_by_core.sh
+// once, each core's CPU share over its minute, how long each turn lasted,
+// the load changes as the CPU time of each second shows them, and when
+// "Beendet" comes. Prints the figures. Run under Wine with a display:
+// bench/core_by_core.sh
 
 #include <windows.h>
 
@@ -32,6 +34,8 @@ struct Seen {
   // as it was seen, with when.
   std::optional<std::pair<Clock::time_point, double>> early;
   std::optional<std::pair<Clock::time_point, double>> late;
+  // Its CPU seconds at each whole second since it appeared.
+  std::vector<double> eachSecond;
 };
 
 }  // namespace
@@ -57,7 +61,7 @@ int main() {
     const auto running = harness::UnixProcessesOf(kernel);
     mostAtOnce = std::max(mostAtOnce, running.size());
     for (const auto& unix : running) {
-      auto [it, added] = kernels.try_emplace(unix.pid, Seen{now, now, {}, {}});
+      auto [it, added] = kernels.try_emplace(unix.pid, Seen{now, now, {}, {}, {}});
       if (added) order.push_back(unix.pid);
       Seen& seen = it->second;
       seen.last = now;
@@ -67,6 +71,9 @@ int main() {
           seen.early = {now, secondsOfCpu};
         }
         seen.late = {now, secondsOfCpu};
+        if (seen.eachSecond.size() == static_cast<std::size_t>(Seconds(now - seen.first))) {
+          seen.eachSecond.push_back(secondsOfCpu);
+        }
       }
     }
     if (desktop::StatusPanelText(process, launcher->statusBar, 1) == L"Beendet") {
@@ -87,9 +94,22 @@ int main() {
       std::printf("  core %zu: ran %.2f s, %.1f %% of its CPU\n", i,
                   Seconds(seen.last - seen.first), 100.0 * share);
     }
+    // The load changes: seconds near idle and near full.
+    int idle = 0;
+    int full = 0;
+    for (std::size_t second = 1; second + 1 < seen.eachSecond.size(); ++second) {
+      const double used = seen.eachSecond[second + 1] - seen.eachSecond[second];
+      idle += used < 0.2 ? 1 : 0;
+      full += used > 0.7 ? 1 : 0;
+    }
+    std::printf("  core %zu: of %zu whole seconds, %d near idle, %d near full\n", i,
+                seen.eachSecond.size() > 2 ? seen.eachSecond.size() - 2 : 0, idle, full);
     if (i > 0) {
+      const Seen& before = kernels.at(order[i - 1]);
       std::printf("  gap between core %zu's kernel and core %zu's: %.0f ms\n", i - 1, i,
-                  Ms(seen.first - kernels.at(order[i - 1]).last));
+                  Ms(seen.first - before.last));
+      std::printf("  core %zu's turn, from its kernel's start to the next one's: %.3f s\n", i - 1,
+                  Seconds(seen.first - before.first));
     }
   }
   std::printf("  Beendet %.3f s after Start\n", endedAfter);

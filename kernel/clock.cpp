@@ -15,44 +15,38 @@ std::optional<double> ClockFromWindows(std::span<const ClockWindow> windows,
   return fastest;
 }
 
-std::uint64_t DependentAdditions(std::uint64_t count) {
-  std::uint64_t sum = 0;
-  std::uint64_t step = 1;
+namespace {
+
+enum class Step { Add, Multiply };
+
+// `value`, changed by `operand` in a chain of `count` steps (whole
+// hundreds): each step waits for the one before it. The operand is not
+// known to the compiler nor to the core's renamer: a register like any other.
+template <Step step>
+std::uint64_t Chain(std::uint64_t count, std::uint64_t value, std::uint64_t operand) {
   std::uint64_t rounds = count / 100;
-  if (rounds == 0) return sum;
-  // The step is not known to the compiler nor to the core's renamer: a
-  // register like any other.
-  asm volatile("" : "+r"(step));
-  asm volatile(
-      "1:\n\t"
-      ".rept 100\n\t"
-      "add %[step], %[sum]\n\t"
-      ".endr\n\t"
-      "dec %[rounds]\n\t"
-      "jnz 1b"
-      : [sum] "+r"(sum), [rounds] "+r"(rounds)
-      : [step] "r"(step)
-      : "cc");
-  return sum;
+  if (rounds == 0) return value;
+  asm volatile("" : "+r"(operand));
+  if constexpr (step == Step::Add) {
+    asm volatile("1:\n\t.rept 100\n\tadd %[operand], %[value]\n\t.endr\n\tdec %[rounds]\n\tjnz 1b"
+                 : [value] "+r"(value), [rounds] "+r"(rounds)
+                 : [operand] "r"(operand)
+                 : "cc");
+  } else {
+    asm volatile("1:\n\t.rept 100\n\timul %[operand], %[value]\n\t.endr\n\tdec %[rounds]\n\tjnz 1b"
+                 : [value] "+r"(value), [rounds] "+r"(rounds)
+                 : [operand] "r"(operand)
+                 : "cc");
+  }
+  return value;
 }
 
+}  // namespace
+
+std::uint64_t DependentAdditions(std::uint64_t count) { return Chain<Step::Add>(count, 0, 1); }
+
 std::uint64_t DependentMultiplications(std::uint64_t count) {
-  std::uint64_t product = 3;
-  std::uint64_t factor = 1;
-  std::uint64_t rounds = count / 100;
-  if (rounds == 0) return product;
-  asm volatile("" : "+r"(factor));
-  asm volatile(
-      "1:\n\t"
-      ".rept 100\n\t"
-      "imul %[factor], %[product]\n\t"
-      ".endr\n\t"
-      "dec %[rounds]\n\t"
-      "jnz 1b"
-      : [product] "+r"(product), [rounds] "+r"(rounds)
-      : [factor] "r"(factor)
-      : "cc");
-  return product;
+  return Chain<Step::Multiply>(count, 3, 1);
 }
 
 }  // namespace load

@@ -1,5 +1,6 @@
 #include "main.h"
 
+#include <cmath>
 #include <string>
 #include <variant>
 #include <vector>
@@ -107,7 +108,7 @@ void TMainForm::ClockTimerTimer() {
   }
   const auto hz = load::ClockFromWindows(windows, static_cast<std::uint64_t>(frequency.QuadPart));
   if (!hz) return;
-  kernel::Write(channel_->clockKHz, static_cast<std::uint32_t>(*hz / 1000.0 + 0.5));
+  kernel::Write(channel_->clockKHz, static_cast<std::uint32_t>(std::lround(*hz / 1000.0)));
   kernel::Write(channel_->clockReadings, kernel::Read(channel_->clockReadings) + 1);
 }
 

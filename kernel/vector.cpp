@@ -2,7 +2,9 @@
 
 #include <xmmintrin.h>
 
+#include <array>
 #include <cstring>
+#include <span>
 
 #include "vector_rounds.h"
 #include "vector_table.h"
@@ -69,21 +71,19 @@ std::uint64_t FlopsPerPass(vectorset::Set set) {
 
 bool CheckedVectorPass(vectorset::Set set, std::optional<Flip> flip) {
   _mm_setcsr(kIeeeMxcsr);
-  alignas(64) double end[table::kElements];
-  const int elements = RoundOf(set)(end);
-  if (flip) {
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &end[flip->element], sizeof(bits));
-    bits ^= std::uint64_t{1} << flip->bit;
-    std::memcpy(&end[flip->element], &bits, sizeof(bits));
-  }
+  alignas(64) std::array<double, table::kElements> end{};
+  const auto elements = static_cast<std::size_t>(RoundOf(set)(end.data()));
   // Bit for bit, with no early way out: a NaN or a negative zero is as
   // wrong as any other bit.
-  const std::uint64_t* expected = Fused(set) ? table::kFusedEnd : table::kSeparateEnd;
+  const std::span<const std::uint64_t> expected(Fused(set) ? table::kFusedEnd
+                                                           : table::kSeparateEnd);
   std::uint64_t difference = 0;
-  for (int e = 0; e < elements; ++e) {
+  for (std::size_t e = 0; e < elements; ++e) {
     std::uint64_t bits = 0;
-    std::memcpy(&bits, &end[e], sizeof(bits));
+    std::memcpy(&bits, &end.at(e), sizeof(bits));
+    if (flip && static_cast<std::size_t>(flip->element) == e) {
+      bits ^= std::uint64_t{1} << flip->bit;
+    }
     difference |= bits ^ expected[e];
   }
   return difference == 0;

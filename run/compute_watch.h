@@ -51,8 +51,8 @@ class ComputeWatch {
 
  private:
   struct Reading {
-    std::uint32_t elapsedMs;
-    std::uint64_t cpuMs;
+    std::uint32_t elapsedMs = 0;
+    std::uint64_t cpuMs = 0;
     std::optional<std::uint64_t> passes;
   };
   struct Rest {

@@ -1,6 +1,7 @@
 #include "run_record.h"
 
 #include <charconv>
+#include <cmath>
 
 namespace runrecord {
 
@@ -207,7 +208,7 @@ std::optional<run::CoreOutcome> OutcomeOf(std::string_view value) {
   return outcome;
 }
 
-std::uint32_t KHz(double ghz) { return static_cast<std::uint32_t>(ghz * 1e6 + 0.5); }
+std::uint32_t KHz(double ghz) { return static_cast<std::uint32_t>(std::lround(ghz * 1e6)); }
 
 constexpr wchar_t kWhatHappened[] =
     L" Der PC ist abgestürzt oder neu gestartet, oder das Programm wurde beendet.";

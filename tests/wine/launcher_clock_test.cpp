@@ -94,7 +94,7 @@ TEST_F(ClockTest, ABusyProgramOnTheKernelsCpuDoesNotLowerTheClockItReads) {
   ASSERT_FALSE(HasFatalFailure());
   PointerAway();
   ASSERT_GT(WaitForClock(), 0.0);
-  const double alone = MedianClockOver(milliseconds(6000));
+  const double before = MedianClockOver(milliseconds(5000));
 
   // A second load on the same CPU: the kernel now gets about half of it.
   const int cpu = cores[0].front();
@@ -110,7 +110,14 @@ TEST_F(ClockTest, ABusyProgramOnTheKernelsCpuDoesNotLowerTheClockItReads) {
     }
   }
   const double beside = MedianClockOver(milliseconds(6000));
-  EXPECT_GE(beside, alone * 0.98) << "alone " << alone << " GHz, beside a busy program " << beside;
+  neighbour->Kill();
+  std::this_thread::sleep_for(milliseconds(1500));
+  // Alone again: a machine whose own clock drifts meanwhile (a virtual one)
+  // is judged against the lower of the two.
+  const double after = MedianClockOver(milliseconds(5000));
+  const double alone = std::min(before, after);
+  EXPECT_GE(beside, alone * 0.98) << "alone " << before << " and " << after
+                                  << " GHz, beside a busy program " << beside;
   Press(stop);
 }
 

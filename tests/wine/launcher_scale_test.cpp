@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "VectorSet.h"
 #include "launcher_fixture.h"
 #include "text.h"
 
@@ -140,13 +141,17 @@ Ink InkOfText(const LOGFONTW& font, const std::wstring& text, bool lightOnDark) 
 // The hints of the way-to-load list for each of its entries, by the
 // entry, naming the logical CPUs and cores that Wine reports here.
 std::vector<std::pair<std::wstring, std::wstring>> ModeHints() {
-  const std::size_t cores = harness::CoreCpus().size();
-  return {
-      {L"Eine CPU", L"Eine CPU auslasten; Windows wählt, welche"},
-      {L"Alle CPUs", L"Alle " + std::to_wstring(::GetActiveProcessorCount(ALL_PROCESSOR_GROUPS)) +
-                         L" logischen CPUs auslasten"},
-      {L"Kern für Kern",
-       L"Die " + std::to_wstring(cores) + L" Kerne nacheinander, jeden für die gewählte Dauer"}};
+  const std::wstring cores = std::to_wstring(harness::CoreCpus().size());
+  const std::wstring cpus = std::to_wstring(::GetActiveProcessorCount(ALL_PROCESSOR_GROUPS));
+  const std::wstring set(vectorset::DisplayName(
+      vectorset::Widest(vectorset::ReadCpu()).value_or(vectorset::Set::Sse2)));
+  return {{L"Eine CPU", L"Eine CPU auslasten; Windows wählt, welche"},
+          {L"Alle CPUs", L"Alle " + cpus + L" logischen CPUs auslasten"},
+          {L"Kern für Kern", L"Die " + cores + L" Kerne nacheinander, mit Lastwechseln"},
+          {L"Eine CPU, " + set, L"Eine CPU mit Vektorlast; Windows wählt, welche"},
+          {L"Alle CPUs, " + set, L"Alle " + cpus + L" CPUs mit Vektorlast: die meiste Wärme"},
+          {L"Kern für Kern, " + set,
+           L"Die Vektoreinheiten der " + cores + L" Kerne, mit Lastwechseln"}};
 }
 
 class ScaledLauncherTest : public LauncherTest {
@@ -262,7 +267,9 @@ class ScaledLauncherTest : public LauncherTest {
   // read-out and both status panels, as they are now. The check box, the
   // list and the read-out are looked at while they are enabled: greyed, the
   // same text is drawn fainter.
-  void ExpectTextsAt(int dpi) const {
+  // `listWhole`: the chosen entry fits the closed list (the entries with
+  // the vector load may not, see EveryHintAndState...).
+  void ExpectTextsAt(int dpi, bool listWhole = true) const {
     std::this_thread::sleep_for(milliseconds(300));  // painted by now
     if (::IsWindowEnabled(dual) != FALSE) {
       RECT box{};
@@ -274,7 +281,7 @@ class ScaledLauncherTest : public LauncherTest {
       ExpectTextShownWhole(ui::Narrow(harness::WindowText(dual)), box, harness::WindowText(dual),
                            dpi);
     }
-    if (::IsWindowEnabled(mode) != FALSE && FocusedWindow() != mode) {
+    if (listWhole && ::IsWindowEnabled(mode) != FALSE && FocusedWindow() != mode) {
       // The chosen entry, in the list's text field (left of its button).
       std::vector<char> asked(sizeof(COMBOBOXINFO));
       reinterpret_cast<COMBOBOXINFO*>(asked.data())->cbSize = sizeof(COMBOBOXINFO);
@@ -335,12 +342,19 @@ TEST_F(ScaledLauncherTest, EveryHintAndStateIsShownWholeInTheFontOfItsDpi) {
     harness::WaitUntil([&] { return !HintPanel().empty(); }, milliseconds(3000));
     ExpectTextsAt(prefixDpi);
   }
-  // Each way to load, with its hint, which may take the whole bar.
+  // Each way to load, with its hint, which may take the whole bar. The
+  // closed list keeps the window's design, which the entries with the
+  // vector load may outgrow at some scales; the dropped one shows each whole.
   desktop::MoveMouseTo(desktop::CenterOf(mode));
+  const auto dropped = static_cast<int>(::SendMessageW(mode, CB_GETDROPPEDWIDTH, 0, 0));
   for (const auto& [entry, hint] : ModeHints()) {
     Choose(entry);
     ASSERT_EQ(WaitForHint(hint), hint);
-    ExpectTextsAt(prefixDpi);
+    const bool vector = entry.find(L", ") != std::wstring::npos;
+    ExpectTextsAt(prefixDpi, !vector);
+    EXPECT_GE(dropped, InkOfText(FontAt(prefixDpi, false), entry, false).Width() +
+                           ::GetSystemMetrics(SM_CXVSCROLL))
+        << ui::Narrow(entry) << " cut in the dropped list";
   }
   Choose(L"Eine CPU");
   desktop::MoveMouseTo({1, 1});

@@ -124,7 +124,7 @@ TEST_F(VectorTest, TheListNamesThisPcsSetAndVektorCapsIt) {
   // Its hint says what it is for, as the pointer rests on it.
   desktop::MoveMouseTo(desktop::CenterOf(mode));
   const std::wstring hint =
-      L"Die Vektoreinheiten der " + std::to_wstring(cores.size()) + L" Kerne nacheinander";
+      L"Die Vektoreinheiten der " + std::to_wstring(cores.size()) + L" Kerne, mit Lastwechseln";
   EXPECT_EQ(WaitForHint(hint), hint);
   Choose(L"Alle CPUs, SSE2");
   const std::wstring allHint =

@@ -1,0 +1,140 @@
+// The clock the kernels read, checked: what a kernel bound to CPU 0 reports
+// during a run core by core (the hint panel), against chains of dependent
+// additions and of multiplications timed here on the same CPU before and
+// after, which must agree; what the readings cost the load (sieve passes
+// with a reading every second against without, paired); and the
+// launcher's own CPU meanwhile. Run under Wine with a display: bench/clock.sh
+
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench_launcher.h"
+#include "clock.h"
+#include "desktop.h"
+#include "harness.h"
+#include "sieve.h"
+
+namespace {
+
+using harness::Clock;
+using harness::milliseconds;
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// The clock from chains of `count` steps of `cyclesPerStep` each: the
+// fastest of 20 windows, as the kernel reads it.
+template <typename Chain>
+double ChainGhz(Chain chain, double cyclesPerStep) {
+  LARGE_INTEGER frequency{};
+  ::QueryPerformanceFrequency(&frequency);
+  std::vector<load::ClockWindow> windows;
+  for (int i = 0; i < 20; ++i) {
+    LARGE_INTEGER begin{};
+    LARGE_INTEGER end{};
+    ::QueryPerformanceCounter(&begin);
+    chain(load::kClockWindowAdditions);
+    ::QueryPerformanceCounter(&end);
+    windows.push_back(
+        {load::kClockWindowAdditions, static_cast<std::uint64_t>(end.QuadPart - begin.QuadPart)});
+  }
+  const auto hz = load::ClockFromWindows(windows, static_cast<std::uint64_t>(frequency.QuadPart));
+  return hz ? *hz * cyclesPerStep / 1e9 : 0;
+}
+
+double AddsGhz() { return ChainGhz(load::DependentAdditions, 1.0); }
+double MultipliesGhz() { return ChainGhz(load::DependentMultiplications, 3.0); }
+
+// Sieve passes a second over `span`, with a clock reading every second or without.
+double PassesPerSecond(milliseconds span, bool reading) {
+  const auto start = Clock::now();
+  auto nextReading = start + milliseconds(1000);
+  std::uint64_t passes = 0;
+  while (Clock::now() - start < span) {
+    for (int i = 0; i < 64; ++i, ++passes) load::CheckedSievePass();
+    if (reading && Clock::now() >= nextReading) {
+      for (int w = 0; w < load::kClockWindows; ++w)
+        load::DependentAdditions(load::kClockWindowAdditions);
+      nextReading += milliseconds(1000);
+    }
+  }
+  return static_cast<double>(passes) / std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+}  // namespace
+
+int main() {
+  ::SetThreadAffinityMask(::GetCurrentThread(), 1);
+  const double addsBefore = AddsGhz();
+  const double multipliesBefore = MultipliesGhz();
+
+  // A run core by core on core 0 (CPU 0 here), the clock read from the
+  // hint panel once a second for 20 s.
+  const harness::ProgramFolder folder(L"calorix bench clock",
+                                      {L"calorix3.exe", L"vorlak1.exe", L"vorlak2.exe"});
+  auto launcher = bench::OpenLauncher(folder, L"/kerne:0 /ohne-lastwechsel /minuten:1 /start");
+  if (!launcher) return 1;
+  RECT window{};
+  ::GetWindowRect(launcher->form, &window);
+  desktop::MoveMouseTo({window.right + 40, window.bottom + 40});
+  const HANDLE process = launcher->process.Handle();
+  const std::wregex shown(L"Takt (\\d),(\\d\\d) GHz");
+  std::vector<double> reported;
+  std::this_thread::sleep_for(milliseconds(3000));
+  const auto launcherCpuBefore = launcher->process.CpuTime();
+  const auto from = Clock::now();
+  for (int i = 0; i < 20; ++i) {
+    std::wsmatch match;
+    const std::wstring text = desktop::StatusPanelText(process, launcher->statusBar, 0);
+    if (std::regex_match(text, match, shown)) {
+      reported.push_back(std::stoi(match[1].str()) + std::stoi(match[2].str()) / 100.0);
+    }
+    std::this_thread::sleep_for(milliseconds(1000));
+  }
+  const auto launcherCpuAfter = launcher->process.CpuTime();
+  const double span = std::chrono::duration<double>(Clock::now() - from).count();
+  ::PostMessageW(launcher->stop, BM_CLICK, 0, 0);
+  std::this_thread::sleep_for(milliseconds(1000));
+
+  const double addsAfter = AddsGhz();
+  const double multipliesAfter = MultipliesGhz();
+  const double kernel = Median(reported);
+  const double adds = (addsBefore + addsAfter) / 2;
+  const double multiplies = (multipliesBefore + multipliesAfter) / 2;
+  std::printf("Clock of CPU 0\n");
+  std::printf("  additions here:      %.3f GHz before, %.3f GHz after\n", addsBefore, addsAfter);
+  std::printf("  multiplications:     %.3f GHz before, %.3f GHz after\n", multipliesBefore,
+              multipliesAfter);
+  std::printf("  the kernel reported: %.2f GHz (median of %zu readings, %.2f to %.2f)\n", kernel,
+              reported.size(),
+              reported.empty() ? 0 : *std::min_element(reported.begin(), reported.end()),
+              reported.empty() ? 0 : *std::max_element(reported.begin(), reported.end()));
+  std::printf("  kernel against additions: %+.2f %%, additions against multiplications: %+.2f %%\n",
+              100 * (kernel / adds - 1), 100 * (adds / multiplies - 1));
+  if (launcherCpuBefore && launcherCpuAfter) {
+    std::printf("  the launcher's CPU meanwhile: %.3f %% of a CPU\n",
+                100.0 * static_cast<double>((*launcherCpuAfter - *launcherCpuBefore).count()) /
+                    1000.0 / span);
+  }
+
+  // What the readings cost the load: 10 rounds of 3 s with and without.
+  double with = 0;
+  double without = 0;
+  for (int round = 0; round < 10; ++round) {
+    without += PassesPerSecond(milliseconds(3000), false);
+    with += PassesPerSecond(milliseconds(3000), true);
+  }
+  std::printf("Sieve passes with a clock reading every second against without: %.4f\n",
+              with / without);
+  return reported.empty() ? 1 : 0;
+}

@@ -1,8 +1,9 @@
 // The clock the kernels read, checked: what a kernel bound to CPU 0 reports
 // during a run core by core (the hint panel), against chains of dependent
-// additions and of multiplications timed here on the same CPU before and
-// after, which must agree; what the readings cost the load (sieve passes
-// with a reading every second against without, paired); and the
+// additions and of multiplications timed here on the same CPU in the same
+// seconds, read the way the kernel reads them (the fastest of five windows,
+// once a second), which must agree; what the readings cost the load (sieve
+// passes with a reading every second against without, paired); and the
 // launcher's own CPU meanwhile. Run under Wine with a display: bench/clock.sh
 
 #include <windows.h>
@@ -32,14 +33,14 @@ double Median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-// The clock from chains of `count` steps of `cyclesPerStep` each: the
-// fastest of 20 windows, as the kernel reads it.
+// The clock from chains of `cyclesPerStep` a step: the fastest of the
+// kernel's windows, as it reads it.
 template <typename Chain>
 double ChainGhz(Chain chain, double cyclesPerStep) {
   LARGE_INTEGER frequency{};
   ::QueryPerformanceFrequency(&frequency);
   std::vector<load::ClockWindow> windows;
-  for (int i = 0; i < 20; ++i) {
+  for (int i = 0; i < load::kClockWindows; ++i) {
     LARGE_INTEGER begin{};
     LARGE_INTEGER end{};
     ::QueryPerformanceCounter(&begin);
@@ -75,8 +76,6 @@ double PassesPerSecond(milliseconds span, bool reading) {
 
 int main() {
   ::SetThreadAffinityMask(::GetCurrentThread(), 1);
-  const double addsBefore = AddsGhz();
-  const double multipliesBefore = MultipliesGhz();
 
   // A run core by core on core 0 (CPU 0 here), the clock read from the
   // hint panel once a second for 20 s.
@@ -90,6 +89,8 @@ int main() {
   const HANDLE process = launcher->process.Handle();
   const std::wregex shown(L"Takt (\\d),(\\d\\d) GHz");
   std::vector<double> reported;
+  std::vector<double> adds;
+  std::vector<double> multiplies;
   std::this_thread::sleep_for(milliseconds(3000));
   const auto launcherCpuBefore = launcher->process.CpuTime();
   const auto from = Clock::now();
@@ -99,6 +100,10 @@ int main() {
     if (std::regex_match(text, match, shown)) {
       reported.push_back(std::stoi(match[1].str()) + std::stoi(match[2].str()) / 100.0);
     }
+    // Beside the kernel on its CPU: short windows, the fastest of them
+    // clear of it, as the kernel's are clear of us.
+    adds.push_back(AddsGhz());
+    multiplies.push_back(MultipliesGhz());
     std::this_thread::sleep_for(milliseconds(1000));
   }
   const auto launcherCpuAfter = launcher->process.CpuTime();
@@ -106,21 +111,18 @@ int main() {
   ::PostMessageW(launcher->stop, BM_CLICK, 0, 0);
   std::this_thread::sleep_for(milliseconds(1000));
 
-  const double addsAfter = AddsGhz();
-  const double multipliesAfter = MultipliesGhz();
   const double kernel = Median(reported);
-  const double adds = (addsBefore + addsAfter) / 2;
-  const double multiplies = (multipliesBefore + multipliesAfter) / 2;
-  std::printf("Clock of CPU 0\n");
-  std::printf("  additions here:      %.3f GHz before, %.3f GHz after\n", addsBefore, addsAfter);
-  std::printf("  multiplications:     %.3f GHz before, %.3f GHz after\n", multipliesBefore,
-              multipliesAfter);
+  const double add = Median(adds);
+  const double multiply = Median(multiplies);
+  std::printf("Clock of CPU 0, medians of 20 readings a second apart\n");
+  std::printf("  additions here:      %.3f GHz\n", add);
+  std::printf("  multiplications:     %.3f GHz\n", multiply);
   std::printf("  the kernel reported: %.2f GHz (median of %zu readings, %.2f to %.2f)\n", kernel,
               reported.size(),
               reported.empty() ? 0 : *std::min_element(reported.begin(), reported.end()),
               reported.empty() ? 0 : *std::max_element(reported.begin(), reported.end()));
   std::printf("  kernel against additions: %+.2f %%, additions against multiplications: %+.2f %%\n",
-              100 * (kernel / adds - 1), 100 * (adds / multiplies - 1));
+              100 * (kernel / add - 1), 100 * (add / multiply - 1));
   if (launcherCpuBefore && launcherCpuAfter) {
     std::printf("  the launcher's CPU meanwhile: %.3f %% of a CPU\n",
                 100.0 * static_cast<double>((*launcherCpuAfter - *launcherCpuBefore).count()) /

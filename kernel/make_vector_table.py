@@ -8,11 +8,13 @@ The values are worked out here with exact rational arithmetic and rounded
 to the nearest double, ties to even, as IEEE 754 defines both; so they are
 known before any run and do not come from the CPU that is checked.
 
-The constants c lie where x*x + c is chaotic and bounded (|x| < 2): every
-bit of every step matters for the end, so a single wrong bit anywhere
-shows, and the data keep changing, as a heavy load's should. Every value
-on the way is checked to be a normal double (no zero, no denormal: those
-run many times slower on some CPUs).
+The constants c lie where x*x + c is chaotic and bounded (|x| < 2): a
+difference grows at every step, so a wrong bit shows at the end, and the
+data keep changing, as a heavy load's should. (Between them lie windows
+where the chain settles into a cycle and a wrong bit fades away, -1.75 to
+-1.79 the widest; each chain's Lyapunov exponent is checked to be well
+above zero.) Every value on the way is checked to be a normal double (no
+zero, no denormal: those run many times slower on some CPUs).
 
 Usage: make_vector_table.py > kernel/vector_table.h
 """
@@ -22,7 +24,8 @@ import struct
 import sys
 
 ELEMENTS = 128  # 16 chains of 8 doubles, the widest set's
-CONSTANTS = 8   # element e adds CONSTANT[e % 8]
+CONSTANTS = 8   # element e adds CONSTANT[e % 8], which repeats every PERIOD
+PERIOD = 4      # so that a set's chains need few registers of constants
 STEPS = 8192
 
 
@@ -45,12 +48,26 @@ def start(element):
     return float.fromhex((3.0 * fraction - 1.5).hex())
 
 
+# Chaotic for x*x + c, clear of its windows of cycles.
+CHAOTIC = [-1.98531, -1.9612, -1.93173, -1.9017]
+
+
 def constant(index):
-    # In (-1.99, -1.56): chaotic for x*x + c, away from the window of period 3.
-    return -1.99 + 0.43 * ((index * 0.7548776662466927 + 0.5) % 1.0)
+    return CHAOTIC[index]
+
+
+def lyapunov(x, c):
+    """How fast two nearby chains part, per step: above zero, they do."""
+    total = 0.0
+    for _ in range(STEPS):
+        x = x * x + c
+        total += math.log(abs(2 * x))
+    return total / STEPS
 
 
 def chain(x, c, fused):
+    if lyapunov(x, c) < 0.3:
+        raise SystemExit(f"the chain of {x!r} with {c!r} settles: a wrong bit would fade")
     for _ in range(STEPS):
         if fused:
             x = rounded(Fraction(x) * Fraction(x) + Fraction(c))
@@ -63,7 +80,7 @@ def chain(x, c, fused):
 
 def main():
     starts = [start(e) for e in range(ELEMENTS)]
-    constants = [constant(i) for i in range(CONSTANTS)]
+    constants = [constant(i % PERIOD) for i in range(CONSTANTS)]
     fused = [chain(starts[e], constants[e % CONSTANTS], True) for e in range(ELEMENTS)]
     separate = [chain(starts[e], constants[e % CONSTANTS], False) for e in range(ELEMENTS)]
 
@@ -86,13 +103,14 @@ namespace load::table {{
 
 inline constexpr int kElements = {ELEMENTS};
 inline constexpr int kConstants = {CONSTANTS};
+inline constexpr int kConstantPeriod = {PERIOD};
 inline constexpr int kSteps = {STEPS};
 
 alignas(64) inline constexpr double kStart[kElements] = {{
 {doubles(starts)}
 }};
 
-// Element e adds kConstant[e % kConstants].
+// Element e adds kConstant[e % kConstants]; they repeat every kConstantPeriod.
 alignas(64) inline constexpr double kConstant[kConstants] = {{
 {doubles(constants)}
 }};

@@ -13,7 +13,7 @@ namespace {  // NOLINT(cert-dcl59-cpp): each set's file must keep its own copy
 
 // Runs the chains of `Shape`, chain i adding constant vector i % constants,
 // so that element e (chain e / lanes, lane e % lanes) adds
-// table::kConstant[e % table::kConstants]. `step` is one step of a chain:
+// table::kConstant[e % table::kConstants] (the constants repeat). `step` is one step of a chain:
 // x * x + c, fused or not. The chains live in registers for the whole
 // round; only its start and end touch memory.
 template <typename Vector, RoundShape Shape, typename Load, typename Store, typename Step>
@@ -23,7 +23,10 @@ int RunRound(double* end, Load load, Store store, Step step) {
   constexpr int Constants = Shape.constants;
   static_assert(Chains > 0 && Constants > 0);
   static_assert(Shape.Elements() <= table::kElements);
-  static_assert(Constants * Lanes == table::kConstants);
+  // Chain i adds vector i % Constants, which holds the constants of its
+  // lanes: a whole number of periods, so element e adds kConstant[e % kConstants].
+  static_assert((Constants * Lanes) % table::kConstantPeriod == 0);
+  static_assert(Constants * Lanes <= table::kConstants);
   const double* start = table::kStart;
   const double* constant = table::kConstant;
   // The compiler may not work the chains out ahead of time from the

@@ -19,12 +19,15 @@ namespace load {
 struct RoundShape {
   int lanes;      // doubles a register
   int chains;     // registers that each carry a chain
-  int constants;  // registers of constants, lanes * constants == table::kConstants
+  int constants;  // registers of constants: lanes * constants a whole number of periods
   [[nodiscard]] constexpr int Elements() const { return lanes * chains; }
 };
-inline constexpr RoundShape kSse2Round{2, 12, 4};    // a multiply and an add a step
-inline constexpr RoundShape kAvxRound{4, 12, 2};     // a multiply and an add a step
-inline constexpr RoundShape kAvx2Round{4, 12, 2};    // a fused multiply-add a step
+// A multiply and an add a step wait for each other, so those sets take
+// more chains; every set keeps them all, and its constants, in its 16 (32)
+// registers.
+inline constexpr RoundShape kSse2Round{2, 14, 2};
+inline constexpr RoundShape kAvxRound{4, 14, 1};
+inline constexpr RoundShape kAvx2Round{4, 14, 1};    // a fused multiply-add a step
 inline constexpr RoundShape kAvx512Round{8, 16, 1};  // a fused multiply-add a step
 
 int RoundSse2(double* end);

@@ -133,8 +133,7 @@ void TMainForm::ApplyOptions() {
                                           options_.vector}));
   ModeChanged();
   // A timer's message comes once the window has painted.
-  AutoStart.SetEnabled(options_.start || Books.HasInterruptedRuns() ||
-                       Books.GoingOn() != nullptr);
+  AutoStart.SetEnabled(options_.start || Books.HasInterruptedRuns() || Books.GoingOn() != nullptr);
 }
 
 void TMainForm::GoOn() {
@@ -182,8 +181,7 @@ void TMainForm::ModeChanged() {
   // Every CPU includes the second one; the second-CPU box keeps its tick
   // for when another way is chosen.
   chk_dual.SetEnabled(ChosenWay().mode != run::LoadMode::EveryCpu);
-  cmb_mode.hint =
-      controls::WayHint(ChosenWay(), chk_dual.Checked(), machine_, loadChanges_);
+  cmb_mode.hint = controls::WayHint(ChosenWay(), chk_dual.Checked(), machine_, loadChanges_);
   ui::Application::Instance().RefreshHint();
 }
 
@@ -217,9 +215,7 @@ std::vector<std::uint32_t> TMainForm::CoresToTest() {
   return goingOn_ ? Books.GoingOnWith()->cores : options_.cores;
 }
 
-bool TMainForm::LoadChanges() {
-  return goingOn_ ? Books.GoingOnWith()->loadChanges : loadChanges_;
-}
+bool TMainForm::LoadChanges() { return goingOn_ ? Books.GoingOnWith()->loadChanges : loadChanges_; }
 
 std::optional<run::Resumption> TMainForm::Resume() {
   if (!goingOn_) return std::nullopt;

@@ -23,12 +23,12 @@ struct Options {
   std::vector<std::uint32_t> cores;  // /kerne:3,5,0: these cores in this order; empty: every core
   bool vector = false;               // /vektor: the way chosen, with the vector load
   std::optional<vectorset::Set> vectorCap;  // /vektor:avx2: no wider set than this
-  bool steadyLoad = false;  // /ohne-lastwechsel: core by core, no load changes
-  bool goOn = false;        // /weiter: a run core by core that the PC cut off goes on
-  bool start = false;                       // /start: Start is pressed once the window shows
-  bool close = false;                       // /beenden: the window closes when the run has ended
-  std::optional<std::wstring> logFile;      // /protokoll:DATEI, as given
-  bool help = false;                        // /?
+  bool steadyLoad = false;                  // /ohne-lastwechsel: core by core, no load changes
+  bool goOn = false;                    // /weiter: a run core by core that the PC cut off goes on
+  bool start = false;                   // /start: Start is pressed once the window shows
+  bool close = false;                   // /beenden: the window closes when the run has ended
+  std::optional<std::wstring> logFile;  // /protokoll:DATEI, as given
+  bool help = false;                    // /?
 
   // Nobody needs to be at the window: no message box waits for a click.
   [[nodiscard]] bool Unattended() const { return close; }

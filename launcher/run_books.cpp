@@ -73,10 +73,21 @@ void RunBooks::RunStarted(const run::RunShape& shape) {
   const bool goingOn = goingOn_ && !shape.done.empty();
   const runlog::LocalTime start =
       goingOn && goingOn_->read.start ? *goingOn_->read.start : LocalNow();
-  logEntry_ = {start, shape.minutes, shape.cpus, shape.mode == run::LoadMode::EveryCpu, {},
+  logEntry_ = {start, shape.minutes, shape.cpus,  shape.mode == run::LoadMode::EveryCpu, {},
                {},    shape.cores,   shape.vector};
-  record_ = {logEntry_.start, shape.mode, shape.minutes, shape.cpus, shape.cores, {}, {}, 0, 0,
-             shape.vector,    shape.loadChanges, {},   shape.done};
+  record_ = {logEntry_.start,
+             shape.mode,
+             shape.minutes,
+             shape.cpus,
+             shape.cores,
+             {},
+             {},
+             0,
+             0,
+             shape.vector,
+             shape.loadChanges,
+             {},
+             shape.done};
   recordFile_ = RunRecordFile::Create();
   WriteRunRecord();
   if (goingOn_) {

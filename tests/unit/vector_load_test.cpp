@@ -129,6 +129,18 @@ TEST(VectorTable, EveryChainEndsWhereScalarArithmeticEndsItAndStaysNormal) {
         << "separate, element " << e;
     EXPECT_TRUE(normal) << "element " << e;
   }
+  // A wrong bit shows at the end: a chain started off in its 40th bit ends
+  // elsewhere, since the chains are chaotic and a difference grows at every
+  // step. (A chain that settled into a cycle would let it fade. A
+  // difference in the last dozen bits may be rounded away in the next
+  // steps, as in any arithmetic: in half of the chains for the very last.)
+  for (int e = 0; e < kElements; ++e) {
+    const double c = kConstant[e % kConstants];
+    const double nudged = kStart[e] * (1.0 + 0x1p-40);
+    bool normal = true;
+    EXPECT_NE(std::bit_cast<std::uint64_t>(Chain(nudged, c, true, &normal)), kFusedEnd[e]) << e;
+    EXPECT_NE(std::bit_cast<std::uint64_t>(Chain(nudged, c, false, &normal)), kSeparateEnd[e]) << e;
+  }
   // The two kinds end apart: a set that fused where it must not, or did
   // not where it must, fails its check.
   int differ = 0;

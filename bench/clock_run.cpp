@@ -129,14 +129,20 @@ int main() {
                     1000.0 / span);
   }
 
-  // What the readings cost the load: 10 rounds of 3 s with and without.
-  double with = 0;
-  double without = 0;
-  for (int round = 0; round < 10; ++round) {
-    without += PassesPerSecond(milliseconds(3000), false);
-    with += PassesPerSecond(milliseconds(3000), true);
+  // What the readings cost the load: 20 pairs of 3 s with and without,
+  // taking turns at which comes first (a host that speeds up or slows down
+  // over the minute favours neither), the median of the pairs' ratios.
+  std::vector<double> ratios;
+  for (int round = 0; round < 20; ++round) {
+    const bool readingFirst = round % 2 == 1;
+    const double first = PassesPerSecond(milliseconds(3000), readingFirst);
+    const double second = PassesPerSecond(milliseconds(3000), !readingFirst);
+    ratios.push_back(readingFirst ? first / second : second / first);
   }
-  std::printf("Sieve passes with a clock reading every second against without: %.4f\n",
-              with / without);
+  std::printf(
+      "Sieve passes with a clock reading every second against without: %.4f "
+      "(median of %zu pairs, %.4f to %.4f)\n",
+      Median(ratios), ratios.size(), *std::min_element(ratios.begin(), ratios.end()),
+      *std::max_element(ratios.begin(), ratios.end()));
   return reported.empty() ? 1 : 0;
 }

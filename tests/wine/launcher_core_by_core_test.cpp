@@ -83,8 +83,9 @@ TEST_F(CoreByCoreTest, EachCoreInTurnForItsMinuteBoundToItsCpusThenBeendetUnatte
     Clock::time_point last;
     int file;  // 1 or 2: vorlak1.exe or vorlak2.exe
     std::set<std::vector<int>> bound;
-    // Its CPU time at each whole second since it was first seen.
-    std::vector<milliseconds> cpuEachSecond;
+    // Its CPU time at each half second since it was first seen: a rest of
+    // a second holds at least one whole half second, however they align.
+    std::vector<milliseconds> cpuEachHalfSecond;
   };
   std::map<int, Kernel> kernels;  // by Unix pid
   std::size_t mostAtOnce = 0;
@@ -100,10 +101,10 @@ TEST_F(CoreByCoreTest, EachCoreInTurnForItsMinuteBoundToItsCpusThenBeendetUnatte
         auto& kernel =
             kernels.try_emplace(process.pid, Kernel{now, now, file, {}, {}}).first->second;
         kernel.last = now;
-        const auto second = static_cast<std::size_t>((now - kernel.first) / milliseconds(1000));
-        if (kernel.cpuEachSecond.size() == second) {
+        const auto half = static_cast<std::size_t>((now - kernel.first) / milliseconds(500));
+        if (kernel.cpuEachHalfSecond.size() == half) {
           if (const auto cpu = harness::UnixCpuTime(process.pid))
-            kernel.cpuEachSecond.push_back(*cpu);
+            kernel.cpuEachHalfSecond.push_back(*cpu);
         }
         // Bound while it is still suspended, before it runs: a first look
         // may come before that.
@@ -149,19 +150,27 @@ TEST_F(CoreByCoreTest, EachCoreInTurnForItsMinuteBoundToItsCpusThenBeendetUnatte
   // A turn lasts its minute, its rests included, and ends on it.
   EXPECT_GE(firsts[1]->first - firsts[0]->first, milliseconds(59'800));
   EXPECT_LE(firsts[1]->first - firsts[0]->first, milliseconds(61'000));
-  // The load changes: about a second in ten near idle, the others near full.
+  // The load changes: a rest of about a second in every ten, near full
+  // load between. Seconds 2 to 58 of a turn hold the rests at 9, 19, 29,
+  // 39 and 49 s; idle half seconds in a row are one rest.
   for (const Kernel* kernel : firsts) {
+    int rests = 0;
     int idle = 0;
     int full = 0;
-    const auto& cpu = kernel->cpuEachSecond;
-    for (std::size_t s = 2; s + 1 < cpu.size() && s < 58; ++s) {
-      const auto used = cpu[s + 1] - cpu[s];
-      idle += used < milliseconds(200) ? 1 : 0;
-      full += used > milliseconds(700) ? 1 : 0;
+    bool resting = false;
+    const auto& cpu = kernel->cpuEachHalfSecond;
+    for (std::size_t h = 4; h + 1 < cpu.size() && h < 116; ++h) {
+      const auto used = cpu[h + 1] - cpu[h];
+      const bool idleNow = used < milliseconds(100);
+      rests += idleNow && !resting ? 1 : 0;
+      resting = idleNow;
+      idle += idleNow ? 1 : 0;
+      full += used > milliseconds(350) ? 1 : 0;
     }
-    EXPECT_GE(idle, 4) << "rests seen";
-    EXPECT_LE(idle, 7) << "rests seen";
-    EXPECT_GE(full, 40) << "load between the rests";
+    EXPECT_GE(rests, 4) << "rests seen";
+    EXPECT_LE(rests, 6) << "rests seen";
+    EXPECT_LE(idle, 16) << "half seconds at rest";
+    EXPECT_GE(full, 80) << "load between the rests";
   }
 
   // Bound to the core's CPUs, one kernel to each with the second-CPU box ticked.

@@ -33,23 +33,18 @@ double Median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-// The clock from chains of `cyclesPerStep` a step: the fastest of the
-// kernel's windows, as it reads it.
-template <typename Chain>
-double ChainGhz(Chain chain, double cyclesPerStep) {
+std::uint64_t PerformanceCounter() {
+  LARGE_INTEGER now{};
+  ::QueryPerformanceCounter(&now);
+  return static_cast<std::uint64_t>(now.QuadPart);
+}
+
+// The clock from chains of `cyclesPerStep` a step, read as the kernel reads it.
+double ChainGhz(std::uint64_t (*chain)(std::uint64_t), double cyclesPerStep) {
   LARGE_INTEGER frequency{};
   ::QueryPerformanceFrequency(&frequency);
-  std::vector<load::ClockWindow> windows;
-  for (int i = 0; i < load::kClockWindows; ++i) {
-    LARGE_INTEGER begin{};
-    LARGE_INTEGER end{};
-    ::QueryPerformanceCounter(&begin);
-    chain(load::kClockWindowAdditions);
-    ::QueryPerformanceCounter(&end);
-    windows.push_back(
-        {load::kClockWindowAdditions, static_cast<std::uint64_t>(end.QuadPart - begin.QuadPart)});
-  }
-  const auto hz = load::ClockFromWindows(windows, static_cast<std::uint64_t>(frequency.QuadPart));
+  const auto hz =
+      load::ReadClock(chain, PerformanceCounter, static_cast<std::uint64_t>(frequency.QuadPart));
   return hz ? *hz * cyclesPerStep / 1e9 : 0;
 }
 

@@ -10,6 +10,7 @@
 // additions; of several short windows the fastest is the one interrupted
 // least. Portable; the chains are x86-64 code.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -31,6 +32,21 @@ struct ClockWindow {
 // of the fastest window. Nothing without a window that took any time.
 std::optional<double> ClockFromWindows(std::span<const ClockWindow> windows,
                                        std::uint64_t ticksPerSecond);
+
+// A reading: kClockWindows windows of `chain` (kClockWindowAdditions steps
+// of a cycle each), each timed by `counter` (the ticks of a counter of
+// `ticksPerSecond`); the clock in Hz of the fastest.
+template <typename Counter>
+std::optional<double> ReadClock(std::uint64_t (*chain)(std::uint64_t), Counter counter,
+                                std::uint64_t ticksPerSecond) {
+  std::array<ClockWindow, kClockWindows> windows{};
+  for (ClockWindow& window : windows) {
+    const std::uint64_t begin = counter();
+    chain(kClockWindowAdditions);
+    window = {kClockWindowAdditions, counter() - begin};
+  }
+  return ClockFromWindows(windows, ticksPerSecond);
+}
 
 // Runs a chain of `count` dependent register-to-register additions (a
 // multiple of 100) and returns its end, which depends on every one.

@@ -20,6 +20,12 @@ ui::FormArgs KernelFormArgs() {
   return args;
 }
 
+std::uint64_t PerformanceCounter() {
+  LARGE_INTEGER now{};
+  ::QueryPerformanceCounter(&now);
+  return static_cast<std::uint64_t>(now.QuadPart);
+}
+
 }  // namespace
 
 TMainForm::TMainForm(load::Load& load)
@@ -96,17 +102,8 @@ void TMainForm::ClockTimerTimer() {
   if (channel_ == nullptr) return;
   LARGE_INTEGER frequency{};
   ::QueryPerformanceFrequency(&frequency);
-  std::vector<load::ClockWindow> windows;
-  for (int i = 0; i < load::kClockWindows; ++i) {
-    LARGE_INTEGER start{};
-    LARGE_INTEGER end{};
-    ::QueryPerformanceCounter(&start);
-    load::DependentAdditions(load::kClockWindowAdditions);
-    ::QueryPerformanceCounter(&end);
-    windows.push_back(
-        {load::kClockWindowAdditions, static_cast<std::uint64_t>(end.QuadPart - start.QuadPart)});
-  }
-  const auto hz = load::ClockFromWindows(windows, static_cast<std::uint64_t>(frequency.QuadPart));
+  const auto hz = load::ReadClock(load::DependentAdditions, PerformanceCounter,
+                                  static_cast<std::uint64_t>(frequency.QuadPart));
   if (!hz) return;
   kernel::Write(channel_->clockKHz, static_cast<std::uint32_t>(std::lround(*hz / 1000.0)));
   kernel::Write(channel_->clockReadings, kernel::Read(channel_->clockReadings) + 1);

@@ -49,6 +49,23 @@ TEST(KernelClock, TheFastestWindowIsTheReadingWhateverTheSystemStretched) {
   EXPECT_FALSE(load::ClockFromWindows(std::vector<load::ClockWindow>{{1, 1}}, 0));
 }
 
+TEST(KernelClock, AReadingTimesEachWindowAroundItsChainAndKeepsTheFastest) {
+  // A counter of 1 GHz ticks: each window takes 2.5 ms (0.4 GHz), but the
+  // third, which ran fast, 0.25 ms (4 GHz); the count goes on between them.
+  int calls = 0;
+  std::uint64_t now = 0;
+  auto counter = [&] {
+    const bool windowEnds = calls % 2 == 1;
+    if (windowEnds) now += calls == 5 ? 250'000 : 2'500'000;
+    ++calls;
+    return now += 1'000;
+  };
+  const auto hz = load::ReadClock(load::DependentAdditions, counter, 1'000'000'000);
+  EXPECT_EQ(calls, 2 * load::kClockWindows);
+  ASSERT_TRUE(hz);
+  EXPECT_NEAR(*hz / 1e9, 1e6 / 251'000.0, 1e-9);
+}
+
 TEST(KernelClock, TheChainsRunTheirCountAndDependOnEveryStep) {
   // One addition of 1 a step, from 0; a multiplication by 1 keeps its 3.
   EXPECT_EQ(load::DependentAdditions(1'000'000), 1'000'000U);

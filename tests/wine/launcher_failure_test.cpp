@@ -77,6 +77,12 @@ class LauncherFailureTest : public LauncherInFolderTest {
     EXPECT_TRUE(CloseMessageBox(seen)) << "the message box stays";
   }
 
+  // The message of a kernel that stopped computing, `since` matching when.
+  static std::wregex StalledMessage(const std::wstring& since) {
+    return std::wregex(L"vorlak1\\.exe hat seit " + since +
+                       L" kaum noch gerechnet: .+Debugger.+Virenscanner.+höherer Priorität.+");
+  }
+
   // After the failure: the state stays, no kernel of the run is left, the
   // controls are idle, nothing was played.
   void ExpectRunEnded(const std::wstring& state) const {
@@ -226,8 +232,7 @@ TEST_F(LauncherFailureTest, AKernelHeldFromOutsideEndsTheRunWithinTwelveSeconds)
   const auto seen = WaitForMessageBox(milliseconds(12'000));
   EXPECT_LE(Clock::now() - held, milliseconds(12'000));
   EXPECT_EQ(StatePanel(), L"Fehler");
-  ExpectErrorMessage(seen, std::wregex(L"vorlak1\\.exe hat seit 00:0[345] kaum noch gerechnet: "
-                                       L".+Debugger.+Virenscanner.+höherer Priorität.+"));
+  ExpectErrorMessage(seen, StalledMessage(L"00:0[345]"));
   // The held kernel is ended too.
   ExpectRunEnded(L"Fehler");
 }
@@ -242,8 +247,7 @@ TEST_F(LauncherFailureTest, AKernelWhosePassesStandStillWhileItKeepsItsCpuBusyFa
   const auto seen = WaitForMessageBox(milliseconds(20'000));
   EXPECT_LE(Clock::now() - pressed, milliseconds(16'000));
   EXPECT_EQ(StatePanel(), L"Fehler");
-  ExpectErrorMessage(seen, std::wregex(L"vorlak1\\.exe hat seit 00:0[0-4] kaum noch gerechnet: "
-                                       L".+Debugger.+Virenscanner.+höherer Priorität.+"));
+  ExpectErrorMessage(seen, StalledMessage(L"00:0[0-4]"));
   ExpectRunEnded(L"Fehler");
 }
 

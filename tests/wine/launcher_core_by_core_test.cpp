@@ -86,6 +86,8 @@ TEST_F(CoreByCoreTest, EachCoreInTurnForItsMinuteBoundToItsCpusThenBeendetUnatte
     // Its CPU time at each half second since it was first seen: a rest of
     // a second holds at least one whole half second, however they align.
     std::vector<milliseconds> cpuEachHalfSecond;
+    // Its CPU time at every look, and when since it was first seen.
+    std::vector<std::pair<milliseconds, milliseconds>> looks;
   };
   std::map<int, Kernel> kernels;  // by Unix pid
   std::size_t mostAtOnce = 0;
@@ -99,12 +101,16 @@ TEST_F(CoreByCoreTest, EachCoreInTurnForItsMinuteBoundToItsCpusThenBeendetUnatte
       for (const auto& process : harness::UnixProcessesOf(KernelPath(file))) {
         ++running;
         auto& kernel =
-            kernels.try_emplace(process.pid, Kernel{now, now, file, {}, {}}).first->second;
+            kernels.try_emplace(process.pid, Kernel{now, now, file, {}, {}, {}}).first->second;
         kernel.last = now;
         const auto half = static_cast<std::size_t>((now - kernel.first) / milliseconds(500));
         if (kernel.cpuEachHalfSecond.size() == half) {
           if (const auto cpu = harness::UnixCpuTime(process.pid))
             kernel.cpuEachHalfSecond.push_back(*cpu);
+        }
+        if (const auto cpu = harness::UnixCpuTime(process.pid)) {
+          kernel.looks.emplace_back(std::chrono::duration_cast<milliseconds>(now - kernel.first),
+                                    *cpu);
         }
         // Bound while it is still suspended, before it runs: a first look
         // may come before that.
@@ -152,19 +158,28 @@ TEST_F(CoreByCoreTest, EachCoreInTurnForItsMinuteBoundToItsCpusThenBeendetUnatte
   EXPECT_LE(firsts[1]->first - firsts[0]->first, milliseconds(61'000));
   // The load changes: a rest of about a second in every ten, near full
   // load between. Seconds 2 to 58 of a turn hold the rests at 9, 19, 29,
-  // 39 and 49 s; idle half seconds in a row are one rest.
+  // 39 and 49 s. A rest: 700 ms or more in which the kernel's CPU time
+  // grew by less than 50 ms, however the looks at it fell.
   for (const Kernel* kernel : firsts) {
     int rests = 0;
+    bool resting = false;
+    const auto& looks = kernel->looks;
+    std::size_t from = 0;
+    for (std::size_t now = 0; now < looks.size() && looks[now].first < milliseconds(58'000);
+         ++now) {
+      while (looks[now].second - looks[from].second >= milliseconds(50)) ++from;
+      const bool restNow = looks[from].first >= milliseconds(2'000) &&
+                           looks[now].first - looks[from].first >= milliseconds(700);
+      rests += restNow && !resting ? 1 : 0;
+      resting = restNow;
+    }
+    // And in half seconds: few near idle, the most near full.
     int idle = 0;
     int full = 0;
-    bool resting = false;
     const auto& cpu = kernel->cpuEachHalfSecond;
     for (std::size_t h = 4; h + 1 < cpu.size() && h < 116; ++h) {
       const auto used = cpu[h + 1] - cpu[h];
-      const bool idleNow = used < milliseconds(100);
-      rests += idleNow && !resting ? 1 : 0;
-      resting = idleNow;
-      idle += idleNow ? 1 : 0;
+      idle += used < milliseconds(100) ? 1 : 0;
       full += used > milliseconds(350) ? 1 : 0;
     }
     EXPECT_GE(rests, 4) << "rests seen";

@@ -19,11 +19,7 @@ cmake --preset release >/dev/null
 cmake --build --preset release --target calorix3 vorlak vorlakv
 bin="$root/build/release/bin"
 rm -rf dist
-mkdir -p dist
-for exe in "${release_programs[@]}"; do
-  # Symbols are of no use to users and make up most of the file.
-  x86_64-w64-mingw32-strip -o "dist/$exe" "$bin/$exe"
-done
+release_strip "$bin" dist
 release_zip_and_sums dist
 ls -l dist
 cat dist/SHA256SUMS

@@ -16,6 +16,16 @@ release_environment() {
   export SOURCE_DATE_EPOCH TZ=UTC LC_ALL=C
 }
 
+# release_strip FROM TO: the release's programs of the build folder FROM,
+# without the symbols (of no use to users, and most of each file), in TO.
+release_strip() {
+  local exe
+  mkdir -p "$2"
+  for exe in "${release_programs[@]}"; do
+    x86_64-w64-mingw32-strip -o "$2/$exe" "$1/$exe"
+  done
+}
+
 # The German read-me that goes beside the programs, for their users.
 release_readme=LIESMICH.txt
 

@@ -3,11 +3,15 @@
 #include <fstream>
 #include <iterator>
 
-#include "text.h"
+#include "harness.h"
 
 namespace sound {
 
-std::filesystem::path CaptureFile() { return L"Z:" + ui::Widen(CALORIX_SOUND_CAPTURE); }
+// The Unix path the desktop's sound device writes to, as Wine's Z: drive
+// shows it.
+std::filesystem::path CaptureFile() {
+  return L"Z:" + harness::Environment(L"CALORIX_SOUND_CAPTURE");
+}
 
 std::vector<unsigned char> Captured() {
   std::ifstream in(CaptureFile(), std::ios::binary);

@@ -1,7 +1,7 @@
 #pragma once
 
 // What the launcher plays, captured: Wine's sound device writes to a file
-// here (see asound-capture.conf.in), so a test hears what a user would.
+// here (see asound-capture.conf), so a test hears what a user would.
 
 #include <filesystem>
 #include <vector>

@@ -130,20 +130,29 @@ std::optional<milliseconds> Process::CpuTime() const {
   return result;
 }
 
-std::optional<milliseconds> UnixCpuTime(int pid) {
-  // Fields 14 and 15 of stat, after the parenthesised name: utime and stime
-  // in clock ticks of 1/100 s (USER_HZ on every Linux that Wine runs on).
+std::optional<UnixCpu> UnixCpuOf(int pid) {
+  // Field 3 of stat, after the parenthesised name, is the state; fields 14
+  // and 15 are utime and stime in clock ticks of 1/100 s (USER_HZ on every
+  // Linux that Wine runs on).
   const std::string stat = ReadWholeFile("Z:\\proc\\" + std::to_string(pid) + "\\stat");
   const auto name = stat.rfind(')');
   if (name == std::string::npos) return std::nullopt;
   std::istringstream fields(stat.substr(name + 2));
+  std::string state;
+  fields >> state;
   std::string field;
-  for (int i = 3; i < 14 && fields >> field; ++i) {
+  for (int i = 4; i < 14 && fields >> field; ++i) {
   }
   long long user = 0;
   long long system = 0;
   if (!(fields >> user >> system)) return std::nullopt;
-  return milliseconds((user + system) * 10);
+  return UnixCpu{milliseconds((user + system) * 10), state != "Z" && state != "X"};
+}
+
+std::optional<milliseconds> UnixCpuTime(int pid) {
+  const auto cpu = UnixCpuOf(pid);
+  if (!cpu) return std::nullopt;
+  return cpu->used;
 }
 
 std::vector<UnixProcess> UnixProcessesOf(const std::wstring& exePath) {

@@ -67,6 +67,13 @@ std::vector<UnixProcess> UnixProcessesOf(const std::wstring& exePath);
 // The CPU time a Unix process has used so far, as CpuTime counts it; it
 // stays readable until the process's parent has reaped it.
 std::optional<milliseconds> UnixCpuTime(int pid);
+// The same, and whether the process still runs; nothing once it is gone.
+// One small file read: cheap enough to look many times a second.
+struct UnixCpu {
+  milliseconds used{0};
+  bool running = false;  // not ended (a zombie waiting for its parent)
+};
+std::optional<UnixCpu> UnixCpuOf(int pid);
 
 // Polls `condition` every few milliseconds until it holds or `timeout` passes.
 bool WaitUntil(const std::function<bool()>& condition, milliseconds timeout,

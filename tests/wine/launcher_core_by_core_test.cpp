@@ -82,6 +82,7 @@ TEST_F(CoreByCoreTest, EachCoreInTurnForItsMinuteBoundToItsCpusThenBeendetUnatte
     Clock::time_point first;
     Clock::time_point last;
     int file;  // 1 or 2: vorlak1.exe or vorlak2.exe
+    bool ended = false;
     std::set<std::vector<int>> bound;
     // Its CPU time at each half second since it was first seen: a rest of
     // a second holds at least one whole half second, however they align.
@@ -94,31 +95,47 @@ TEST_F(CoreByCoreTest, EachCoreInTurnForItsMinuteBoundToItsCpusThenBeendetUnatte
   std::wstring state;
   std::vector<std::wstring> states;
   Clock::time_point secondCore{};
+  Clock::time_point listed{};
   while (launcher->Running() && Clock::now() - launched < milliseconds(150'000)) {
     const auto now = Clock::now();
-    std::size_t running = 0;
-    for (const int file : {1, 2}) {
-      for (const auto& process : harness::UnixProcessesOf(KernelPath(file))) {
-        ++running;
-        auto& kernel =
-            kernels.try_emplace(process.pid, Kernel{now, now, file, {}, {}, {}}).first->second;
-        kernel.last = now;
-        const auto half = static_cast<std::size_t>((now - kernel.first) / milliseconds(500));
-        if (kernel.cpuEachHalfSecond.size() == half) {
-          if (const auto cpu = harness::UnixCpuTime(process.pid))
-            kernel.cpuEachHalfSecond.push_back(*cpu);
-        }
-        if (const auto cpu = harness::UnixCpuTime(process.pid)) {
-          kernel.looks.emplace_back(std::chrono::duration_cast<milliseconds>(now - kernel.first),
-                                    *cpu);
-        }
-        // Bound while it is still suspended, before it runs: a first look
-        // may come before that.
-        if (now - kernel.first < milliseconds(200)) continue;
-        for (const auto& thread : process.threads) {
-          if (thread.id == process.pid) kernel.bound.insert(thread.cpus);
+    // Kernels are found in the list of all processes, which takes long to
+    // read: whenever none is known to run (a core's kernels are about to
+    // start), else a few times a second for a core's second kernel and
+    // where they are bound. The CPU time of those found is a small read,
+    // looked at many times a second, so that each rest shows in many looks.
+    const bool noneRunning = std::none_of(kernels.begin(), kernels.end(),
+                                          [](const auto& kernel) { return !kernel.second.ended; });
+    if (noneRunning || now - listed >= milliseconds(250)) {
+      listed = now;
+      for (const int file : {1, 2}) {
+        for (const auto& process : harness::UnixProcessesOf(KernelPath(file))) {
+          auto& kernel = kernels.try_emplace(process.pid, Kernel{now, now, file, false, {}, {}, {}})
+                             .first->second;
+          // Bound while it is still suspended, before it runs: a first
+          // look may come before that.
+          if (now - kernel.first < milliseconds(200)) continue;
+          for (const auto& thread : process.threads) {
+            if (thread.id == process.pid) kernel.bound.insert(thread.cpus);
+          }
         }
       }
+    }
+    std::size_t running = 0;
+    for (auto& [pid, kernel] : kernels) {
+      if (kernel.ended) continue;
+      const auto cpu = harness::UnixCpuOf(pid);
+      const auto seen = Clock::now();
+      if (!cpu || !cpu->running) {
+        kernel.ended = true;
+        continue;
+      }
+      ++running;
+      kernel.last = seen;
+      const auto since = std::chrono::duration_cast<milliseconds>(seen - kernel.first);
+      if (kernel.cpuEachHalfSecond.size() == static_cast<std::size_t>(since / milliseconds(500))) {
+        kernel.cpuEachHalfSecond.push_back(cpu->used);
+      }
+      kernel.looks.emplace_back(since, cpu->used);
     }
     mostAtOnce = std::max(mostAtOnce, running);
     if (const std::wstring seen = StatePanel(); seen != state && !seen.empty()) {

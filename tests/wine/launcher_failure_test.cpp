@@ -3,18 +3,24 @@
 // a kernel held from outside, and a PC that sleeps mid-run. Each ends at
 // once with its cause in a message box, "Fehler" or "Rechenfehler" in the
 // state panel, no kernel left, the controls idle and no chime (Wine's sound
-// device writes to a file here). A kernel that merely shares its CPU counts.
+// device writes to a file here). A kernel that merely shares its CPU counts:
+// a run beside two busy kernels, each started by hand for its minute, ends
+// with Beendet, and so do they.
 
 #include <windows.h>
 #include <tlhelp32.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "VectorSet.h"
 #include "launcher_fixture.h"
 #include "sound_capture.h"
 #include "text.h"
@@ -251,21 +257,156 @@ TEST_F(LauncherFailureTest, AKernelWhosePassesStandStillWhileItKeepsItsCpuBusyFa
   ExpectRunEnded(L"Fehler");
 }
 
-TEST_F(LauncherFailureTest, AKernelSharingTheCpusWithTwoBusyProgramsStillEndsWithBeendet) {
-  // Two busy programs on this two-CPU machine: the kernel gets about two
-  // thirds of a CPU, far more than a stopped one.
-  std::vector<harness::Process> busy;
-  for (int i = 0; i < 2; ++i) {
-    auto process = harness::Process::Start(harness::BinDir() + L"vorlak1.exe", L"-2");
-    ASSERT_TRUE(process);
-    busy.push_back(std::move(*process));
+// What a kernel asked of Windows' power management, as Wine's relay trace
+// shows it: the time of each call and its arguments.
+struct TracedCall {
+  double seconds = 0;
+  std::string function;
+  std::vector<std::string> arguments;
+};
+
+// Starts a kernel program with Wine's relay trace of the calls in question
+// (SetThreadExecutionState, SetProcessInformation, SetPriorityClass); the
+// trace goes where the test's own output goes (scripts/wine-run).
+std::optional<harness::Process> StartTraced(const std::wstring& exe,
+                                            const std::wstring& arguments) {
+  HKEY debug = nullptr;
+  if (::RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Wine\\Debug", 0, nullptr, 0, KEY_SET_VALUE,
+                        nullptr, &debug, nullptr) != ERROR_SUCCESS) {
+    return std::nullopt;
   }
+  const std::wstring include = L"SetThreadExecutionState;SetProcessInformation;SetPriorityClass";
+  ::RegSetValueExW(debug, L"RelayInclude", 0, REG_SZ,
+                   reinterpret_cast<const BYTE*>(include.c_str()),
+                   static_cast<DWORD>((include.size() + 1) * sizeof(wchar_t)));
+  ::RegCloseKey(debug);
+  // Wine takes a new process's debug channels from its environment.
+  const std::wstring before = harness::Environment(L"WINEDEBUG");
+  ::SetEnvironmentVariableW(L"WINEDEBUG", L"+timestamp,+pid,+relay");
+  auto process = harness::Process::Start(exe, arguments);
+  ::SetEnvironmentVariableW(L"WINEDEBUG", before.empty() ? nullptr : before.c_str());
+  return process;
+}
+
+// The traced calls of a process, in the order it made them.
+std::vector<TracedCall> TracedCallsOf(DWORD processId) {
+  std::vector<TracedCall> calls;
+  std::ifstream output{std::filesystem::path(L"Z:" + harness::Environment(L"CALORIX_TEST_OUTPUT")),
+                       std::ios::binary};
+  // "<seconds>:<pid>:<tid>:Call KERNEL32.<function>(<arguments>) ret=..."
+  const std::regex call(
+      R"(^([0-9.]+):([0-9a-f]+):[0-9a-f]+:Call [A-Za-z0-9_]+\.([A-Za-z]+)\(([^)]*)\).*)");
+  for (std::string line; std::getline(output, line);) {
+    std::smatch fields;
+    if (!std::regex_match(line, fields, call)) continue;
+    if (std::stoul(fields[2].str(), nullptr, 16) != processId) continue;
+    TracedCall traced{std::stod(fields[1].str()), fields[3].str(), {}};
+    std::istringstream arguments(fields[4].str());
+    for (std::string argument; std::getline(arguments, argument, ',');) {
+      traced.arguments.push_back(argument);
+    }
+    calls.push_back(std::move(traced));
+  }
+  return calls;
+}
+
+// One minute that serves the kernels by themselves and a launcher's run
+// beside them. The sieve kernel and the vector kernel in the widest set,
+// each started by hand for a minute, keep both CPUs of a two-CPU machine
+// busy; a launcher's one-CPU run started beside them, whose kernel gets
+// about two thirds of a CPU, far more than a stopped one, still ends with
+// Beendet. Each kernel ends by itself after its minute with exit code 0,
+// the sieve kernel showing no window and, as Wine's relay trace of it
+// shows, opting out of power throttling before it asks the system to stay
+// awake for its load, not the display, clearing that when its time is up
+// and never changing its priority. A kernel that refuses its command line
+// asks for nothing.
+TEST_F(LauncherFailureTest,
+       TwoBusyKernelsEndByThemselvesAfterTheirMinuteAndARunBesideThemEndsWithBeendet) {
+  auto refused = StartTraced(harness::BinDir() + L"vorlak1.exe", L"-0");
+  ASSERT_TRUE(refused);
+  ASSERT_TRUE(refused->WaitForExit(milliseconds(15'000)));
+  EXPECT_EQ(TracedCallsOf(refused->Id()).size(), 0U) << "a refused kernel made power requests";
+
   OpenWith(L"calorix shared", L"vorlak1.exe", L"");
   ASSERT_FALSE(HasFatalFailure());
-  ClickStart();
+  constexpr wchar_t kKernelTitle[] = L"Quintarel-Calorix III Kernel";
+  auto sieve = StartTraced(harness::BinDir() + L"vorlak1.exe", L"-1");
+  ASSERT_TRUE(sieve);
+  const auto widest = vectorset::Widest(vectorset::ReadCpu());
+  ASSERT_TRUE(widest);
+  auto vector =
+      harness::Process::Start(harness::BinDir() + L"vorlakv.exe",
+                              L"-1 " + ui::Widen(std::string(vectorset::ArgumentName(*widest))));
+  ASSERT_TRUE(vector);
+  // The sieve kernel's load starts right after its hidden window is created.
+  ASSERT_TRUE(
+      harness::WaitUntil([&] { return harness::WindowOf(sieve->Id(), kKernelTitle) != nullptr; },
+                         milliseconds(15'000), milliseconds(5)));
+  const auto loadStart = Clock::now();
+  const auto pressed = ClickStart();
   ASSERT_TRUE(WaitForKernels(1, 0, milliseconds(15'000)));
-  EXPECT_TRUE(harness::WaitUntil([&] { return StatePanel() == L"Beendet"; }, milliseconds(70'000),
-                                 milliseconds(100)))
+
+  bool shown = false;
+  std::optional<milliseconds> cpu;
+  bool ended = false;
+  // Waiting on the process handle sees its end at once; between waits the
+  // window and the CPU time are looked at.
+  while (!ended && Clock::now() - loadStart < milliseconds(70'000)) {
+    ended = sieve->WaitForExit(milliseconds(250));
+    if (ended) break;
+    shown = shown || harness::AnyVisibleWindowOf(sieve->Id());
+    if (auto now = sieve->CpuTime()) cpu = now;  // the last reading before it ends
+  }
+  const auto runTime = std::chrono::duration_cast<milliseconds>(Clock::now() - loadStart);
+  ASSERT_TRUE(ended) << "still running after 70 s";
+  // The kernel's clock is the system tick counter, which moves in steps of up
+  // to about 16 ms, and this test sees the window a little after its
+  // creation: a few tens of milliseconds either way are measurement, not error.
+  EXPECT_GE(runTime, milliseconds(60'000 - 50));
+  EXPECT_LE(runTime, milliseconds(63'500));
+  EXPECT_FALSE(shown);
+  ASSERT_TRUE(cpu);
+  EXPECT_GT(*cpu, milliseconds(30'000)) << "it idled for much of its run";
+  for (const auto* kernel : {&*sieve, &*vector}) {
+    ASSERT_TRUE(kernel->WaitForExit(milliseconds(20'000))) << "still running after 80 s";
+    DWORD code = 259;
+    ASSERT_NE(::GetExitCodeProcess(kernel->Handle(), &code), FALSE);
+    EXPECT_EQ(code, 0U);
+  }
+
+  const auto calls = TracedCallsOf(sieve->Id());
+  std::vector<TracedCall> throttling;
+  std::vector<TracedCall> states;
+  for (const auto& call : calls) {
+    EXPECT_NE(call.function, "SetPriorityClass") << "the kernel changed its priority class";
+    if (call.function == "SetProcessInformation") throttling.push_back(call);
+    if (call.function == "SetThreadExecutionState") states.push_back(call);
+  }
+  ASSERT_EQ(throttling.size(), 1U) << "one opt-out of power throttling";
+  // Its own process, ProcessPowerThrottling, the state, 12 bytes of
+  // PROCESS_POWER_THROTTLING_STATE.
+  const auto& opted = throttling[0].arguments;
+  ASSERT_EQ(opted.size(), 4U);
+  EXPECT_EQ(opted[0], "ffffffffffffffff") << "not the kernel's own process";
+  EXPECT_EQ(opted[1], "00000004") << "not ProcessPowerThrottling";
+  EXPECT_EQ(opted[3], "0000000c") << "not the size of the throttling state";
+  ASSERT_EQ(states.size(), 2U) << "one request and one release";
+  EXPECT_EQ(states[0].arguments, std::vector<std::string>{"80000001"})
+      << "ES_CONTINUOUS | ES_SYSTEM_REQUIRED";
+  EXPECT_EQ(states[1].arguments, std::vector<std::string>{"80000000"}) << "ES_CONTINUOUS alone";
+  EXPECT_LE(throttling[0].seconds, states[0].seconds)
+      << "the throttling opt-out came after the load had begun";
+  // The release comes with the time-out: after the minute, within a 3-second check.
+  const double held = states[1].seconds - states[0].seconds;
+  EXPECT_GE(held, 59.9) << "kept awake for " << held << " s, not for the minute's run";
+  EXPECT_LE(held, 63.5) << "kept awake for " << held << " s, not for the minute's run";
+
+  // The launcher's run beside them, started a moment after them.
+  EXPECT_TRUE(harness::WaitUntil(
+      [&] { return StatePanel() == L"Beendet"; },
+      std::chrono::duration_cast<milliseconds>(pressed + milliseconds(70'000) - Clock::now()),
+      milliseconds(100)))
       << "ended with " << ui::Narrow(StatePanel());
   EXPECT_EQ(WaitForMessageBox(milliseconds(0)).box, nullptr);
   EXPECT_TRUE(harness::WaitUntil([] { return !sound::Captured().empty(); }, milliseconds(5000)))

@@ -1,5 +1,7 @@
 // Load runs of the real launcher with its real kernels: Start, the countdown,
-// Abbruch, time-up, and the launcher in folders of every kind.
+// Abbruch, and the launcher in folders of every kind. (A minute's run to its
+// end is in launcher_taskbar_test.cpp, which watches the taskbar button
+// meanwhile.)
 
 #include <windows.h>
 
@@ -15,25 +17,7 @@ namespace {
 using harness::Clock;
 using harness::milliseconds;
 
-// The launcher's clock is the system tick counter, which moves in steps of
-// up to about 16 ms: a run may end that much before 60 s on a finer clock.
-constexpr int kTickSlackMs = 50;
-
-class LauncherRunTest : public LauncherInFolderTest {
- protected:
-  // Waits for the state panel to show `expected` and says how long after `since` it did.
-  milliseconds TimeUntilState(const std::wstring& expected, Clock::time_point since,
-                              milliseconds timeout, bool* sawNegative = nullptr) const {
-    harness::WaitUntil(
-        [&] {
-          const std::wstring state = StatePanel();
-          if (sawNegative != nullptr && state.find(L'-') != std::wstring::npos) *sawNegative = true;
-          return state == expected;
-        },
-        timeout, milliseconds(20));
-    return std::chrono::duration_cast<milliseconds>(Clock::now() - since);
-  }
-};
+class LauncherRunTest : public LauncherInFolderTest {};
 
 TEST_F(LauncherRunTest, DualRunStartsTwoKernelsCountsDownAndAbbruchKillsBoth) {
   OpenIn(L"calorix dual");
@@ -107,29 +91,6 @@ TEST_F(LauncherRunTest, SingleRunStartsKernel1OnlyAndAbbruchLeavesAnEarlierKerne
   EXPECT_TRUE(harness::WaitUntil([&] { return Kernels(1) == 0; }, milliseconds(1000)));
   std::this_thread::sleep_for(milliseconds(1000));
   EXPECT_TRUE(earlier->Running()) << "Abbruch killed a kernel 2 it had not started";
-}
-
-TEST_F(LauncherRunTest, OneMinuteRunEndsWithBeendetAndItsKernelEndsSoonAfter) {
-  OpenIn(L"calorix minute");
-  ASSERT_FALSE(HasFatalFailure());
-  const auto pressed = Clock::now();
-  Press(start);
-  ASSERT_TRUE(harness::WaitUntil([&] { return Kernels(1) == 1; }, milliseconds(15'000)));
-
-  bool sawNegative = false;
-  const auto ended = TimeUntilState(L"Beendet", pressed, milliseconds(70'000), &sawNegative);
-  EXPECT_GE(ended, milliseconds(60'000 - kTickSlackMs));
-  EXPECT_LE(ended, milliseconds(61'500));
-  EXPECT_EQ(StatePanel(), L"Beendet");
-  EXPECT_FALSE(sawNegative) << "a negative countdown stayed on screen";
-  ExpectControls(false);
-
-  // The kernel ends by itself at its next 3-second check.
-  EXPECT_TRUE(harness::WaitUntil([&] { return Kernels(1) == 0; }, milliseconds(5000)));
-
-  // Any setting used afterwards makes the launcher ready again.
-  Press(dual);
-  EXPECT_EQ(WaitForState(kReady), kReady);
 }
 
 TEST_F(LauncherRunTest, StartsItsKernelsFromAFolderWithBlanksAndLettersOfAnyScript) {

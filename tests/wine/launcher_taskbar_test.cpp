@@ -16,7 +16,12 @@
 
 namespace {
 
+using harness::Clock;
 using harness::milliseconds;
+
+// The launcher's clock is the system tick counter, which moves in steps of
+// up to about 16 ms: a run may end that much before 60 s on a finer clock.
+constexpr int kTickSlackMs = 50;
 
 // The taskbar list's class, where its in-process server is registered.
 constexpr wchar_t kServerKey[] =
@@ -138,12 +143,33 @@ class TaskbarTest : public LauncherInFolderTest {
   std::wstring record_;
 };
 
-TEST_F(TaskbarTest, AMinutesRunFillsTheButtonUpToItsTotalAndBeendetClearsIt) {
+// A minute's run in the window with its real kernel: Beendet comes when the
+// minute is up, never after a negative countdown, and the kernel ends by
+// itself at its next check; meanwhile the button filled to the whole
+// minute, and Beendet clears it. Any setting used afterwards makes the
+// launcher ready again.
+TEST_F(TaskbarTest, AMinutesRunEndsWithBeendetOnTimeFillsTheButtonAndItsKernelEndsSoonAfter) {
   Open(L"calorix taskbar minute");
   ASSERT_FALSE(HasFatalFailure());
   const std::size_t before = Calls().size();
+  const auto pressed = Clock::now();
   Press(start);
-  ASSERT_EQ(WaitForState(L"Beendet", milliseconds(70'000)), L"Beendet");
+  ASSERT_TRUE(harness::WaitUntil([&] { return Kernels(1) == 1; }, milliseconds(15'000)));
+
+  bool sawNegative = false;
+  harness::WaitUntil(
+      [&] {
+        const std::wstring state = StatePanel();
+        sawNegative = sawNegative || state.find(L'-') != std::wstring::npos;
+        return state == L"Beendet";
+      },
+      milliseconds(70'000), milliseconds(20));
+  const auto ended = std::chrono::duration_cast<milliseconds>(Clock::now() - pressed);
+  ASSERT_EQ(StatePanel(), L"Beendet");
+  EXPECT_GE(ended, milliseconds(60'000 - kTickSlackMs));
+  EXPECT_LE(ended, milliseconds(61'500));
+  EXPECT_FALSE(sawNegative) << "a negative countdown stayed on screen";
+  ExpectControls(false);
   ASSERT_TRUE(WaitForTaskbarState(kNone));
 
   // From Start on: the normal state with a value each second, rising to
@@ -170,6 +196,13 @@ TEST_F(TaskbarTest, AMinutesRunFillsTheButtonUpToItsTotalAndBeendetClearsIt) {
   EXPECT_EQ(last, 60'000) << "not filled to the end";
   EXPECT_GE(values, 60);
   EXPECT_LE(values, 63);
+
+  // The kernel ends by itself at its next 3-second check.
+  EXPECT_TRUE(harness::WaitUntil([&] { return Kernels(1) == 0; }, milliseconds(5000)));
+
+  // Any setting used afterwards makes the launcher ready again.
+  Press(dual);
+  EXPECT_EQ(WaitForState(kReady), kReady);
 }
 
 TEST_F(TaskbarTest, AbbruchClearsAFailedRunStaysFullAndRedAndExplorerRestartedShowsItAgain) {

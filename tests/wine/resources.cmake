@@ -2,46 +2,50 @@
 # listed the tests (tests/wine/CMakeLists.txt).
 #
 # A test that drives windows takes a desktop of its own (scripts/
-# test-windows.sh). A test that loads CPUs takes "load", of which there are
-# two slots (on the two-CPU machines of CI, one a CPU):
-# - both, where it loads every CPU, or two for more than a moment, or where
-#   it measures what other load would change: a kernel's CPU share, its
-#   clock, the launcher's timing under full load;
-# - one, where it loads one CPU for more than a moment (a kernel, or a
-#   stand-in that keeps its CPU busy).
-# Tests that load no CPU to speak of (the window, kernels refused or
-# started for a second, stand-ins that sleep) take none, and run beside any
-# other test.
+# test-windows.sh). Besides, there are two slots of "load" (on the
+# two-CPU machines of CI, one a CPU):
+# - a test that measures what other load would change (a kernel's CPU
+#   share or its clock, the launcher's timing under full load) takes both:
+#   beside it run only tests that load no CPU to speak of (the window,
+#   kernels refused or started for a moment, stand-ins that sleep);
+# - a test that loads CPUs for more than a moment but measures nothing that
+#   load changes takes one: it keeps off the tests that take both, and runs
+#   beside one other such test;
+# - the others take none.
+# (Tests that are scripts say what they take where they are added: ctest
+# reads this before it adds them.)
 
-# Regular expressions for test names.
+# Regular expressions for test names: tests that need both slots, ...
 set(calorix_whole_machine
   "EveryCpuTest\\..*"
   "ClockTest\\..*"
-  "VectorTest\\.EachVectorWay.*"
-  "CoreByCoreTest\\.EachCoreInTurn.*"
-  "CoreByCoreTest\\.WithoutLoadChanges.*"
-  "LauncherFailureTest\\.AKernelSharingTheCpus.*"
-  "LauncherRunTest\\.(DualRun|HandleCount|StartsItsKernelsFromAFolder|ClosingTheWindow|SingleRun).*"
-  "LauncherCommandLineTest\\.(TwoLaunchers|WithoutStart|AbbruchOrClosing).*"
-  "LauncherFailureTest\\.APcThatSlept.*"
-  "InterruptedRunTest\\.(AKilledRun|ASecondLauncher).*"
-  "DllPlantingTest\\.Neither.*"
-  "KernelRun\\..*"
-  "KernelPower\\..*"
-  "SignedPrograms\\..*")
-set(calorix_one_cpu
-  "LauncherRunTest\\..*"
-  "LauncherCommandLineTest\\.AMinute.*"
-  "CoreByCoreTest\\.(ARunCutOff|AKernelEndedFromOutside|NoKernelOutlives).*"
-  "InterruptedRunTest\\.(ARunThatEnds|TheLogGets).*"
-  "LauncherFailureTest\\.(AKernelEnded|AKernelHeld|AKernelWhosePasses).*"
-  "TaskbarTest\\.(AMinutesRun|AbbruchClears).*"
+  "CoreByCoreTest\\.(EachCoreInTurn|WithoutLoadChanges).*"
+  "LauncherFailureTest\\.TwoBusyKernels.*"
+  "LauncherRunTest\\.DualRun.*"
   "Kernel/AcceptedCommandLine\\..*"
   "VectorKernel\\.LoadsACpu.*")
-
-# Tests that are scripts, not listed by a test program.
-set(calorix_windowed_scripts SignedPrograms.RunAsTheUnsignedOnesDo)
-set(calorix_windowless_scripts KernelPower.StaysAwakeAndUnthrottledWhileLoadingOnly)
+# ... and tests that need one.
+set(calorix_one_cpu
+  "LauncherRunTest\\..*"
+  "LauncherCommandLineTest\\.(AMinute|TwoLaunchers|WithoutStart|AbbruchOrClosing).*"
+  "CoreByCoreTest\\.(ARunCutOff|AKernelEndedFromOutside|NoKernelOutlives).*"
+  "InterruptedRunTest\\.(AKilledRun|ASecondLauncher|ARunThatEnds|TheLogGets).*"
+  "LauncherFailureTest\\.(AKernelEnded|AKernelHeld|AKernelWhosePasses|AKernelThatComputes).*"
+  "LauncherFailureTest\\.APcThatSlept.*"
+  "TaskbarTest\\.(AMinutesRun|AbbruchClears).*"
+  "VectorTest\\.EachVectorWay.*"
+  "DllPlantingTest\\.Neither.*")
+# Tests that take a minute or more: started first, so that the short ones
+# fill the gaps between them rather than wait at the end.
+set(calorix_long
+  "CoreByCoreTest\\.(EachCoreInTurn|ARunCutOff).*"
+  "LauncherFailureTest\\.TwoBusyKernels.*"
+  "EveryCpuTest\\.OneMinute.*"
+  "LauncherCommandLineTest\\.AMinute.*"
+  "TaskbarTest\\.AMinutesRun.*"
+  "DllPlantingTest\\.Neither.*"
+  "LauncherSoundTest\\..*"
+  "InterruptedRunTest\\.AKilledRun.*")
 
 function(calorix_matches test patterns)
   set(matched FALSE PARENT_SCOPE)
@@ -76,6 +80,10 @@ foreach(calorix_list IN LISTS calorix_variables)
     if(calorix_groups)
       list(JOIN calorix_groups "," calorix_groups)
       set_tests_properties("${calorix_test}" PROPERTIES RESOURCE_GROUPS "${calorix_groups}")
+    endif()
+    calorix_matches("${calorix_test}" calorix_long)
+    if(matched)
+      set_tests_properties("${calorix_test}" PROPERTIES COST 100)
     endif()
   endforeach()
 endforeach()

@@ -1,25 +1,30 @@
 #!/usr/bin/env bash
 # Runs the Windows tests under Wine; expects a display (see with-display.sh),
-# the first of the desktops the tests drive windows on.
+# the one for the tests that measure.
 #
 # A test that drives windows takes a desktop of its own: an X display with a
 # Wine prefix that no other test uses meanwhile, so that its mouse, focus,
 # the place where windows open, the records of runs in progress and the
 # sound device are its own. ctest hands the desktops out as resources, and
 # scripts/wine-run points each test at the one it was given. A test that
-# loads CPUs also takes "load" (see tests/wine/resources.cmake), so that the
-# tests that measure CPU shares, clocks or times under load run beside light
-# ones only. The tests at other display scales take turns on a display of
-# their own, with a prefix for each scale.
+# measures CPU shares or times under load takes the quiet desktop, whose
+# display and Wine servers run at the normal priority; the other desktops,
+# and every test on them that loads no CPU, with all it starts, run at a
+# lower one, so that beside a test that measures they take only what it
+# leaves. Tests that load CPUs take slots of "load" as well and run at the
+# normal priority (see tests/wine/resources.cmake). The tests at the display
+# scales take turns on a display of their own, with a prefix for each scale.
 #
-#   CALORIX_TEST_DESKTOPS   how many desktops (default 3; 1 runs the tests
-#                           that drive windows one after another)
+#   CALORIX_TEST_DESKTOPS   how many desktops besides the quiet one
+#                           (default 3)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$root/scripts/wine-env.sh"
 source "$root/scripts/virtual-display.sh"
 desktops="${CALORIX_TEST_DESKTOPS:-3}"
 scales=(96 120 144 192)
+# The priority of the desktops besides the quiet one.
+lower=10
 
 "$root/scripts/test-prefixes.sh"
 
@@ -28,27 +33,29 @@ state="$root/build/windows/desktops"
 rm -rf "$state"
 mkdir -p "$state"
 export CALORIX_DESKTOPS="$state"
-describe() {  # describe NAME DISPLAY XAUTHORITY PREFIX
+describe() {  # describe NAME NICENESS DISPLAY XAUTHORITY PREFIX
   mkdir -p "$state/$1"
   {
-    printf 'export DISPLAY=%q\n' "$2"
-    [[ -n "$3" ]] && printf 'export XAUTHORITY=%q\n' "$3"
-    printf 'export WINEPREFIX=%q\n' "$4"
+    printf 'calorix_niceness=%d\n' "$2"
+    printf 'export DISPLAY=%q\n' "$3"
+    [[ -n "$4" ]] && printf 'export XAUTHORITY=%q\n' "$4"
+    printf 'export WINEPREFIX=%q\n' "$5"
     printf 'export CALORIX_SOUND_CAPTURE=%q\n' "$state/$1/capture.raw"
   } >"$state/$1.env"
 }
-describe 0 "$DISPLAY" "${XAUTHORITY:-}" "$WINEPREFIX"
-for ((desktop = 1; desktop < desktops; desktop++)); do
-  start_virtual_display display
-  describe "$desktop" "$display" "$virtual_display_auth" "$WINEPREFIX-desktop$desktop"
+describe quiet 0 "$DISPLAY" "${XAUTHORITY:-}" "$WINEPREFIX"
+for ((desktop = 1; desktop <= desktops; desktop++)); do
+  start_virtual_display display "$lower"
+  describe "$desktop" "$lower" "$display" "$virtual_display_auth" "$WINEPREFIX-desktop$desktop"
 done
-start_virtual_display display
-describe scale "$display" "$virtual_display_auth" "$WINEPREFIX"
+start_virtual_display display "$lower"
+describe scale "$lower" "$display" "$virtual_display_auth" "$WINEPREFIX"
 
 {
-  printf '{"version": {"major": 1, "minor": 0}, "local": [{\n  "desktops": ['
-  for ((desktop = 0; desktop < desktops; desktop++)); do
-    printf '%s{"id": "%d", "slots": 1}' "$([[ $desktop -gt 0 ]] && echo ', ')" "$desktop"
+  printf '{"version": {"major": 1, "minor": 0}, "local": [{\n'
+  printf '  "quiet_desktops": [{"id": "quiet", "slots": 1}],\n  "desktops": ['
+  for ((desktop = 1; desktop <= desktops; desktop++)); do
+    printf '%s{"id": "%d", "slots": 1}' "$([[ $desktop -gt 1 ]] && echo ', ')" "$desktop"
   done
   printf '],\n  "load": [{"id": "cpus", "slots": 2}]\n}]}\n'
 } >"$state/resources.json"
@@ -56,7 +63,10 @@ describe scale "$display" "$virtual_display_auth" "$WINEPREFIX"
 # The wineserver and Wine's own services (started with the first program)
 # would inherit the first test's output pipe and keep ctest waiting on it
 # until they end; start them here, detached from any test, for every
-# prefix, each on the display of its desktop.
+# prefix, each on the display and at the priority of its desktop. The
+# wineserver starts a session of its own, and Linux shares the CPUs out
+# between sessions first (autogroups) and by niceness only within one: its
+# session's niceness is set where the system has them.
 prefixes=()
 for env in "$state"/*.env; do
   if [[ "$env" == */scale.env ]]; then
@@ -65,6 +75,16 @@ for env in "$state"/*.env; do
     prefixes+=("$env:")
   fi
 done
+# set_session_niceness PREFIX NICENESS: of the sessions that the prefix's
+# wineserver and Wine's services started for themselves.
+set_session_niceness() {
+  local pid
+  for pid in $(ps -eo pid=,sid= | awk '$1 == $2 { print $1 }'); do
+    if grep -qzxF "WINEPREFIX=$1" "/proc/$pid/environ" 2>/dev/null; then
+      echo "$2" >"/proc/$pid/autogroup" 2>/dev/null || true
+    fi
+  done
+}
 starting=()
 for entry in "${prefixes[@]}"; do
   (
@@ -72,7 +92,8 @@ for entry in "${prefixes[@]}"; do
     [[ -n "${entry#*:}" ]] && export WINEPREFIX="${entry#*:}"
     wineserver --kill 2>/dev/null || true
     wineserver --persistent </dev/null >/dev/null 2>&1
-    wine cmd.exe /c exit </dev/null >/dev/null 2>&1 || true
+    nice -n "$calorix_niceness" wine cmd.exe /c exit </dev/null >/dev/null 2>&1 || true
+    set_session_niceness "$WINEPREFIX" "$calorix_niceness"
   ) &
   starting+=($!)
 done

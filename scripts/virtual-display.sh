@@ -1,7 +1,9 @@
 # Sourced: virtual X displays (Xvfb) of the size the tests expect, reached
 # only through a Unix socket and with a cookie of their own.
-#   start_virtual_display VAR   starts one and puts its name (":3") in VAR;
-#                               its cookie is in $virtual_display_auth
+#   start_virtual_display VAR [NICENESS]
+#                               starts one, at a lower priority where
+#                               NICENESS is given, and puts its name (":3")
+#                               in VAR; its cookie is in $virtual_display_auth
 #   stop_virtual_displays       ends every display started so
 
 virtual_display_auth=""
@@ -19,8 +21,8 @@ start_virtual_display() {
   local ready number
   ready="$(mktemp)"
   # Xvfb picks a free number and writes it to the descriptor it is given.
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -auth "$virtual_display_auth" \
-    3>"$ready" </dev/null >/dev/null 2>&1 &
+  nice -n "${2:-0}" Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp \
+    -auth "$virtual_display_auth" 3>"$ready" </dev/null >/dev/null 2>&1 &
   virtual_display_pids+=($!)
   for _ in $(seq 200); do
     [[ -s "$ready" ]] && break

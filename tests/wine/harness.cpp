@@ -192,6 +192,56 @@ std::vector<UnixProcess> UnixProcessesOf(const std::wstring& exePath) {
   return found;
 }
 
+std::optional<std::vector<int>> UnixCpusOf(int pid) {
+  const std::string dir = "Z:\\proc\\" + std::to_string(pid);
+  const std::string status = ReadWholeFile(dir + "\\task\\" + std::to_string(pid) + "\\status");
+  const auto allowed = status.find("Cpus_allowed_list:\t");
+  if (allowed == std::string::npos) return std::nullopt;
+  const auto begin = allowed + std::string_view("Cpus_allowed_list:\t").size();
+  return CpuList(status.substr(begin, status.find('\n', begin) - begin));
+}
+
+std::vector<UnixProcessFinder::Found> UnixProcessFinder::Look() {
+  // Long enough for a process to become its program on a busy machine.
+  constexpr milliseconds kYoung(5000);
+  const auto now = Clock::now();
+  std::vector<Found> found;
+  std::set<int> settled;
+  std::map<int, Clock::time_point> young;
+  WIN32_FIND_DATAW entry{};
+  const HANDLE find = ::FindFirstFileW(L"Z:\\proc\\*", &entry);
+  if (find == INVALID_HANDLE_VALUE) return found;
+  do {
+    if (entry.cFileName[0] < L'0' || entry.cFileName[0] > L'9') continue;
+    const int pid = std::stoi(ui::Narrow(entry.cFileName));
+    if (settled_.contains(pid)) {
+      settled.insert(pid);
+      continue;
+    }
+    const std::string cmdline = ReadWholeFile("Z:\\proc\\" + std::to_string(pid) + "\\cmdline");
+    const std::wstring program = ui::Widen(cmdline.substr(0, cmdline.find('\0')));
+    bool runsOne = false;
+    for (std::size_t file = 0; file < exePaths_.size(); ++file) {
+      if (::CompareStringOrdinal(program.c_str(), -1, exePaths_[file].c_str(), -1, TRUE) ==
+          CSTR_EQUAL) {
+        found.push_back({pid, file});
+        runsOne = true;
+      }
+    }
+    const auto first = young_.try_emplace(pid, now).first->second;
+    if (!runsOne && !cmdline.empty() && now - first >= kYoung) {
+      settled.insert(pid);
+    } else {
+      young.emplace(pid, first);
+    }
+  } while (::FindNextFileW(find, &entry) != FALSE);
+  ::FindClose(find);
+  // Only those still there: a pid used again is a new process.
+  settled_ = std::move(settled);
+  young_ = std::move(young);
+  return found;
+}
+
 bool WaitUntil(const std::function<bool()>& condition, milliseconds timeout, milliseconds step) {
   const auto deadline = Clock::now() + timeout;
   for (;;) {

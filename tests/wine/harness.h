@@ -7,7 +7,9 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -74,6 +76,31 @@ struct UnixCpu {
   bool running = false;  // not ended (a zombie waiting for its parent)
 };
 std::optional<UnixCpu> UnixCpuOf(int pid);
+
+// The CPUs Linux lets a Unix process's first thread run on; nothing once
+// it is gone. One small file read.
+std::optional<std::vector<int>> UnixCpusOf(int pid);
+
+// Looks for the Unix processes of some program files again and again, at
+// little cost however many processes the machine runs: a process's command
+// line is read only while it is young (a process is born a copy of its
+// parent and becomes its own program a moment later) or while it runs one
+// of the files; of the others, a look reads only the list of pids.
+class UnixProcessFinder {
+ public:
+  explicit UnixProcessFinder(std::vector<std::wstring> exePaths) : exePaths_(std::move(exePaths)) {}
+  struct Found {
+    int pid = 0;
+    std::size_t file = 0;  // its program file's place in the list
+  };
+  // The live processes that run one of the files.
+  std::vector<Found> Look();
+
+ private:
+  std::vector<std::wstring> exePaths_;
+  std::map<int, Clock::time_point> young_;  // when first seen
+  std::set<int> settled_;                   // runs none of the files
+};
 
 // Polls `condition` every few milliseconds until it holds or `timeout` passes.
 bool WaitUntil(const std::function<bool()>& condition, milliseconds timeout,

@@ -97,12 +97,15 @@ TEST_F(ClockTest, ABusyProgramOnTheKernelsCpuDoesNotLowerTheClockItReads) {
   const double before = MedianClockOver(milliseconds(5000));
 
   // A second load on the same CPU: the kernel now gets about half of it.
+  // A copy of its own, so that it is told from any other test's kernels.
   const int cpu = cores[0].front();
-  auto neighbour = harness::Process::Start(harness::BinDir() + L"vorlak1.exe", L"-1");
+  const std::wstring busy = folder->Path() + L"nachbar.exe";
+  ASSERT_TRUE(::CopyFileW((harness::BinDir() + L"vorlak1.exe").c_str(), busy.c_str(), FALSE));
+  auto neighbour = harness::Process::Start(busy, L"-1");
   ASSERT_TRUE(neighbour);
   ASSERT_NE(::SetProcessAffinityMask(neighbour->Handle(), DWORD_PTR{1} << cpu), FALSE);
   std::this_thread::sleep_for(milliseconds(1500));
-  const auto shared = harness::UnixProcessesOf(harness::BinDir() + L"vorlak1.exe");
+  const auto shared = harness::UnixProcessesOf(busy);
   ASSERT_EQ(shared.size(), 1U);
   for (const auto& thread : shared[0].threads) {
     if (thread.id == shared[0].pid) {

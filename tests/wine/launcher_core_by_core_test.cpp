@@ -21,6 +21,29 @@ namespace {
 using harness::Clock;
 using harness::milliseconds;
 
+// A process's CPU time at each half second, from looks at it (when, and its
+// CPU time then) many times a second: between two looks it is taken to have
+// grown evenly, so that a look delayed by a busy machine moves no CPU time
+// from one half second to the next, and a half second without any look
+// still has its value.
+std::vector<milliseconds> CpuEachHalfSecond(
+    const std::vector<std::pair<milliseconds, milliseconds>>& looks) {
+  std::vector<milliseconds> cpu;
+  std::size_t after = 0;
+  for (milliseconds at{0}; !looks.empty() && at <= looks.back().first; at += milliseconds(500)) {
+    while (looks[after].first < at) ++after;
+    if (after == 0) {
+      cpu.push_back(looks[0].second);
+      continue;
+    }
+    const auto& [t0, cpu0] = looks[after - 1];
+    const auto& [t1, cpu1] = looks[after];
+    cpu.push_back(cpu0 +
+                  (cpu1 - cpu0) * (at - t0).count() / std::max<long long>(1, (t1 - t0).count()));
+  }
+  return cpu;
+}
+
 class CoreByCoreTest : public LauncherInFolderTest {
  protected:
   // Two cores to test in turn: core 1, then core 0, to see the order kept;
@@ -84,9 +107,6 @@ TEST_F(CoreByCoreTest, EachCoreInTurnForItsMinuteBoundToItsCpusThenBeendetUnatte
     int file;  // 1 or 2: vorlak1.exe or vorlak2.exe
     bool ended = false;
     std::set<std::vector<int>> bound;
-    // Its CPU time at each half second since it was first seen: a rest of
-    // a second holds at least one whole half second, however they align.
-    std::vector<milliseconds> cpuEachHalfSecond;
     // Its CPU time at every look, and when since it was first seen.
     std::vector<std::pair<milliseconds, milliseconds>> looks;
   };
@@ -95,30 +115,22 @@ TEST_F(CoreByCoreTest, EachCoreInTurnForItsMinuteBoundToItsCpusThenBeendetUnatte
   std::wstring state;
   std::vector<std::wstring> states;
   Clock::time_point secondCore{};
-  Clock::time_point listed{};
+  harness::UnixProcessFinder finder({KernelPath(1), KernelPath(2)});
   while (launcher->Running() && Clock::now() - launched < milliseconds(150'000)) {
     const auto now = Clock::now();
-    // Kernels are found in the list of all processes, which takes long to
-    // read: whenever none is known to run (a core's kernels are about to
-    // start), else a few times a second for a core's second kernel and
-    // where they are bound. The CPU time of those found is a small read,
-    // looked at many times a second, so that each rest shows in many looks.
-    const bool noneRunning = std::none_of(kernels.begin(), kernels.end(),
-                                          [](const auto& kernel) { return !kernel.second.ended; });
-    if (noneRunning || now - listed >= milliseconds(250)) {
-      listed = now;
-      for (const int file : {1, 2}) {
-        for (const auto& process : harness::UnixProcessesOf(KernelPath(file))) {
-          auto& kernel = kernels.try_emplace(process.pid, Kernel{now, now, file, false, {}, {}, {}})
-                             .first->second;
-          // Bound while it is still suspended, before it runs: a first
-          // look may come before that.
-          if (now - kernel.first < milliseconds(200)) continue;
-          for (const auto& thread : process.threads) {
-            if (thread.id == process.pid) kernel.bound.insert(thread.cpus);
-          }
-        }
-      }
+    // At every look: the kernels (new ones found at little cost), where
+    // each is bound once it has been resumed, and the CPU time of each, a
+    // small read, so that each rest shows in many looks.
+    for (const auto& process : finder.Look()) {
+      auto& kernel =
+          kernels
+              .try_emplace(process.pid,
+                           Kernel{now, now, static_cast<int>(process.file) + 1, false, {}, {}})
+              .first->second;
+      // Bound while it is still suspended, before it runs: a first look
+      // may come before that.
+      if (now - kernel.first < milliseconds(200) || kernel.ended) continue;
+      if (const auto cpus = harness::UnixCpusOf(process.pid)) kernel.bound.insert(*cpus);
     }
     std::size_t running = 0;
     for (auto& [pid, kernel] : kernels) {
@@ -131,11 +143,8 @@ TEST_F(CoreByCoreTest, EachCoreInTurnForItsMinuteBoundToItsCpusThenBeendetUnatte
       }
       ++running;
       kernel.last = seen;
-      const auto since = std::chrono::duration_cast<milliseconds>(seen - kernel.first);
-      if (kernel.cpuEachHalfSecond.size() == static_cast<std::size_t>(since / milliseconds(500))) {
-        kernel.cpuEachHalfSecond.push_back(cpu->used);
-      }
-      kernel.looks.emplace_back(since, cpu->used);
+      kernel.looks.emplace_back(std::chrono::duration_cast<milliseconds>(seen - kernel.first),
+                                cpu->used);
     }
     mostAtOnce = std::max(mostAtOnce, running);
     if (const std::wstring seen = StatePanel(); seen != state && !seen.empty()) {
@@ -173,6 +182,7 @@ TEST_F(CoreByCoreTest, EachCoreInTurnForItsMinuteBoundToItsCpusThenBeendetUnatte
   // A turn lasts its minute, its rests included, and ends on it.
   EXPECT_GE(firsts[1]->first - firsts[0]->first, milliseconds(59'800));
   EXPECT_LE(firsts[1]->first - firsts[0]->first, milliseconds(61'000));
+  EXPECT_GE(firsts[1]->last - firsts[1]->first, milliseconds(59'000)) << "the last turn";
   // The load changes: a rest of about a second in every ten, near full
   // load between. Seconds 2 to 58 of a turn hold the rests at 9, 19, 29,
   // 39 and 49 s. A rest: 700 ms or more in which the kernel's CPU time
@@ -190,10 +200,11 @@ TEST_F(CoreByCoreTest, EachCoreInTurnForItsMinuteBoundToItsCpusThenBeendetUnatte
       rests += restNow && !resting ? 1 : 0;
       resting = restNow;
     }
-    // And in half seconds: few near idle, the most near full.
+    // And in half seconds: few near idle, the most near full. A rest of a
+    // second holds at least one whole half second, however they align.
+    const auto cpu = CpuEachHalfSecond(looks);
     int idle = 0;
     int full = 0;
-    const auto& cpu = kernel->cpuEachHalfSecond;
     for (std::size_t h = 4; h + 1 < cpu.size() && h < 116; ++h) {
       const auto used = cpu[h + 1] - cpu[h];
       idle += used < milliseconds(100) ? 1 : 0;

@@ -136,7 +136,8 @@ TEST_F(LauncherSoundTest, TimeUpPlaysTheWholeChimeAndAbbruchPlaysNothing) {
                                  milliseconds(5000)))
       << "the clock now, while no hint shows: " << ui::Narrow(HintPanel());
   ASSERT_TRUE(harness::WaitUntil([&] { return StatePanel() == L"Beendet"; }, milliseconds(70'000),
-                                 milliseconds(50)));
+                                 milliseconds(50)))
+      << ui::Narrow(StatePanel()) << ": " << ui::Narrow(HintPanel());
   EXPECT_LE(Clock::now() - pressed, milliseconds(61'500));
   // It plays asynchronously, in real time: about three seconds.
   std::vector<unsigned char> captured;

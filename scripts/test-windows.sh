@@ -1,29 +1,32 @@
 #!/usr/bin/env bash
 # Runs the Windows tests under Wine; expects a display (see with-display.sh),
-# the one for the tests that measure.
+# the first of the desktops for tests that load CPUs.
 #
 # A test that drives windows takes a desktop of its own: an X display with a
 # Wine prefix that no other test uses meanwhile, so that its mouse, focus,
 # the place where windows open, the records of runs in progress and the
 # sound device are its own. ctest hands the desktops out as resources, and
 # scripts/wine-run points each test at the one it was given. A test that
-# measures CPU shares or times under load takes the quiet desktop, whose
-# display and Wine servers run at the normal priority; the other desktops,
-# and every test on them that loads no CPU, with all it starts, run at a
-# lower one, so that beside a test that measures they take only what it
-# leaves. Tests that load CPUs take slots of "load" as well and run at the
-# normal priority (see tests/wine/resources.cmake). The tests at the display
-# scales take turns on a display of their own, with a prefix for each scale.
+# loads CPUs takes one of three desktops whose displays and Wine servers
+# run at the normal priority, and slots of "load" (see tests/wine/
+# resources.cmake); a test that measures CPU shares or times under load
+# takes both slots, so that no other kernel runs beside it. Every other
+# test takes one of the light desktops, which run, with every test on them
+# and all it starts, at a lower priority: beside a test that measures they
+# take only what it leaves. The tests at the display scales take turns on a
+# display of their own, with a prefix for each scale.
 #
-#   CALORIX_TEST_DESKTOPS   how many desktops besides the quiet one
-#                           (default 3)
+#   CALORIX_TEST_DESKTOPS   how many light desktops (default 3)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$root/scripts/wine-env.sh"
 source "$root/scripts/virtual-display.sh"
 desktops="${CALORIX_TEST_DESKTOPS:-3}"
+# For tests that load CPUs: one more than the slots of load, for a test
+# that keeps its time without loading beside two that load.
+load_desktops=3
 scales=(96 120 144 192)
-# The priority of the desktops besides the quiet one.
+# The priority of the light desktops.
 lower=10
 
 "$root/scripts/test-prefixes.sh"
@@ -43,7 +46,11 @@ describe() {  # describe NAME NICENESS DISPLAY XAUTHORITY PREFIX
     printf 'export CALORIX_SOUND_CAPTURE=%q\n' "$state/$1/capture.raw"
   } >"$state/$1.env"
 }
-describe quiet 0 "$DISPLAY" "${XAUTHORITY:-}" "$WINEPREFIX"
+describe load1 0 "$DISPLAY" "${XAUTHORITY:-}" "$WINEPREFIX"
+for ((desktop = 2; desktop <= load_desktops; desktop++)); do
+  start_virtual_display display
+  describe "load$desktop" 0 "$display" "$virtual_display_auth" "$WINEPREFIX-load$desktop"
+done
 for ((desktop = 1; desktop <= desktops; desktop++)); do
   start_virtual_display display "$lower"
   describe "$desktop" "$lower" "$display" "$virtual_display_auth" "$WINEPREFIX-desktop$desktop"
@@ -53,11 +60,16 @@ describe scale "$lower" "$display" "$virtual_display_auth" "$WINEPREFIX"
 
 {
   printf '{"version": {"major": 1, "minor": 0}, "local": [{\n'
-  printf '  "quiet_desktops": [{"id": "quiet", "slots": 1}],\n  "desktops": ['
+  printf '  "load_desktops": ['
+  for ((desktop = 1; desktop <= load_desktops; desktop++)); do
+    printf '%s{"id": "load%d", "slots": 1}' "$([[ $desktop -gt 1 ]] && echo ', ')" "$desktop"
+  done
+  printf '],\n  "desktops": ['
   for ((desktop = 1; desktop <= desktops; desktop++)); do
     printf '%s{"id": "%d", "slots": 1}' "$([[ $desktop -gt 1 ]] && echo ', ')" "$desktop"
   done
-  printf '],\n  "load": [{"id": "cpus", "slots": 2}]\n}]}\n'
+  printf '],\n  "load": [{"id": "cpus", "slots": 2}],\n  "calm": [{"id": "cpus", "slots": 2}],\n'
+  printf '  "build": [{"id": "release", "slots": 1}]\n}]}\n'
 } >"$state/resources.json"
 
 # The wineserver and Wine's own services (started with the first program)

@@ -130,13 +130,16 @@ std::optional<milliseconds> Process::CpuTime() const {
   return result;
 }
 
-std::optional<UnixCpu> UnixCpuOf(int pid) {
+namespace {
+
+// A process's CPU time and state from its stat file, and the time its first
+// thread ran or waited to run from its schedstat file.
+std::optional<UnixCpu> ParseUnixCpu(const std::string& stat, const std::string& schedstat) {
   // Field 3 of stat, after the parenthesised name, is the state; fields 14
   // and 15 are utime and stime in clock ticks of 1/100 s (USER_HZ on every
   // Linux that Wine runs on).
-  const std::string stat = ReadWholeFile("Z:\\proc\\" + std::to_string(pid) + "\\stat");
   const auto name = stat.rfind(')');
-  if (name == std::string::npos) return std::nullopt;
+  if (name == std::string::npos || name + 2 > stat.size()) return std::nullopt;
   std::istringstream fields(stat.substr(name + 2));
   std::string state;
   fields >> state;
@@ -146,7 +149,53 @@ std::optional<UnixCpu> UnixCpuOf(int pid) {
   long long user = 0;
   long long system = 0;
   if (!(fields >> user >> system)) return std::nullopt;
-  return UnixCpu{milliseconds((user + system) * 10), state != "Z" && state != "X"};
+  // Nanoseconds on a CPU, then waiting on a run queue.
+  std::istringstream scheduled(schedstat);
+  long long ran = 0;
+  long long waited = 0;
+  scheduled >> ran >> waited;
+  return UnixCpu{milliseconds((user + system) * 10), state != "Z" && state != "X",
+                 milliseconds((ran + waited) / 1'000'000)};
+}
+
+std::string ProcFile(int pid, const char* name) {
+  return "Z:\\proc\\" + std::to_string(pid) + "\\" + name;
+}
+
+ui::UniqueKernelHandle OpenToRead(const std::string& path) {
+  const HANDLE file =
+      ::CreateFileW(ui::Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+  return ui::UniqueKernelHandle(file == INVALID_HANDLE_VALUE ? nullptr : file);
+}
+
+// The file from its start, read with an offset: Wine keeps the file's Unix
+// descriptor and reads it without asking the Wine server.
+std::string ReadFromStart(const ui::UniqueKernelHandle& file) {
+  std::string text(1024, '\0');
+  OVERLAPPED start{};
+  DWORD read = 0;
+  if (!file || ::ReadFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &read,
+                          &start) == FALSE) {
+    return {};
+  }
+  text.resize(read);
+  return text;
+}
+
+}  // namespace
+
+std::optional<UnixCpu> UnixCpuOf(int pid) {
+  return ParseUnixCpu(ReadWholeFile(ProcFile(pid, "stat")),
+                      ReadWholeFile(ProcFile(pid, "schedstat")));
+}
+
+UnixCpuReader::UnixCpuReader(int pid)
+    : stat_(OpenToRead(ProcFile(pid, "stat"))),
+      schedstat_(OpenToRead(ProcFile(pid, "schedstat"))) {}
+
+std::optional<UnixCpu> UnixCpuReader::Read() const {
+  return ParseUnixCpu(ReadFromStart(stat_), ReadFromStart(schedstat_));
 }
 
 std::optional<milliseconds> UnixCpuTime(int pid) {
@@ -203,7 +252,7 @@ std::optional<std::vector<int>> UnixCpusOf(int pid) {
 
 std::vector<UnixProcessFinder::Found> UnixProcessFinder::Look() {
   // Long enough for a process to become its program on a busy machine.
-  constexpr milliseconds kYoung(5000);
+  constexpr milliseconds kYoung(2000);
   const auto now = Clock::now();
   std::vector<Found> found;
   std::set<int> settled;

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "handle.h"
+
 namespace harness {
 
 using Clock = std::chrono::steady_clock;
@@ -74,8 +76,23 @@ std::optional<milliseconds> UnixCpuTime(int pid);
 struct UnixCpu {
   milliseconds used{0};
   bool running = false;  // not ended (a zombie waiting for its parent)
+  // How long its first thread has run or waited to run, ready to: the load
+  // it made, whatever share of the CPU the machine's other programs left it.
+  milliseconds wanted{0};
 };
 std::optional<UnixCpu> UnixCpuOf(int pid);
+// The same, read again and again at less cost still: the files stay open
+// and are read from their start, which needs no round trip to the Wine
+// server, so that a busy Wine server does not delay the looks.
+class UnixCpuReader {
+ public:
+  explicit UnixCpuReader(int pid);
+  [[nodiscard]] std::optional<UnixCpu> Read() const;
+
+ private:
+  ui::UniqueKernelHandle stat_;
+  ui::UniqueKernelHandle schedstat_;
+};
 
 // The CPUs Linux lets a Unix process's first thread run on; nothing once
 // it is gone. One small file read.

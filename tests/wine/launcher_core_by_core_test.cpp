@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <regex>
 #include <set>
 #include <string>
@@ -21,27 +22,27 @@ namespace {
 using harness::Clock;
 using harness::milliseconds;
 
-// A process's CPU time at each half second, from looks at it (when, and its
-// CPU time then) many times a second: between two looks it is taken to have
-// grown evenly, so that a look delayed by a busy machine moves no CPU time
-// from one half second to the next, and a half second without any look
-// still has its value.
-std::vector<milliseconds> CpuEachHalfSecond(
+// A time that a process's load adds up at each half second, from looks at
+// it (when, and the time then) many times a second: between two looks it is
+// taken to have grown evenly, so that a look delayed by a busy machine moves
+// no load from one half second to the next, and a half second without any
+// look still has its value.
+std::vector<milliseconds> EachHalfSecond(
     const std::vector<std::pair<milliseconds, milliseconds>>& looks) {
-  std::vector<milliseconds> cpu;
+  std::vector<milliseconds> times;
   std::size_t after = 0;
   for (milliseconds at{0}; !looks.empty() && at <= looks.back().first; at += milliseconds(500)) {
     while (looks[after].first < at) ++after;
     if (after == 0) {
-      cpu.push_back(looks[0].second);
+      times.push_back(looks[0].second);
       continue;
     }
-    const auto& [t0, cpu0] = looks[after - 1];
-    const auto& [t1, cpu1] = looks[after];
-    cpu.push_back(cpu0 +
-                  (cpu1 - cpu0) * (at - t0).count() / std::max<long long>(1, (t1 - t0).count()));
+    const auto& [t0, time0] = looks[after - 1];
+    const auto& [t1, time1] = looks[after];
+    times.push_back(time0 + (time1 - time0) * (at - t0).count() /
+                                std::max<long long>(1, (t1 - t0).count()));
   }
-  return cpu;
+  return times;
 }
 
 class CoreByCoreTest : public LauncherInFolderTest {
@@ -107,7 +108,10 @@ TEST_F(CoreByCoreTest, EachCoreInTurnForItsMinuteBoundToItsCpusThenBeendetUnatte
     int file;  // 1 or 2: vorlak1.exe or vorlak2.exe
     bool ended = false;
     std::set<std::vector<int>> bound;
-    // Its CPU time at every look, and when since it was first seen.
+    std::unique_ptr<harness::UnixCpuReader> reader;
+    // At every look, when since it was first seen, and how long it had run
+    // or been ready to run by then: its load, whatever share of the CPU
+    // the other tests beside this one left it.
     std::vector<std::pair<milliseconds, milliseconds>> looks;
   };
   std::map<int, Kernel> kernels;  // by Unix pid
@@ -116,26 +120,37 @@ TEST_F(CoreByCoreTest, EachCoreInTurnForItsMinuteBoundToItsCpusThenBeendetUnatte
   std::vector<std::wstring> states;
   Clock::time_point secondCore{};
   harness::UnixProcessFinder finder({KernelPath(1), KernelPath(2)});
+  Clock::time_point listed{};
+  Clock::time_point read{};
   while (launcher->Running() && Clock::now() - launched < milliseconds(150'000)) {
     const auto now = Clock::now();
-    // At every look: the kernels (new ones found at little cost), where
-    // each is bound once it has been resumed, and the CPU time of each, a
-    // small read, so that each rest shows in many looks.
-    for (const auto& process : finder.Look()) {
-      auto& kernel =
-          kernels
-              .try_emplace(process.pid,
-                           Kernel{now, now, static_cast<int>(process.file) + 1, false, {}, {}})
-              .first->second;
-      // Bound while it is still suspended, before it runs: a first look
-      // may come before that.
-      if (now - kernel.first < milliseconds(200) || kernel.ended) continue;
-      if (const auto cpus = harness::UnixCpusOf(process.pid)) kernel.bound.insert(*cpus);
+    // Looked at so as to take little from the kernel's CPU: the processes,
+    // and where the kernels are bound, whenever none is known to run (a
+    // core's kernels are about to start), else four times a second; the
+    // state ten times a second; the CPU time of each kernel, a small read,
+    // many times a second, so that each rest shows in many looks.
+    const bool noneRunning = std::none_of(kernels.begin(), kernels.end(),
+                                          [](const auto& kernel) { return !kernel.second.ended; });
+    if (noneRunning || now - listed >= milliseconds(250)) {
+      listed = now;
+      for (const auto& process : finder.Look()) {
+        auto& kernel =
+            kernels
+                .try_emplace(
+                    process.pid,
+                    Kernel{now, now, static_cast<int>(process.file) + 1, false, {}, {}, {}})
+                .first->second;
+        // Bound while it is still suspended, before it runs: a first look
+        // may come before that.
+        if (now - kernel.first < milliseconds(200) || kernel.ended) continue;
+        if (const auto cpus = harness::UnixCpusOf(process.pid)) kernel.bound.insert(*cpus);
+      }
     }
     std::size_t running = 0;
     for (auto& [pid, kernel] : kernels) {
       if (kernel.ended) continue;
-      const auto cpu = harness::UnixCpuOf(pid);
+      if (!kernel.reader) kernel.reader = std::make_unique<harness::UnixCpuReader>(pid);
+      const auto cpu = kernel.reader->Read();
       const auto seen = Clock::now();
       if (!cpu || !cpu->running) {
         kernel.ended = true;
@@ -144,13 +159,16 @@ TEST_F(CoreByCoreTest, EachCoreInTurnForItsMinuteBoundToItsCpusThenBeendetUnatte
       ++running;
       kernel.last = seen;
       kernel.looks.emplace_back(std::chrono::duration_cast<milliseconds>(seen - kernel.first),
-                                cpu->used);
+                                cpu->wanted);
     }
     mostAtOnce = std::max(mostAtOnce, running);
-    if (const std::wstring seen = StatePanel(); seen != state && !seen.empty()) {
-      states.push_back(state = seen);
-      // A core's full minute shows only as it begins.
-      if (seen == L"Kern " + std::to_wstring(two[1]) + L": 01:00") secondCore = now;
+    if (now - read >= milliseconds(100)) {
+      read = now;
+      if (const std::wstring seen = StatePanel(); seen != state && !seen.empty()) {
+        states.push_back(state = seen);
+        // A core's full minute shows only as it begins.
+        if (seen == L"Kern " + std::to_wstring(two[1]) + L": 01:00") secondCore = now;
+      }
     }
     std::this_thread::sleep_for(milliseconds(20));
   }
@@ -185,8 +203,8 @@ TEST_F(CoreByCoreTest, EachCoreInTurnForItsMinuteBoundToItsCpusThenBeendetUnatte
   EXPECT_GE(firsts[1]->last - firsts[1]->first, milliseconds(59'000)) << "the last turn";
   // The load changes: a rest of about a second in every ten, near full
   // load between. Seconds 2 to 58 of a turn hold the rests at 9, 19, 29,
-  // 39 and 49 s. A rest: 700 ms or more in which the kernel's CPU time
-  // grew by less than 50 ms, however the looks at it fell.
+  // 39 and 49 s. A rest: 700 ms or more in which the kernel's load grew
+  // by less than 50 ms, however the looks at it fell.
   for (const Kernel* kernel : firsts) {
     int rests = 0;
     bool resting = false;
@@ -202,11 +220,11 @@ TEST_F(CoreByCoreTest, EachCoreInTurnForItsMinuteBoundToItsCpusThenBeendetUnatte
     }
     // And in half seconds: few near idle, the most near full. A rest of a
     // second holds at least one whole half second, however they align.
-    const auto cpu = CpuEachHalfSecond(looks);
+    const auto load = EachHalfSecond(looks);
     int idle = 0;
     int full = 0;
-    for (std::size_t h = 4; h + 1 < cpu.size() && h < 116; ++h) {
-      const auto used = cpu[h + 1] - cpu[h];
+    for (std::size_t h = 4; h + 1 < load.size() && h < 116; ++h) {
+      const auto used = load[h + 1] - load[h];
       idle += used < milliseconds(100) ? 1 : 0;
       full += used > milliseconds(350) ? 1 : 0;
     }

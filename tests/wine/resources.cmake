@@ -2,28 +2,38 @@
 # listed the tests (tests/wine/CMakeLists.txt), which hands it out so that
 # tests run side by side where they cannot disturb each other.
 #
-# - A test that measures CPU shares or times under load takes the quiet
-#   desktop, whose display and Wine servers alone run at the normal
-#   priority, and both slots of "load": no other test keeps a kernel busy
-#   beside it, and every test that loads nothing runs at a lower priority
-#   and takes only what it leaves (scripts/test-windows.sh, wine-run). A
-#   test that measures without driving windows takes it too.
-# - Another test that drives windows takes one of the other desktops.
 # - Slots of "load", two of them (on the two-CPU machines of CI, a slot is
 #   a CPU): a test takes as many as it keeps kernels busy for more than a
-#   moment, up to both, and runs at the normal priority, so that its
-#   kernels get the CPU time the launcher's watch asks of them.
+#   moment, up to both. A test that measures CPU shares or times under load
+#   takes both: no other kernel runs beside it.
+# - A test that loads CPUs and drives windows takes one of the three desktops
+#   whose displays and Wine servers run at the normal priority, and runs at
+#   it too, so that its kernels, its launcher and the Wine server that
+#   serves them get the CPU time that the launcher's watch asks of them.
+# - So does a test that must see a given second of a run, or whose stand-in
+#   kernel, made to load only a fifth of a CPU, must get that fifth: it
+#   takes no load, but one of the two slots of "calm", of which a test that
+#   measures takes both, and a desktop of the three.
+# - Another test that drives windows takes one of the light desktops: it
+#   runs, with all it starts and its desktop's display and servers, at a
+#   lower priority (scripts/test-windows.sh, wine-run), and beside a test
+#   that measures takes only what that test leaves.
+# - The one slot of "build" is the release test's, which builds the release
+#   once more at the lowest priority beside the others: a test that reads
+#   the CPU's clock under load takes it too, so as not to run beside that
+#   build, which slows the core even where it takes none of its time.
 # A test that takes no load runs beside any other: the window, kernels
 # refused or started for a moment, stand-ins that sleep. (Tests that are
 # scripts say what they take where they are added: ctest reads this before
 # it adds them.)
 
 # Regular expressions for test names. Tests that measure what any other
-# kernel would change: CPU shares, the launcher's timing under full load ...
+# kernel would change: CPU shares, the launcher's timing under full load,
+# the second since which it finds a held kernel stopped ...
 set(calorix_measure
   "EveryCpuTest\\.(StartBinds|OneMinute).*"
   "ClockTest\\.ABusyProgram.*"
-  "LauncherFailureTest\\.TwoBusyKernels.*"
+  "LauncherFailureTest\\.(TwoBusyKernels|AKernelHeld).*"
   "LauncherRunTest\\.DualRun.*"
   "CoreByCoreTest\\.(EachCoreInTurn|WithoutLoadChanges).*"
   "Kernel/AcceptedCommandLine\\..*"
@@ -35,21 +45,26 @@ set(calorix_two_kernels
   "LauncherCommandLineTest\\.AbbruchOrClosing.*"
   "InterruptedRunTest\\.(AKilledRun|ASecondLauncher).*"
   "LauncherFailureTest\\.(AKernelEnded|AKernelThatComputes|APcThatSlept).*")
-# ... and tests that keep one kernel busy (or a stand-in that computes),
-# or start one to see a given second of its countdown, which a test at the
-# lower priority could miss on a busy machine.
+# ... and tests that keep one kernel busy (or a stand-in that computes).
 set(calorix_one_kernel
-  "Dpi[0-9]+\\.ScaledLauncherTest\\.(EveryHintAndState|HintsKeysAndARun).*"
   "ClockTest\\.TheHintPanel.*"
   "LauncherRunTest\\..*"
   "LauncherCommandLineTest\\.(AMinute|TwoLaunchers|WithoutStart).*"
   "CoreByCoreTest\\.(ARunCutOff|AKernelEndedFromOutside|NoKernelOutlives).*"
   "InterruptedRunTest\\.(ARunThatEnds|TheLogGets).*"
-  "LauncherFailureTest\\.(AKernelHeld|AKernelWhosePasses).*"
+  "LauncherFailureTest\\.AKernelWhosePasses.*"
   "TaskbarTest\\.(AMinutesRun|AbbruchClears).*"
   "VectorTest\\.EachVectorWay.*"
-  "DllPlantingTest\\.Neither.*"
+  "DllPlantingTest\\.Neither.*")
+# Tests that run at the normal priority without a load: they see a given
+# second of a run's countdown, which a test at the lower priority could
+# miss on a busy machine, or run a stand-in that loads a fifth of a CPU.
+set(calorix_calm
+  "Dpi[0-9]+\\.ScaledLauncherTest\\.(EveryHintAndState|HintsKeysAndARun).*"
   "LauncherSoundTest\\..*")
+# Tests that read the CPU's clock, and must not run beside a build.
+set(calorix_clock
+  "ClockTest\\.ABusyProgram.*")
 # Tests that take a minute or more: started first, so that the short ones
 # fill the gaps between them rather than wait at the end.
 set(calorix_long
@@ -74,23 +89,37 @@ endfunction()
 
 # The resources of one test, as RESOURCE_GROUPS takes them.
 function(calorix_resources test windowed)
-  set(desktop "")
-  if(windowed)
-    set(desktop "desktops:1")
-  endif()
+  set(calm "")
   calorix_matches("${test}" calorix_measure)
   if(matched)
-    set(resources "quiet_desktops:1" "load:2")
+    set(load "load:2")
+    set(calm "calm:2")
   else()
-    set(resources ${desktop})
     calorix_matches("${test}" calorix_two_kernels)
     set(two ${matched})
     calorix_matches("${test}" calorix_one_kernel)
     if(two)
-      list(APPEND resources "load:2")
+      set(load "load:2")
     elseif(matched)
-      list(APPEND resources "load:1")
+      set(load "load:1")
+    else()
+      set(load "")
+      calorix_matches("${test}" calorix_calm)
+      if(matched)
+        set(calm "calm:1")
+      endif()
     endif()
+  endif()
+  set(resources "")
+  if(windowed AND (load OR calm))
+    set(resources "load_desktops:1")
+  elseif(windowed)
+    set(resources "desktops:1")
+  endif()
+  list(APPEND resources ${load} ${calm})
+  calorix_matches("${test}" calorix_clock)
+  if(matched)
+    list(APPEND resources "build:1")
   endif()
   list(JOIN resources "," resources)
   set(resources "${resources}" PARENT_SCOPE)

@@ -55,8 +55,12 @@ for ((desktop = 1; desktop <= desktops; desktop++)); do
   start_virtual_display display "$lower"
   describe "$desktop" "$lower" "$display" "$virtual_display_auth" "$WINEPREFIX-desktop$desktop"
 done
-start_virtual_display display "$lower"
+# The scales' display and Wine servers run at the normal priority, their
+# tests at the lower one, but for those that keep their time (see
+# resources.cmake): the servers do only what the one test at a time asks.
+start_virtual_display display
 describe scale "$lower" "$display" "$virtual_display_auth" "$WINEPREFIX"
+echo 'calorix_server_niceness=0' >>"$state/scale.env"
 
 {
   printf '{"version": {"major": 1, "minor": 0}, "local": [{\n'
@@ -104,8 +108,9 @@ for entry in "${prefixes[@]}"; do
     [[ -n "${entry#*:}" ]] && export WINEPREFIX="${entry#*:}"
     wineserver --kill 2>/dev/null || true
     wineserver --persistent </dev/null >/dev/null 2>&1
-    nice -n "$calorix_niceness" wine cmd.exe /c exit </dev/null >/dev/null 2>&1 || true
-    set_session_niceness "$WINEPREFIX" "$calorix_niceness"
+    niceness="${calorix_server_niceness:-$calorix_niceness}"
+    nice -n "$niceness" wine cmd.exe /c exit </dev/null >/dev/null 2>&1 || true
+    set_session_niceness "$WINEPREFIX" "$niceness"
   ) &
   starting+=($!)
 done

@@ -18,9 +18,10 @@ suite_began=$SECONDS
 scripts/install-deps.sh
 phase_done "installing what is missing"
 
-# The Wine prefixes need no build: they are made meanwhile.
+# The Wine prefixes need no build: they are made meanwhile, at the lowest
+# priority, so that the build takes the CPUs first.
 mkdir -p build/windows
-scripts/test-prefixes.sh >build/windows/test-prefixes.log 2>&1 &
+nice -n 19 scripts/test-prefixes.sh >build/windows/test-prefixes.log 2>&1 &
 prefixes=$!
 
 werror=OFF

@@ -35,7 +35,7 @@ set(calorix_measure
   "ClockTest\\.ABusyProgram.*"
   "LauncherFailureTest\\.(TwoBusyKernels|AKernelHeld).*"
   "LauncherRunTest\\.DualRun.*"
-  "CoreByCoreTest\\.(EachCoreInTurn|WithoutLoadChanges).*"
+  "CoreByCoreTest\\.WithoutLoadChanges.*"
   "Kernel/AcceptedCommandLine\\..*"
   "VectorKernel\\.LoadsACpu.*")
 # ... tests that keep two or more kernels busy ...
@@ -46,7 +46,11 @@ set(calorix_two_kernels
   "InterruptedRunTest\\.(AKilledRun|ASecondLauncher).*"
   "LauncherFailureTest\\.(AKernelEnded|AKernelThatComputes|APcThatSlept).*")
 # ... and tests that keep one kernel busy (or a stand-in that computes).
+# The core-by-core minute is among them: it judges its kernels' load by
+# the time they ran or were ready to run, which a kernel beside them does
+# not change.
 set(calorix_one_kernel
+  "CoreByCoreTest\\.EachCoreInTurn.*"
   "ClockTest\\.TheHintPanel.*"
   "LauncherRunTest\\..*"
   "LauncherCommandLineTest\\.(AMinute|TwoLaunchers|WithoutStart).*"

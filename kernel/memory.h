@@ -1,0 +1,90 @@
+#pragma once
+
+// The memory load of vorlakm.exe: a slice of RAM filled with patterns aimed
+// at different faults, every word read back and compared before it is
+// written again, the writes past the caches so that they reach the RAM.
+// Each pattern's words are worked out again on reading, never stored twice.
+// Portable across systems; x86-64 only (SSE2 streaming stores).
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "KernelExitCode.h"
+
+namespace load {
+
+// The patterns, in the order the passes take them.
+enum class MemoryPattern : std::uint8_t {
+  Random,         // pseudo-random words, new in every pass
+  InverseRandom,  // the same words, every bit turned
+  Address,        // each word its own offset (address lines), then its inverse
+  WalkingOnes,    // one bit set, moving from word to word
+  WalkingZeros,   // one bit clear, moving from word to word
+  Solid,          // all bits set, then all clear
+  Checkerboard,   // alternating bits, turned from word to word
+  Move,           // random words copied from one half into the other
+};
+inline constexpr int kMemoryPatterns = 8;
+
+// The pattern of pass `pass` (from 0): they take turns.
+MemoryPattern PatternOfPass(std::uint64_t pass);
+// Its name, as the log and the message say it.
+std::string_view PatternName(MemoryPattern pattern);
+
+// The word `pattern` puts at word `index` of the slice in pass `pass`: the
+// same for the same three on reading as on writing.
+std::uint64_t PatternWord(MemoryPattern pattern, std::uint64_t pass, std::uint64_t index);
+
+// What vorlakm.exe's arguments ask for: its minutes as the other kernels
+// take them ("-5"), then the megabytes of its slice ("512"), a whole number
+// from 1 to kMostMegabytes without sign.
+struct MemoryRun {
+  std::int32_t minutes = 0;
+  std::uint32_t megabytes = 0;
+};
+inline constexpr std::uint32_t kMostMegabytes = 1U << 22;  // 4 TB
+std::variant<MemoryRun, kernel::ExitCode> MemoryArguments(std::span<const std::string> arguments);
+
+// A word that was not what was written.
+struct MemoryFault {
+  std::uint64_t offset = 0;    // in bytes from the slice's start
+  std::uint64_t expected = 0;  // what was written
+  std::uint64_t read = 0;      // what the compare read
+  std::uint64_t reread = 0;    // what a second read, past the caches, gave
+  MemoryPattern pattern = MemoryPattern::Random;
+  std::uint64_t pass = 0;
+  bool operator==(const MemoryFault&) const = default;
+};
+
+// The test of one slice of words, pass after pass; the slice is the
+// caller's. Each pass is cut into steps of at most `stepWords` words, so
+// that the caller can tell its progress and check its time between them.
+class MemoryTest {
+ public:
+  MemoryTest(std::span<std::uint64_t> slice, std::size_t stepWords);
+
+  // The next step: writes a part of the slice and reads it back, or reads
+  // it back and compares, as the pass has it. A fault found ends the test:
+  // every later call gives it again.
+  std::optional<MemoryFault> Step();
+
+  // Bytes written, read back and compared so far: each counts once.
+  [[nodiscard]] std::uint64_t BytesChecked() const { return bytesChecked_; }
+  [[nodiscard]] std::uint64_t Pass() const { return pass_; }
+
+ private:
+  std::span<std::uint64_t> slice_;
+  std::size_t stepWords_;
+  std::uint64_t pass_ = 0;
+  std::size_t round_ = 0;  // over the slice in this pass: writing, reading back, ...
+  std::size_t at_ = 0;     // the word the next step begins at
+  std::uint64_t bytesChecked_ = 0;
+  std::optional<MemoryFault> fault_;
+};
+
+}  // namespace load

@@ -72,7 +72,7 @@ std::vector<UnixProcess> UnixProcessesOf(const std::wstring& exePath);
 // stays readable until the process's parent has reaped it.
 std::optional<milliseconds> UnixCpuTime(int pid);
 // The same, and whether the process still runs; nothing once it is gone.
-// One small file read: cheap enough to look many times a second.
+// Two small file reads: cheap enough to look many times a second.
 struct UnixCpu {
   milliseconds used{0};
   bool running = false;  // not ended (a zombie waiting for its parent)

@@ -127,8 +127,8 @@ TEST_F(CoreByCoreTest, EachCoreInTurnForItsMinuteBoundToItsCpusThenBeendetUnatte
     // Looked at so as to take little from the kernel's CPU: the processes,
     // and where the kernels are bound, whenever none is known to run (a
     // core's kernels are about to start), else four times a second; the
-    // state ten times a second; the CPU time of each kernel, a small read,
-    // many times a second, so that each rest shows in many looks.
+    // state ten times a second; the load of each kernel, read from files
+    // kept open, many times a second, so that each rest shows in many looks.
     const bool noneRunning = std::none_of(kernels.begin(), kernels.end(),
                                           [](const auto& kernel) { return !kernel.second.ended; });
     if (noneRunning || now - listed >= milliseconds(250)) {

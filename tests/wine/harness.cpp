@@ -83,21 +83,38 @@ std::string ReadWholeFile(const std::string& path) {
   return content.str();
 }
 
-// Calls `visit` with the folder (as Z:\proc\<pid>) and the command line
-// of every Unix process, until it returns false. Wine puts the Windows
-// command line into the Unix process's argv, one argument per field; the
-// Linux /proc is visible as Z:\proc.
-void ForEachUnixProcess(
-    const std::function<bool(const std::string& dir, const std::string& cmdline)>& visit) {
+// A file of a Unix process in the Linux /proc, which Wine shows as Z:\proc.
+std::string ProcFile(int pid, std::string_view name) {
+  return "Z:\\proc\\" + std::to_string(pid) + "\\" + std::string(name);
+}
+
+// Calls `visit` with the pid of every Unix process, until it returns false.
+void ForEachUnixPid(const std::function<bool(int pid)>& visit) {
   WIN32_FIND_DATAW entry{};
   const HANDLE find = ::FindFirstFileW(L"Z:\\proc\\*", &entry);
   if (find == INVALID_HANDLE_VALUE) return;
   do {
     if (entry.cFileName[0] < L'0' || entry.cFileName[0] > L'9') continue;
-    const std::string dir = "Z:\\proc\\" + ui::Narrow(entry.cFileName);
-    if (!visit(dir, ReadWholeFile(dir + "\\cmdline"))) break;
+    if (!visit(std::stoi(ui::Narrow(entry.cFileName)))) break;
   } while (::FindNextFileW(find, &entry) != FALSE);
   ::FindClose(find);
+}
+
+// Calls `visit` with the folder (as Z:\proc\<pid>) and the command line
+// of every Unix process, until it returns false. Wine puts the Windows
+// command line into the Unix process's argv, one argument per field.
+void ForEachUnixProcess(
+    const std::function<bool(const std::string& dir, const std::string& cmdline)>& visit) {
+  ForEachUnixPid([&](int pid) {
+    const std::string dir = "Z:\\proc\\" + std::to_string(pid);
+    return visit(dir, ReadWholeFile(dir + "\\cmdline"));
+  });
+}
+
+// Whether a Unix process's command line runs this program file (a full path).
+bool RunsProgram(const std::string& cmdline, const std::wstring& exePath) {
+  const std::wstring program = ui::Widen(cmdline.substr(0, cmdline.find('\0')));
+  return ::CompareStringOrdinal(program.c_str(), -1, exePath.c_str(), -1, TRUE) == CSTR_EQUAL;
 }
 
 // The numbers of a Linux CPU list such as "0-3,6".
@@ -111,6 +128,15 @@ std::vector<int> CpuList(const std::string& text) {
     for (int cpu = first; cpu <= last; ++cpu) cpus.push_back(cpu);
   }
   return cpus;
+}
+
+// The CPUs a thread's status file lets it run on.
+std::optional<std::vector<int>> CpusAllowed(const std::string& status) {
+  constexpr std::string_view kField = "Cpus_allowed_list:\t";
+  const auto allowed = status.find(kField);
+  if (allowed == std::string::npos) return std::nullopt;
+  const auto begin = allowed + kField.size();
+  return CpuList(status.substr(begin, status.find('\n', begin) - begin));
 }
 
 }  // namespace
@@ -158,10 +184,6 @@ std::optional<UnixCpu> ParseUnixCpu(const std::string& stat, const std::string& 
                  milliseconds((ran + waited) / 1'000'000)};
 }
 
-std::string ProcFile(int pid, const char* name) {
-  return "Z:\\proc\\" + std::to_string(pid) + "\\" + name;
-}
-
 ui::UniqueKernelHandle OpenToRead(const std::string& path) {
   const HANDLE file =
       ::CreateFileW(ui::Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -207,10 +229,7 @@ std::optional<milliseconds> UnixCpuTime(int pid) {
 std::vector<UnixProcess> UnixProcessesOf(const std::wstring& exePath) {
   std::vector<UnixProcess> found;
   ForEachUnixProcess([&](const std::string& dir, const std::string& cmdline) {
-    const std::wstring program = ui::Widen(cmdline.substr(0, cmdline.find('\0')));
-    if (::CompareStringOrdinal(program.c_str(), -1, exePath.c_str(), -1, TRUE) != CSTR_EQUAL) {
-      return true;
-    }
+    if (!RunsProgram(cmdline, exePath)) return true;
     UnixProcess process{std::stoi(dir.substr(dir.rfind('\\') + 1)), {}, {}};
     const auto first = cmdline.find('\0');
     if (first != std::string::npos) {
@@ -228,11 +247,9 @@ std::vector<UnixProcess> UnixProcessesOf(const std::wstring& exePath) {
           ReadWholeFile(dir + "\\task\\" + ui::Narrow(task.cFileName) + "\\status");
       const auto state = status.find("\nState:\t");
       if (state != std::string::npos && status.compare(state + 8, 1, "Z") == 0) continue;  // ended
-      const auto allowed = status.find("Cpus_allowed_list:\t");
-      if (allowed == std::string::npos) continue;
-      const auto begin = allowed + std::string_view("Cpus_allowed_list:\t").size();
-      process.threads.push_back({std::stoi(ui::Narrow(task.cFileName)),
-                                 CpuList(status.substr(begin, status.find('\n', begin) - begin))});
+      const auto cpus = CpusAllowed(status);
+      if (!cpus) continue;
+      process.threads.push_back({std::stoi(ui::Narrow(task.cFileName)), *cpus});
     } while (::FindNextFileW(tasks, &task) != FALSE);
     ::FindClose(tasks);
     if (!process.threads.empty()) found.push_back(std::move(process));
@@ -242,12 +259,7 @@ std::vector<UnixProcess> UnixProcessesOf(const std::wstring& exePath) {
 }
 
 std::optional<std::vector<int>> UnixCpusOf(int pid) {
-  const std::string dir = "Z:\\proc\\" + std::to_string(pid);
-  const std::string status = ReadWholeFile(dir + "\\task\\" + std::to_string(pid) + "\\status");
-  const auto allowed = status.find("Cpus_allowed_list:\t");
-  if (allowed == std::string::npos) return std::nullopt;
-  const auto begin = allowed + std::string_view("Cpus_allowed_list:\t").size();
-  return CpuList(status.substr(begin, status.find('\n', begin) - begin));
+  return CpusAllowed(ReadWholeFile(ProcFile(pid, "task\\" + std::to_string(pid) + "\\status")));
 }
 
 std::vector<UnixProcessFinder::Found> UnixProcessFinder::Look() {
@@ -257,22 +269,15 @@ std::vector<UnixProcessFinder::Found> UnixProcessFinder::Look() {
   std::vector<Found> found;
   std::set<int> settled;
   std::map<int, Clock::time_point> young;
-  WIN32_FIND_DATAW entry{};
-  const HANDLE find = ::FindFirstFileW(L"Z:\\proc\\*", &entry);
-  if (find == INVALID_HANDLE_VALUE) return found;
-  do {
-    if (entry.cFileName[0] < L'0' || entry.cFileName[0] > L'9') continue;
-    const int pid = std::stoi(ui::Narrow(entry.cFileName));
+  ForEachUnixPid([&](int pid) {
     if (settled_.contains(pid)) {
       settled.insert(pid);
-      continue;
+      return true;
     }
-    const std::string cmdline = ReadWholeFile("Z:\\proc\\" + std::to_string(pid) + "\\cmdline");
-    const std::wstring program = ui::Widen(cmdline.substr(0, cmdline.find('\0')));
+    const std::string cmdline = ReadWholeFile(ProcFile(pid, "cmdline"));
     bool runsOne = false;
     for (std::size_t file = 0; file < exePaths_.size(); ++file) {
-      if (::CompareStringOrdinal(program.c_str(), -1, exePaths_[file].c_str(), -1, TRUE) ==
-          CSTR_EQUAL) {
+      if (RunsProgram(cmdline, exePaths_[file])) {
         found.push_back({pid, file});
         runsOne = true;
       }
@@ -283,8 +288,8 @@ std::vector<UnixProcessFinder::Found> UnixProcessFinder::Look() {
     } else {
       young.emplace(pid, first);
     }
-  } while (::FindNextFileW(find, &entry) != FALSE);
-  ::FindClose(find);
+    return true;
+  });
   // Only those still there: a pid used again is a new process.
   settled_ = std::move(settled);
   young_ = std::move(young);
@@ -443,11 +448,29 @@ void KillProcessesIn(const std::wstring& folder) {
   });
 }
 
+namespace {
+
+// Deletes the files of a folder (a path ending in a backslash).
+void RemoveFilesIn(const std::wstring& folder) {
+  WIN32_FIND_DATAW entry{};
+  const HANDLE find = ::FindFirstFileW((folder + L"*").c_str(), &entry);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    ::DeleteFileW((folder + entry.cFileName).c_str());
+  } while (::FindNextFileW(find, &entry) != FALSE);
+  ::FindClose(find);
+}
+
+}  // namespace
+
 ProgramFolder::ProgramFolder(const std::wstring& name, const std::vector<std::wstring>& programs,
                              const std::wstring& from) {
   std::wstring temp(MAX_PATH + 1, L'\0');
   temp.resize(::GetTempPathW(static_cast<DWORD>(temp.size()), temp.data()));
   path_ = temp + name + L" " + std::to_wstring(::GetCurrentProcessId()) + L"\\";
+  // Empty: a test killed before its end leaves its folder, and Wine gives
+  // a later test the same process ID again.
+  RemoveFilesIn(path_);
   ::CreateDirectoryW(path_.c_str(), nullptr);
   for (const auto& program : programs) {
     ::CopyFileW((from + program).c_str(), (path_ + program).c_str(), FALSE);
@@ -456,14 +479,7 @@ ProgramFolder::ProgramFolder(const std::wstring& name, const std::vector<std::ws
 
 ProgramFolder::~ProgramFolder() {
   KillProcessesIn(path_);
-  WIN32_FIND_DATAW entry{};
-  const HANDLE find = ::FindFirstFileW((path_ + L"*").c_str(), &entry);
-  if (find != INVALID_HANDLE_VALUE) {
-    do {
-      ::DeleteFileW((path_ + entry.cFileName).c_str());
-    } while (::FindNextFileW(find, &entry) != FALSE);
-    ::FindClose(find);
-  }
+  RemoveFilesIn(path_);
   ::RemoveDirectoryW(path_.c_str());
 }
 

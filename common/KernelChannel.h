@@ -20,7 +20,7 @@ inline constexpr wchar_t kChannelVariable[] = L"CALORIX_KERNEL_CHANNEL";
 // its own, so that the launcher reads each whole at any moment.
 struct Channel {
   static constexpr std::uint32_t kMagic = 0x33584C43;  // "CLX3"
-  static constexpr std::uint32_t kVersion = 1;
+  static constexpr std::uint32_t kVersion = 2;
 
   std::uint32_t magic;
   std::uint32_t version;
@@ -35,6 +35,18 @@ struct Channel {
   // readings it has made.
   std::uint32_t clockKHz;
   std::uint32_t clockReadings;
+  // The memory load: the bytes of its slice written, read back and compared
+  // so far, and whether its slice is locked in RAM (1) or not (0).
+  std::uint64_t bytesChecked;
+  std::uint32_t memoryLocked;
+  // A wrong word it found, once it found one: its pattern + 1 (0: none,
+  // written last), and where and what (see load::MemoryFault).
+  std::uint32_t faultPattern;
+  std::uint64_t faultOffset;
+  std::uint64_t faultExpected;
+  std::uint64_t faultRead;
+  std::uint64_t faultReread;
+  std::uint64_t faultPass;
 };
 
 // The fields as the other process may be writing them meanwhile.

@@ -11,6 +11,7 @@
 #include <string>
 #include <variant>
 
+#include "KernelChannel.h"
 #include "KernelExitCode.h"
 #include "Ticks.h"
 
@@ -30,8 +31,14 @@ class Load {
   // for, or the exit code that refuses them.
   virtual std::variant<std::int32_t, kernel::ExitCode> Accept(
       std::span<const std::string> arguments) = 0;
+  // Gets ready for the first pass, once the arguments are accepted; the
+  // exit code that ends the kernel where it cannot.
+  virtual std::optional<kernel::ExitCode> Prepare() { return std::nullopt; }
   // One pass of the work, checked: false when it computed a wrong result.
   virtual bool Pass() = 0;
+  // Tells the launcher what the load has to say beyond its passes, after
+  // each pass and after a wrong one.
+  virtual void Tell(kernel::Channel& /*channel*/) const {}
   // Floating-point operations a pass makes, where they are its work.
   [[nodiscard]] virtual std::uint64_t FlopsPerPass() const { return 0; }
 };

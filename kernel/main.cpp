@@ -50,6 +50,10 @@ void TMainForm::FormCreate() {
   }
   Minutes = std::get<std::int32_t>(accepted);
   OpenChannel();
+  if (const auto unready = load_.Prepare()) {
+    app.Terminate(static_cast<int>(*unready));
+    return;
+  }
   RunLoad();
 }
 
@@ -88,8 +92,12 @@ void TMainForm::RunLoad() {
 }
 
 bool TMainForm::LoadStep() {
-  if (!SievePass()) return false;
-  if (channel_ != nullptr) kernel::Write(channel_->passes, ++passes_);
+  const bool right = SievePass();
+  if (channel_ != nullptr) {
+    load_.Tell(*channel_);
+    if (right) kernel::Write(channel_->passes, ++passes_);
+  }
+  if (!right) return false;
   // Nothing here waits: ProcessMessages only delivers what is pending
   // (the timer's ticks among it) and returns.
   ui::Application::Instance().ProcessMessages();

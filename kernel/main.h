@@ -2,7 +2,8 @@
 
 // The kernel's main window: never shown, it owns the 3-second timer and runs
 // the whole load from its creation handler. The load is the program's: the
-// sieve in vorlak1.exe and vorlak2.exe, the vector load in vorlakv.exe.
+// sieve in vorlak1.exe and vorlak2.exe, the vector load in vorlakv.exe, the
+// memory load in vorlakm.exe.
 // Started by a launcher that handed it a channel, it also tells the
 // launcher its passes and, once a second, its core's clock.
 

@@ -82,8 +82,9 @@ void Stream(std::uint64_t* to, std::span<const std::uint64_t> words) {
 
 // The first word of `read` that differs from `expected`. The whole block is
 // compared without a branch per word; only a block that differs is looked
-// at word by word.
-std::optional<std::size_t> FirstDifference(const std::uint64_t* read,
+// at word by word. `read` is the copy the compare made, so the word that
+// differed is still there when the RAM gives the right one again.
+std::optional<std::size_t> FirstDifference(std::span<const std::uint64_t> read,
                                            std::span<const std::uint64_t> expected) {
   std::uint64_t differs = 0;
   for (std::size_t i = 0; i < expected.size(); ++i) differs |= read[i] ^ expected[i];
@@ -91,7 +92,7 @@ std::optional<std::size_t> FirstDifference(const std::uint64_t* read,
   for (std::size_t i = 0; i < expected.size(); ++i) {
     if (read[i] != expected[i]) return i;
   }
-  return std::nullopt;  // it was right when read again
+  return std::nullopt;
 }
 
 // The word once more, from the RAM: its line flushed from every cache first.
@@ -108,25 +109,8 @@ MemoryPattern PatternOfPass(std::uint64_t pass) {
 }
 
 std::string_view PatternName(MemoryPattern pattern) {
-  switch (pattern) {
-    case MemoryPattern::Random:
-      return "Zufall";
-    case MemoryPattern::InverseRandom:
-      return "Zufall invertiert";
-    case MemoryPattern::Address:
-      return "eigene Adresse";
-    case MemoryPattern::WalkingOnes:
-      return "wandernde Einsen";
-    case MemoryPattern::WalkingZeros:
-      return "wandernde Nullen";
-    case MemoryPattern::Solid:
-      return "alle Bits gleich";
-    case MemoryPattern::Checkerboard:
-      return "Schachbrett";
-    case MemoryPattern::Move:
-      return "Kopie zwischen den Hälften";
-  }
-  return "";
+  const std::u8string_view name = memorypattern::Name(pattern);
+  return {reinterpret_cast<const char*>(name.data()), name.size()};
 }
 
 std::uint64_t PatternWord(MemoryPattern pattern, std::uint64_t pass, std::uint64_t index) {
@@ -167,6 +151,7 @@ std::optional<MemoryFault> MemoryTest::Step() {
   const std::size_t count = std::min(stepWords_, length - at);
 
   std::array<std::uint64_t, kBlockWords> expected{};
+  std::array<std::uint64_t, kBlockWords> copy{};
   for (std::size_t done = 0; done < count;) {
     const std::size_t block = std::min(kBlockWords, count - done);
     const std::size_t word = at + done;
@@ -178,9 +163,11 @@ std::optional<MemoryFault> MemoryTest::Step() {
       // Reading back: the first half in place (and, copying, into the
       // second), or the copy against the words of the first.
       const std::size_t to = moving && round == 2 ? half + word : word;
-      if (const auto wrong = FirstDifference(slice_.data() + to, words)) {
+      const std::span<std::uint64_t> read(copy.data(), block);
+      std::copy_n(slice_.data() + to, block, read.begin());
+      if (const auto wrong = FirstDifference(read, words)) {
         const std::size_t index = to + *wrong;
-        fault_ = MemoryFault{index * 8, words[*wrong], slice_[index], ReadAgain(&slice_[index]),
+        fault_ = MemoryFault{index * 8, words[*wrong], read[*wrong], ReadAgain(&slice_[index]),
                              pattern,   pass_};
         return fault_;
       }
@@ -200,6 +187,42 @@ std::optional<MemoryFault> MemoryTest::Step() {
     }
   }
   return std::nullopt;
+}
+
+std::variant<std::int32_t, kernel::ExitCode> MemoryLoad::Accept(
+    std::span<const std::string> arguments) {
+  const auto run = MemoryArguments(arguments);
+  if (const auto* refused = std::get_if<kernel::ExitCode>(&run)) return *refused;
+  megabytes_ = std::get<MemoryRun>(run).megabytes;
+  return std::get<MemoryRun>(run).minutes;
+}
+
+std::optional<kernel::ExitCode> MemoryLoad::Prepare() {
+  const auto slice = Commit(std::uint64_t{megabytes_} << 20);
+  if (!slice || slice->words.size() * 8 < std::uint64_t{megabytes_} << 20) {
+    return kernel::ExitCode::NoMemory;
+  }
+  locked_ = slice->locked;
+  test_.emplace(slice->words.first((std::uint64_t{megabytes_} << 20) / 8), kMemoryStepWords);
+  return std::nullopt;
+}
+
+bool MemoryLoad::Pass() {
+  if (!test_) return false;
+  fault_ = test_->Step();
+  return !fault_;
+}
+
+void MemoryLoad::Tell(kernel::Channel& channel) const {
+  kernel::Write(channel.bytesChecked, BytesChecked());
+  kernel::Write(channel.memoryLocked, std::uint32_t{locked_ ? 1U : 0U});
+  if (!fault_) return;
+  kernel::Write(channel.faultOffset, fault_->offset);
+  kernel::Write(channel.faultExpected, fault_->expected);
+  kernel::Write(channel.faultRead, fault_->read);
+  kernel::Write(channel.faultReread, fault_->reread);
+  kernel::Write(channel.faultPass, fault_->pass);
+  kernel::Write(channel.faultPattern, static_cast<std::uint32_t>(fault_->pattern) + 1U);
 }
 
 }  // namespace load

@@ -15,21 +15,14 @@
 #include <variant>
 
 #include "KernelExitCode.h"
+#include "MemoryPattern.h"
+#include "load.h"
 
 namespace load {
 
 // The patterns, in the order the passes take them.
-enum class MemoryPattern : std::uint8_t {
-  Random,         // pseudo-random words, new in every pass
-  InverseRandom,  // the same words, every bit turned
-  Address,        // each word its own offset (address lines), then its inverse
-  WalkingOnes,    // one bit set, moving from word to word
-  WalkingZeros,   // one bit clear, moving from word to word
-  Solid,          // all bits set, then all clear
-  Checkerboard,   // alternating bits, turned from word to word
-  Move,           // random words copied from one half into the other
-};
-inline constexpr int kMemoryPatterns = 8;
+using MemoryPattern = memorypattern::Pattern;
+inline constexpr int kMemoryPatterns = memorypattern::kPatterns;
 
 // The pattern of pass `pass` (from 0): they take turns.
 MemoryPattern PatternOfPass(std::uint64_t pass);
@@ -84,6 +77,43 @@ class MemoryTest {
   std::size_t round_ = 0;  // over the slice in this pass: writing, reading back, ...
   std::size_t at_ = 0;     // the word the next step begins at
   std::uint64_t bytesChecked_ = 0;
+  std::optional<MemoryFault> fault_;
+};
+
+// The steps vorlakm.exe takes: 4 MB, about a millisecond, so that it tells
+// its progress and sees its time many times a second on any slice.
+inline constexpr std::size_t kMemoryStepWords = std::size_t{4} << 17;
+
+// The memory load as vorlakm.exe's shell runs it: a pass is a step of the
+// test. Where its slice comes from is the program's (Commit).
+class MemoryLoad : public Load {
+ public:
+  std::variant<std::int32_t, kernel::ExitCode> Accept(
+      std::span<const std::string> arguments) override;
+  // The slice committed: the kernel ends with NoMemory where it cannot be had.
+  std::optional<kernel::ExitCode> Prepare() override;
+  bool Pass() override;
+  // The bytes checked, whether the slice is locked, and a wrong word.
+  void Tell(kernel::Channel& channel) const override;
+
+  [[nodiscard]] std::uint32_t Megabytes() const { return megabytes_; }
+  [[nodiscard]] const std::optional<MemoryFault>& Fault() const { return fault_; }
+  [[nodiscard]] std::uint64_t BytesChecked() const { return test_ ? test_->BytesChecked() : 0; }
+
+ protected:
+  struct Slice {
+    std::span<std::uint64_t> words;
+    bool locked = false;  // kept in RAM, never paged out
+  };
+  // `bytes` of memory for the slice, committed and kept in RAM where the
+  // system allows; nothing where it cannot be had. It lives as long as the
+  // load.
+  virtual std::optional<Slice> Commit(std::uint64_t bytes) = 0;
+
+ private:
+  std::uint32_t megabytes_ = 0;
+  bool locked_ = false;
+  std::optional<MemoryTest> test_;
   std::optional<MemoryFault> fault_;
 };
 

@@ -207,10 +207,18 @@ void LoadRunHandlers::TimerTimer() {
     }
   }
   if (coreByCore && !over) {
-    if (loadChanges_) ChangeLoad(e2);
-    // The turn ends on its minute, not at the next tick after it.
-    const std::uint32_t turnMs = static_cast<std::uint32_t>(minutes) * 60'000U;
-    if (turnMs - e2 < 1'000) host_.TickIn(turnMs - e2 + 1);
+    // The turn ends on its minute, and a rest begins and ends on its second,
+    // not at the next tick after them: the ticks come a second apart, give
+    // or take what a busy PC adds, which could skip a rest or double it.
+    const std::uint32_t untilTurnEnd =
+        static_cast<std::uint32_t>(minutes) * 60'000U - e2 + 1;  // past it
+    std::uint32_t untilNext = untilTurnEnd;
+    if (loadChanges_) {
+      // The last rest ends with the turn.
+      const std::uint32_t untilChange = ChangeLoad(e2);
+      if (untilChange + 1 < untilTurnEnd) untilNext = untilChange;
+    }
+    if (loadChanges_ || untilNext < 1'000) host_.TickIn(untilNext);
     return;
   }
   if (!over) return;
@@ -222,17 +230,20 @@ void LoadRunHandlers::TimerTimer() {
   btn_stopClick();
 }
 
-void LoadRunHandlers::ChangeLoad(std::uint32_t stageMs) {
-  const bool rest = stageMs % kLoadCycleMs >= kLoadCycleMs - kRestMs;
-  if (rest == resting_) return;
-  // Every kernel of the core at once.
-  for (const Kernel kernel : StartedKernels()) host_.RestKernel(kernel, rest);
-  resting_ = rest;
-  if (rest) {
-    restSinceMs_ = stageMs;
-  } else {
-    watch_.Rested(restSinceMs_, stageMs);
+std::uint32_t LoadRunHandlers::ChangeLoad(std::uint32_t stageMs) {
+  const std::uint32_t inCycle = stageMs % kLoadCycleMs;
+  const bool rest = inCycle >= kLoadCycleMs - kRestMs;
+  if (rest != resting_) {
+    // Every kernel of the core at once.
+    for (const Kernel kernel : StartedKernels()) host_.RestKernel(kernel, rest);
+    resting_ = rest;
+    if (rest) {
+      restSinceMs_ = stageMs;
+    } else {
+      watch_.Rested(restSinceMs_, stageMs);
+    }
   }
+  return rest ? kLoadCycleMs - inCycle : kLoadCycleMs - kRestMs - inCycle;
 }
 
 std::vector<std::optional<std::uint64_t>> LoadRunHandlers::ReadProgress(

@@ -264,8 +264,9 @@ class LoadRunHandlers {
   std::vector<std::optional<std::uint64_t>> ReadProgress(const std::vector<Kernel>& kernels,
                                                          std::uint32_t elapsedMs);
   // Core by core with load changes: the kernels rest or load as the
-  // core's turn is `stageMs` in.
-  void ChangeLoad(std::uint32_t stageMs);
+  // core's turn is `stageMs` in; returns the milliseconds until the next
+  // change.
+  std::uint32_t ChangeLoad(std::uint32_t stageMs);
   // The kernels the current stage started, in the order it started them.
   [[nodiscard]] std::vector<Kernel> StartedKernels() const;
   // A kernel of the current stage (from 0), as the messages name it.

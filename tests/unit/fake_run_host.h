@@ -98,9 +98,10 @@ class FakeHost : public run::RunHost {
   };
   std::vector<Rest> rests;
   void RestKernel(Kernel kernel, bool rest) override { rests.push_back({kernel, rest, now}); }
-  // The extra ticks asked for, each as the clock it is due at.
+  // The extra ticks asked for, each as the clock it is due at. One timer:
+  // a new one replaces the one still due.
   std::vector<ticks::Tick> extraTicks;
-  void TickIn(std::uint32_t ms) override { extraTicks.push_back(now + ms); }
+  void TickIn(std::uint32_t ms) override { extraTicks = {now + ms}; }
   processors::Machine Processors() override { return machine; }
   void ShowState(const std::wstring& text) override { states.push_back(text); }
   void SetControlsRunning(bool on) override { running = on; }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,35 @@ TEST_F(LoadChangesTest, BothKernelsOfTheCoreRestTheLastSecondOfEveryTen) {
   EXPECT_EQ(host.shapes.at(0).loadChanges, true);
 }
 
+TEST_F(LoadChangesTest, ARestBeginsAndEndsOnItsSecondHoweverLateOrEarlyTheTicksCome) {
+  // Ticks a busy PC delays or brings early around the seconds: on their own,
+  // they would skip the rest at 9 s (8 998, then 10 001), double the one at
+  // 19 s (19 001, 19 999, then 21 000) and begin the one at 29 s late
+  // (27 700, then 29 350).
+  const std::map<int, int> early{{9, 2}, {20, 1}, {28, 300}};
+  const std::map<int, int> late{{10, 1}, {19, 1}, {29, 350}};
+  handlers.btn_startClick();
+  for (int second = 1; second <= 30; ++second) {
+    const auto next =
+        static_cast<ticks::Tick>(second * 1000 - (early.contains(second) ? early.at(second) : 0) +
+                                 (late.contains(second) ? late.at(second) : 0));
+    while (!host.extraTicks.empty() && host.extraTicks.front() <= next) {
+      host.now = host.extraTicks.front();
+      host.extraTicks.erase(host.extraTicks.begin());
+      handlers.TimerTimer();
+    }
+    host.now = next;
+    handlers.TimerTimer();
+  }
+  std::vector<FakeHost::Rest> expected;
+  for (const ticks::Tick second : {9U, 10U, 19U, 20U, 29U, 30U}) {
+    const bool rest = second % 10 == 9;
+    expected.push_back({Kernel::First, rest, second * 1000U});
+    expected.push_back({Kernel::Second, rest, second * 1000U});
+  }
+  EXPECT_EQ(host.rests, expected);
+}
+
 TEST_F(LoadChangesTest, SteadyWhereItIsNotAskedForAndInTheOtherWays) {
   host.loadChanges = false;
   handlers.btn_startClick();
@@ -84,9 +114,9 @@ TEST_F(LoadChangesTest, ATurnLastsItsMinuteTheRestsIncludedAndEndsOnIt) {
     handlers.TimerTimer();
   }
   EXPECT_EQ(host.states.back(), L"Kern 0: 00:01");
-  ASSERT_EQ(host.extraTicks.size(), 1U);
-  EXPECT_EQ(host.extraTicks[0], 60'001U) << "just past the minute";
-  host.now = host.extraTicks[0];
+  ASSERT_FALSE(host.extraTicks.empty());
+  EXPECT_EQ(host.extraTicks.back(), 60'001U) << "just past the minute";
+  host.now = host.extraTicks.back();
   handlers.TimerTimer();
   // Core 0 ended on its minute, core 1 began there.
   ASSERT_EQ(host.coresBegun.size(), 2U);

@@ -185,4 +185,67 @@ TEST(MemoryArguments, TakesTheMinutesThenTheMegabytes) {
   }
 }
 
+// vorlakm.exe's load over a slice of the test's, the way its shell runs it.
+class SliceLoad final : public load::MemoryLoad {
+ public:
+  std::optional<std::uint64_t> had;  // the bytes it may have; nothing: none
+  bool lockable = true;
+  std::optional<::Slice> slice;
+
+ protected:
+  std::optional<MemoryLoad::Slice> Commit(std::uint64_t bytes) override {
+    if (!had || *had < bytes) return std::nullopt;
+    slice.emplace(static_cast<std::size_t>(bytes / 8));
+    return MemoryLoad::Slice{slice->words_, lockable};
+  }
+};
+
+TEST(MemoryKernelLoad, TellsItsBytesItsLockAndAWrongWordThroughTheChannel) {
+  SliceLoad memory;
+  memory.had = 2U << 20;
+  const std::vector<std::string> arguments{"-3", "2"};
+  ASSERT_EQ(std::get<std::int32_t>(memory.Accept(arguments)), 3);
+  ASSERT_EQ(memory.Prepare(), std::nullopt);
+  kernel::Channel channel{};
+  for (int step = 0; step < 3; ++step) {
+    ASSERT_TRUE(memory.Pass());
+    memory.Tell(channel);
+  }
+  // Steps of 4 MB over 2 MB: the first pass written and read back, the
+  // second's words written.
+  EXPECT_EQ(channel.bytesChecked, 2U << 20);
+  EXPECT_EQ(channel.memoryLocked, 1U);
+  EXPECT_EQ(channel.faultPattern, 0U) << "no fault yet";
+
+  // A bit that flips in the RAM while the words wait to be read back.
+  memory.slice->words_[70'000] ^= std::uint64_t{1} << 17;
+  EXPECT_FALSE(memory.Pass());
+  memory.Tell(channel);
+  EXPECT_EQ(channel.faultOffset, 70'000U * 8);
+  EXPECT_EQ(channel.faultExpected ^ channel.faultRead, std::uint64_t{1} << 17);
+  EXPECT_EQ(channel.faultReread, channel.faultRead);
+  EXPECT_EQ(channel.faultPass, 1U);
+  EXPECT_EQ(channel.faultPattern, static_cast<std::uint32_t>(MemoryPattern::InverseRandom) + 1);
+  EXPECT_EQ(channel.bytesChecked, (2U << 20) + 70'000U / 512 * 512 * 8) << "its block not counted";
+}
+
+TEST(MemoryKernelLoad, MemoryItCannotHaveEndsItWithItsOwnCodeAndUnlockedItRuns) {
+  SliceLoad none;
+  ASSERT_EQ(std::get<std::int32_t>(none.Accept(std::vector<std::string>{"-1", "64"})), 1);
+  EXPECT_EQ(none.Prepare(), kernel::ExitCode::NoMemory);
+  EXPECT_FALSE(none.Pass()) << "nothing is ever called tested that was not";
+  EXPECT_EQ(none.BytesChecked(), 0U);
+
+  SliceLoad unlocked;
+  unlocked.had = 1U << 20;
+  unlocked.lockable = false;
+  ASSERT_EQ(std::get<std::int32_t>(unlocked.Accept(std::vector<std::string>{"-1", "1"})), 1);
+  ASSERT_EQ(unlocked.Prepare(), std::nullopt);
+  ASSERT_TRUE(unlocked.Pass());
+  kernel::Channel channel{};
+  unlocked.Tell(channel);
+  EXPECT_EQ(channel.memoryLocked, 0U);
+  EXPECT_EQ(channel.bytesChecked, 0U) << "written, not yet read back";
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include "Utils.h"
 
+#include <cmath>
 #include <limits>
 
 namespace utils {
@@ -86,5 +87,17 @@ std::optional<std::int32_t> ParseInteger(std::string_view text) {
 }
 
 bool IsInteger(std::string_view text) { return ParseInteger(text).has_value(); }
+
+std::wstring Decimal(double value, int decimals) {
+  const double scale = std::pow(10.0, decimals);
+  const auto scaled = static_cast<long long>(std::llround(value * scale));
+  std::wstring text = std::to_wstring(scaled / static_cast<long long>(scale));
+  if (decimals > 0) {
+    std::wstring fraction = std::to_wstring(std::llabs(scaled) % static_cast<long long>(scale));
+    fraction.insert(0, static_cast<std::size_t>(decimals) - fraction.size(), L'0');
+    text += L"," + fraction;
+  }
+  return text;
+}
 
 }  // namespace utils

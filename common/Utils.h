@@ -27,4 +27,8 @@ std::optional<std::int32_t> ParseInteger(std::string_view text);
 // True when ParseInteger accepts the text. Never fails.
 bool IsInteger(std::string_view text);
 
+// A number as the window says it: `decimals` places after a decimal comma,
+// rounded ("4,71").
+std::wstring Decimal(double value, int decimals);
+
 }  // namespace utils

@@ -4,22 +4,11 @@
 #include <cmath>
 #include <numeric>
 
+#include "Utils.h"
+
 namespace run {
 
 namespace {
-
-// A number with `decimals` places and a decimal comma.
-std::wstring Decimal(double value, int decimals) {
-  const double scale = std::pow(10.0, decimals);
-  const auto scaled = static_cast<long long>(std::llround(value * scale));
-  std::wstring text = std::to_wstring(scaled / static_cast<long long>(scale));
-  if (decimals > 0) {
-    std::wstring fraction = std::to_wstring(std::llabs(scaled) % static_cast<long long>(scale));
-    fraction.insert(0, static_cast<std::size_t>(decimals) - fraction.size(), L'0');
-    text += L"," + fraction;
-  }
-  return text;
-}
 
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
@@ -34,9 +23,9 @@ long long PercentBelow(double ghz, double reference) {
 
 }  // namespace
 
-std::wstring Ghz(double ghz) { return Decimal(ghz, 2) + L" GHz"; }
+std::wstring Ghz(double ghz) { return utils::Decimal(ghz, 2) + L" GHz"; }
 
-std::wstring GflopsPerCpu(double gflops) { return Decimal(gflops, 1) + L" GFLOP/s je CPU"; }
+std::wstring GflopsPerCpu(double gflops) { return utils::Decimal(gflops, 1) + L" GFLOP/s je CPU"; }
 
 std::optional<ClockSummary> Summarize(std::vector<double> readings) {
   if (readings.empty()) return std::nullopt;
@@ -75,8 +64,8 @@ std::wstring CoreClockReport(const std::vector<CoreClock>& cores) {
 
 std::optional<std::wstring> ThrottleSentence(double firstGhz, double lastGhz) {
   if (firstGhz <= 0 || lastGhz > firstGhz * (1.0 - kThrottleShare)) return std::nullopt;
-  return L"Der Takt fiel von " + Decimal(firstGhz, 2) + L" auf " + Ghz(lastGhz) + L" (\u2212" +
-         std::to_wstring(PercentBelow(lastGhz, firstGhz)) +
+  return L"Der Takt fiel von " + utils::Decimal(firstGhz, 2) + L" auf " + Ghz(lastGhz) +
+         L" (\u2212" + std::to_wstring(PercentBelow(lastGhz, firstGhz)) +
          L" %): die CPU drosselt, wegen der Temperatur oder einer Leistungsgrenze.";
 }
 

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "memory_plan.h"
+
 namespace run {
 
 // What a kernel says of itself through its channel at a tick.
@@ -20,6 +22,11 @@ struct KernelProgress {
   std::uint64_t flopsPerPass = 0;  // the vector load; 0 for the sieve
   std::uint32_t clockKHz = 0;      // its latest clock reading
   std::uint32_t clockReadings = 0;
+  // The memory load: bytes checked, whether its slice is locked in RAM,
+  // and the wrong word it found.
+  std::uint64_t bytesChecked = 0;
+  bool memoryLocked = false;
+  std::optional<MemoryFault> fault = {};
 };
 
 // A clock as the user reads it, German style: "4,71 GHz".

@@ -25,12 +25,14 @@ std::wstring ClockNow(double ghz, bool everyCpu) {
 }
 
 std::wstring KernelCommandLine(std::wstring_view kernelPath, std::int32_t minutes,
-                               std::optional<vectorset::Set> set) {
+                               std::optional<vectorset::Set> set,
+                               std::optional<std::uint32_t> megabytes) {
   std::wstring line = L"\"" + std::wstring(kernelPath) + L"\" -" + std::to_wstring(minutes);
   if (set) {
     const std::string_view name = vectorset::ArgumentName(*set);
     line += L" " + std::wstring(name.begin(), name.end());  // ASCII only
   }
+  if (megabytes) line += L" " + std::to_wstring(*megabytes);
   return line;
 }
 
@@ -50,7 +52,8 @@ void LoadRunHandlers::btn_startClick() {
   coreClocks_.clear();
   const LoadMode mode = host_.Mode();
   const bool dual = host_.DualChecked();
-  const auto vector = host_.Vector();
+  const auto memory = host_.Memory();
+  const auto vector = memory ? std::nullopt : host_.Vector();
   host_.SetControlsRunning(true);
   StartTick = host_.TickCount();
   host_.SetTimerOn(true);
@@ -60,7 +63,24 @@ void LoadRunHandlers::btn_startClick() {
               ? PlanRun(mode, dual, {}, {}, vector)
               : PlanRun(mode, dual, host_.Processors(), host_.CoresToTest(), vector);
   loadChanges_ = mode == LoadMode::CoreByCore && host_.LoadChanges();
-  RunShape shape{mode, minutes_, 0, {}, vector, loadChanges_};
+  std::optional<RunFailure> short_;
+  if (memory) {
+    // The memory free now, split between a kernel on every CPU.
+    const auto machine = host_.Processors();
+    const auto status = host_.MemoryNow();
+    const auto cpus = static_cast<std::uint32_t>(processors::EveryLogicalCpu(machine).size());
+    if (const auto split = SplitMemory(status, cpus, memory->megabytes)) {
+      plan_ = PlanMemoryRun(machine, split->megabytesEach);
+      memory_.Clear(split->megabytesTotal * kMegabyte);
+    } else {
+      plan_ = RunPlan{LoadMode::EveryCpu, {}, std::nullopt, 0};
+      memory_.Clear(0);
+      short_ = MemoryShortFailure(
+          memory->megabytes ? std::optional(*memory->megabytes * kMegabyte) : std::nullopt, status);
+    }
+  }
+  RunShape shape{plan_.mode, minutes_, 0, {}, vector, loadChanges_};
+  if (memory) shape.memoryBytes = memory_.BytesUnderTest();
   for (const Stage& stage : plan_.stages) {
     shape.cpus = std::max(shape.cpus, stage.kernels.size());
     if (stage.core) shape.cores.push_back(*stage.core);
@@ -76,6 +96,10 @@ void LoadRunHandlers::btn_startClick() {
     }
   }
   host_.RunStarted(shape);
+  if (short_) {
+    Fail(*short_);
+    return;
+  }
   if (plan_.stages.empty()) {
     // Only core by core, with cores chosen that this PC does not have.
     Fail(NoCoreFailure());
@@ -182,9 +206,7 @@ void LoadRunHandlers::TimerTimer() {
   for (std::size_t i = 0; i < started.size(); ++i) {
     const auto& exitCode = exitCodes[i];
     if (exitCode && (*exitCode != static_cast<std::uint32_t>(kernel::ExitCode::TimeUp) || !over)) {
-      const PlannedKernel& kernel = KernelOf(i);
-      const RunFailure failure =
-          KernelEndedFailure(kernel.file, e2, *exitCode, kernel.cpu, kernel.set);
+      const RunFailure failure = EndedFailure(i, e2, *exitCode);
       // Core by core, a kernel that erred or ended early is the core's
       // failure: the run goes on with the next core.
       if (coreByCore) {
@@ -253,8 +275,16 @@ std::vector<std::optional<std::uint64_t>> LoadRunHandlers::ReadProgress(
     const auto progress = host_.KernelProgressOf(kernels[i]);
     passes.push_back(progress ? std::optional(progress->passes) : std::nullopt);
     if (progress) clocks_.Record(i, elapsedMs, *progress);
+    if (progress && plan_.memoryMegabytes) {
+      memory_.Record(i, progress->bytesChecked, progress->memoryLocked);
+    }
   }
   clocks_.EndTick(elapsedMs);
+  // The memory load shows what it checked, the others the clock.
+  if (plan_.memoryMegabytes) {
+    host_.ShowClock(memory_.Now(elapsedMs));
+    return passes;
+  }
   const auto now = clocks_.Now();
   host_.ShowClock(now ? ClockNow(*now, plan_.mode == LoadMode::EveryCpu) : std::wstring());
   return passes;
@@ -327,6 +357,9 @@ RunEnd LoadRunHandlers::FinishedEnd() const {
     }
   }
   end.message = end.note;
+  if (plan_.memoryMegabytes) {
+    end.message += (end.message.empty() ? L"" : L" ") + MemorySummary();
+  }
   if (const auto gflops = clocks_.GflopsPerKernel()) {
     end.message += (end.message.empty() ? L"" : L" ") + std::wstring(L"Vektorlast: ") +
                    GflopsPerCpu(*gflops) + L".";
@@ -358,10 +391,11 @@ void LoadRunHandlers::btn_stopClick() {
     return;
   }
   // The cores that failed before Abbruch are not lost: the log keeps them,
-  // among the cores done so far.
-  host_.RunEnded(
-      {Verdict::Aborted, kAborted,
-       failedCores_.empty() ? std::wstring() : CoreByCoreFailure(failedCores_, stage_).message});
+  // among the cores done so far; nor what the memory load checked.
+  host_.RunEnded({Verdict::Aborted, kAborted,
+                  plan_.memoryMegabytes  ? MemorySummary()
+                  : failedCores_.empty() ? std::wstring()
+                                         : CoreByCoreFailure(failedCores_, stage_).message});
 }
 
 void LoadRunHandlers::FormSuspend() {
@@ -390,6 +424,27 @@ const PlannedKernel& LoadRunHandlers::KernelOf(std::size_t index) const {
   return CurrentStage().kernels[index];
 }
 
+RunFailure LoadRunHandlers::EndedFailure(std::size_t index, std::uint32_t elapsedMs,
+                                         std::uint32_t exitCode) {
+  const PlannedKernel& kernel = KernelOf(index);
+  if (kernel.megabytes) {
+    // Its channel outlives it: what it found is read after its end.
+    const auto told = host_.KernelProgressOf(kernel.kernel);
+    if (exitCode == static_cast<std::uint32_t>(kernel::ExitCode::WrongResult) && told &&
+        told->fault) {
+      return MemoryFaultFailure(KernelName(kernel.file, kernel.cpu), elapsedMs, *told->fault);
+    }
+    if (exitCode == static_cast<std::uint32_t>(kernel::ExitCode::NoMemory)) {
+      return MemoryNotHadFailure(KernelName(kernel.file, kernel.cpu), *kernel.megabytes);
+    }
+  }
+  return KernelEndedFailure(kernel.file, elapsedMs, exitCode, kernel.cpu, kernel.set);
+}
+
+std::wstring LoadRunHandlers::MemorySummary() const {
+  return memory_.Summary(ticks::ElapsedMs(host_.TickCount(), stageTick_));
+}
+
 void LoadRunHandlers::Halt() {
   running_ = false;
   host_.SetTimerOn(false);
@@ -406,11 +461,15 @@ void LoadRunHandlers::Fail(const RunFailure& failure) {
   host_.ShowState(failure.state);
   host_.ShowClock({});
   host_.SetControlsRunning(false);
+  // The memory load's message says how much it had checked by then.
+  const std::wstring message = plan_.memoryMegabytes && *plan_.memoryMegabytes > 0
+                                   ? failure.message + L"\n\n" + MemorySummary()
+                                   : failure.message;
   host_.RunEnded({failure.state == kComputeError ? Verdict::ComputeError : Verdict::Failed,
-                  failure.state, failure.message});
+                  failure.state, message});
   // Last: the message box waits for the user, with the window behind it
   // already showing how the run ended.
-  host_.ShowError(failure.message);
+  host_.ShowError(message);
 }
 
 }  // namespace run

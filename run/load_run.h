@@ -15,6 +15,7 @@
 #include "clock_watch.h"
 #include "compute_watch.h"
 #include "core_outcome.h"
+#include "memory_plan.h"
 #include "processors.h"
 #include "run_failure.h"
 #include "run_plan.h"
@@ -79,6 +80,8 @@ struct RunShape {
   std::optional<vectorset::Set> vector;
   // Core by core: whether the load changes within each core's turn.
   bool loadChanges = false;
+  // The memory load: the bytes it tests.
+  std::optional<std::uint64_t> memoryBytes = {};
   // A run core by core that goes on after the PC went down: how the cores
   // before ended, the one cut off among them.
   std::vector<CoreOutcome> done = {};
@@ -102,6 +105,12 @@ struct Progress {
   bool operator==(const Progress&) const = default;
 };
 
+// The memory load, as chosen: the total the user asked for (/speicher:MB),
+// or nothing for what is free less the reserve.
+struct MemoryChoice {
+  std::optional<std::uint64_t> megabytes;
+};
+
 // What a run needs of the window and the system.
 class RunHost {
  public:
@@ -114,6 +123,10 @@ class RunHost {
   // The vector load's set when a way to load with it is chosen; nothing:
   // the sieve.
   virtual std::optional<vectorset::Set> Vector() = 0;
+  // The memory load when its entry is chosen; nothing: another load.
+  virtual std::optional<MemoryChoice> Memory() = 0;
+  // What Windows says of the RAM now.
+  virtual MemoryStatus MemoryNow() = 0;
   // The cores a run core by core tests, in order; empty: every core.
   virtual std::vector<std::uint32_t> CoresToTest() = 0;
   // Core by core: whether the load changes within each core's turn.
@@ -194,9 +207,11 @@ std::int32_t RemainingSeconds(std::int32_t minutes, std::uint32_t elapsedMs);
 std::wstring Countdown(std::int32_t seconds, const std::optional<std::uint32_t>& core = {});
 
 // The command line of a kernel: its full path quoted, so that blanks in it
-// do not split it, then "-" and the minutes, and for the vector kernel its set.
+// do not split it, then "-" and the minutes, for the vector kernel its set,
+// for the memory kernel the megabytes of its slice.
 std::wstring KernelCommandLine(std::wstring_view kernelPath, std::int32_t minutes,
-                               std::optional<vectorset::Set> set = std::nullopt);
+                               std::optional<vectorset::Set> set = std::nullopt,
+                               std::optional<std::uint32_t> megabytes = std::nullopt);
 
 // The folder part of a file's full path, with its trailing separator.
 std::wstring DirectoryOf(std::wstring_view path);
@@ -271,6 +286,12 @@ class LoadRunHandlers {
   [[nodiscard]] std::vector<Kernel> StartedKernels() const;
   // A kernel of the current stage (from 0), as the messages name it.
   [[nodiscard]] const PlannedKernel& KernelOf(std::size_t index) const;
+  // Why kernel `index` of the stage, which ended with `exitCode` `elapsedMs`
+  // into it, fails its run or its core.
+  [[nodiscard]] RunFailure EndedFailure(std::size_t index, std::uint32_t elapsedMs,
+                                        std::uint32_t exitCode);
+  // The memory load: what it checked, for the message and the log.
+  [[nodiscard]] std::wstring MemorySummary() const;
 
   RunHost& host_;
   bool running_ = false;
@@ -285,6 +306,7 @@ class LoadRunHandlers {
   // Whether this stage's kernels still compute, and their clock.
   ComputeWatch watch_;
   ClockWatch clocks_;
+  MemoryWatch memory_;
   // Core by core: the cores that failed so far, each with its failure, and
   // every core's clock.
   std::vector<RunFailure> failedCores_;

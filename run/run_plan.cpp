@@ -54,4 +54,14 @@ RunPlan PlanRun(LoadMode mode, bool dual, const processors::Machine& machine,
   return plan;
 }
 
+RunPlan PlanMemoryRun(const processors::Machine& machine, std::uint32_t megabytesEach) {
+  RunPlan plan{LoadMode::EveryCpu, {}, std::nullopt, megabytesEach};
+  Stage& stage = plan.stages.emplace_back();
+  for (const auto& cpu : processors::EveryLogicalCpu(machine)) {
+    stage.kernels.push_back({NumberedKernel(stage.kernels.size() + 1), kMemoryKernelFile, cpu,
+                             std::nullopt, megabytesEach});
+  }
+  return plan;
+}
+
 }  // namespace run

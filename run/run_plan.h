@@ -40,6 +40,9 @@ inline constexpr wchar_t kEveryCpuKernelFile[] = L"vorlak1.exe";
 // The program file of every kernel of a run with the vector load; its
 // second argument names the set.
 inline constexpr wchar_t kVectorKernelFile[] = L"vorlakv.exe";
+// The program file of every kernel of a run with the memory load; its
+// second argument is the megabytes of its slice.
+inline constexpr wchar_t kMemoryKernelFile[] = L"vorlakm.exe";
 
 struct PlannedKernel {
   Kernel kernel = Kernel::First;
@@ -49,6 +52,8 @@ struct PlannedKernel {
   std::optional<processors::LogicalCpu> cpu;
   // The vector kernel's set; nothing for the sieve kernels.
   std::optional<vectorset::Set> set;
+  // The memory kernel's slice, in megabytes.
+  std::optional<std::uint32_t> megabytes = {};
 };
 
 struct Stage {
@@ -62,6 +67,8 @@ struct RunPlan {
   std::vector<Stage> stages;
   // The vector load in this set; nothing: the sieve.
   std::optional<vectorset::Set> vector;
+  // The memory load, each kernel's slice in megabytes.
+  std::optional<std::uint32_t> memoryMegabytes = {};
 };
 
 // The plan of a run in `mode`, with the second-CPU box ticked or not, on
@@ -72,5 +79,9 @@ struct RunPlan {
 RunPlan PlanRun(LoadMode mode, bool dual, const processors::Machine& machine,
                 const std::vector<std::uint32_t>& cores = {},
                 std::optional<vectorset::Set> vector = std::nullopt);
+
+// The plan of a run with the memory load on `machine`: a memory kernel
+// bound to each logical CPU, each testing a slice of `megabytesEach`.
+RunPlan PlanMemoryRun(const processors::Machine& machine, std::uint32_t megabytesEach);
 
 }  // namespace run

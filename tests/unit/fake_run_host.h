@@ -84,6 +84,11 @@ class FakeHost : public run::RunHost {
   bool DualChecked() override { return dual; }
   run::LoadMode Mode() override { return mode; }
   std::optional<vectorset::Set> Vector() override { return vector; }
+  // The memory load chosen, and the RAM as Windows tells it.
+  std::optional<run::MemoryChoice> memory;
+  run::MemoryStatus ram;
+  std::optional<run::MemoryChoice> Memory() override { return memory; }
+  run::MemoryStatus MemoryNow() override { return ram; }
   std::vector<std::uint32_t> CoresToTest() override { return cores; }
   bool loadChanges = false;
   bool LoadChanges() override { return loadChanges; }

@@ -1,0 +1,198 @@
+// Runs with the memory load: a memory kernel bound to every CPU, each on its
+// slice of what is free less the reserve, what they checked shown each
+// second and kept at the end, a wrong word or memory that could not be had
+// named with the kernel's CPU and core; and the texts of it.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "KernelExitCode.h"
+#include "fake_run_host.h"
+#include "load_run.h"
+#include "memory_plan.h"
+
+namespace {
+
+using run::Kernel;
+using run::kMegabyte;
+
+constexpr std::uint64_t kGigabyte = 1024 * kMegabyte;
+
+// Four CPUs, two cores; 10 GB free of 16: 8,4 GB tested after the reserve
+// of 1,6 GB, 2 150 MB a kernel.
+class MemoryRunTest : public runtest::LoadRunTest {
+ protected:
+  void SetUp() override {
+    host.mode = run::LoadMode::EveryCpu;
+    host.minutes = 1;
+    host.machine.groups = {0xF};
+    host.machine.cores = {{0, 0x3}, {0, 0xC}};
+    host.memory = run::MemoryChoice{};
+    host.ram = {10 * kGigabyte, 16 * kGigabyte};
+  }
+
+  void Start() {
+    handlers.btn_startClick();
+    while (host.starterOn) handlers.KernelStarterTimer();
+  }
+
+  // Each kernel checks 1 GB a second from Start, locked but the fourth.
+  void Checking() {
+    for (std::size_t n = 1; n <= 4; ++n) {
+      host.progressOf[run::NumberedKernel(n)] = [n](ticks::Tick now) {
+        run::KernelProgress told;
+        told.passes = now;
+        told.bytesChecked = now * kGigabyte / 1000;
+        told.memoryLocked = n != 4;
+        return told;
+      };
+    }
+  }
+};
+
+TEST_F(MemoryRunTest, AKernelOnEveryCpuEachOnItsSliceShowsItsCoverageAndKeepsItAtTheEnd) {
+  host.vector = vectorset::Set::Avx2;  // left over from another entry: no matter
+  host.dual = false;                   // every CPU, as for Alle CPUs
+  Checking();
+  Start();
+  ASSERT_EQ(host.startedAs.size(), 4U);
+  for (std::size_t i = 0; i < 4; ++i) {
+    const auto& kernel = host.startedAs[i];
+    EXPECT_EQ(kernel.file, L"vorlakm.exe");
+    EXPECT_EQ(kernel.megabytes, 2150U);
+    EXPECT_EQ(kernel.set, std::nullopt);
+    ASSERT_TRUE(kernel.cpu);
+    EXPECT_EQ(kernel.cpu->index, i);
+  }
+  EXPECT_EQ(run::KernelCommandLine(L"C:\\Calorix III\\vorlakm.exe", 1, std::nullopt, 2150),
+            L"\"C:\\Calorix III\\vorlakm.exe\" -1 2150");
+  ASSERT_EQ(host.shapes.size(), 1U);
+  EXPECT_EQ(host.shapes[0].memoryBytes, 8600 * kMegabyte);
+  EXPECT_EQ(host.shapes[0].vector, std::nullopt);
+  EXPECT_EQ(host.shapes[0].cpus, 4U);
+
+  // 4 GB a second over 8,4 GB: 48 % after the first second.
+  TickAfter(1000);
+  EXPECT_EQ(host.clocks.back(), L"8,4 GB: 48 %, 4,0 GB/s");
+  for (int i = 0; i < 60; ++i) TickAfter(1000);
+  EXPECT_EQ(host.states.back(), L"Beendet");
+  ASSERT_EQ(host.ended.size(), 1U);
+  EXPECT_EQ(host.ended[0].message,
+            L"Arbeitsspeicher 8,4 GB: 2905 % geprüft, 4,0 GB/s, bei 3 von 4 CPUs im RAM gesperrt.");
+  EXPECT_TRUE(host.errors.empty());
+}
+
+TEST_F(MemoryRunTest, AWrongWordEndsTheRunAsRechenfehlerNamingItsCpuCoreAndBits) {
+  Checking();
+  run::KernelProgress told;
+  told.bytesChecked = 3 * kGigabyte;
+  told.fault =
+      run::MemoryFault{3'446'711'296ULL,      0x0123456789ABCDEFULL,        0x0123456789A9CDEFULL,
+                       0x0123456789ABCDEFULL, memorypattern::Pattern::Move, 6};
+  host.progressOf[run::NumberedKernel(3)] = [told](ticks::Tick) { return told; };
+  host.exits[run::NumberedKernel(3)] = {12'300,
+                                        static_cast<std::uint32_t>(kernel::ExitCode::WrongResult)};
+  Start();
+  for (int i = 0; i < 13; ++i) TickAfter(1000);
+  EXPECT_EQ(host.states.back(), L"Rechenfehler");
+  ASSERT_EQ(host.errors.size(), 1U);
+  EXPECT_EQ(host.errors[0].rfind(
+                L"vorlakm.exe auf CPU 2 (Kern 1) fand nach 00:13 einen Speicherfehler: bei 3,21 GB "
+                L"ihres Bereichs stand 0x0123456789A9CDEF statt 0x0123456789ABCDEF (Bit 17; "
+                L"erneut gelesen 0x0123456789ABCDEF), Muster „Kopie zwischen den Hälften“, "
+                L"Durchgang 7. Erneut gelesen stimmte das Wort: Das Lesen schlug fehl",
+                0),
+            0U)
+      << std::string(host.errors[0].begin(), host.errors[0].end());
+  EXPECT_NE(host.errors[0].find(L"XMP/EXPO"), std::wstring::npos);
+  EXPECT_NE(host.errors[0].find(L"\n\nArbeitsspeicher 8,4 GB: "), std::wstring::npos)
+      << "what was checked until then";
+  ASSERT_EQ(host.ended.size(), 1U);
+  EXPECT_EQ(host.ended[0].message, host.errors[0]) << "the log keeps it all";
+  EXPECT_EQ(host.terminated.size(), 4U);
+}
+
+TEST_F(MemoryRunTest, MemoryThatCannotBeHadEndsTheRunAsFehlerSayingHowMuchWasAskedAndFree) {
+  struct Case {
+    std::optional<std::uint64_t> askedMegabytes;
+    run::MemoryStatus ram;
+    std::wstring message;
+  };
+  const Case cases[] = {
+      {20'480,
+       {10 * kGigabyte, 16 * kGigabyte},
+       L"Für den Speichertest waren 20,0 GB verlangt, frei sind nur 10,0 GB. Schließe andere "
+       L"Programme oder wähle weniger (/speicher:MB)."},
+      {std::nullopt,
+       {kGigabyte, 8 * kGigabyte},
+       L"Für den Speichertest ist zu wenig Arbeitsspeicher frei: 1,0 GB, und 1,0 GB bleiben "
+       L"Windows. Schließe andere Programme."},
+  };
+  for (const Case& c : cases) {
+    host = runtest::FakeHost{};
+    SetUp();
+    host.memory = run::MemoryChoice{c.askedMegabytes};
+    host.ram = c.ram;
+    Start();
+    EXPECT_TRUE(host.started.empty());
+    EXPECT_EQ(host.states.back(), L"Fehler");
+    ASSERT_EQ(host.errors.size(), 1U);
+    EXPECT_EQ(host.errors[0], c.message);
+    EXPECT_FALSE(host.timerOn);
+  }
+
+  // Memory taken by others between Start and the kernel's commit.
+  host = runtest::FakeHost{};
+  SetUp();
+  host.memory = run::MemoryChoice{512};
+  host.exits[run::NumberedKernel(2)] = {300,
+                                        static_cast<std::uint32_t>(kernel::ExitCode::NoMemory)};
+  Start();
+  EXPECT_EQ(host.startedAs.at(0).megabytes, 128U);
+  TickAfter(1000);
+  EXPECT_EQ(host.states.back(), L"Fehler");
+  ASSERT_EQ(host.errors.size(), 1U);
+  EXPECT_EQ(host.errors[0].rfind(L"vorlakm.exe auf CPU 1 (Kern 0) bekam die 128 MB ihres Bereichs "
+                                 L"nicht: Andere Programme belegen den Speicher inzwischen.",
+                                 0),
+            0U);
+}
+
+TEST(MemoryTexts, SizesHintsBitsAndTheLock) {
+  EXPECT_EQ(run::Gigabytes(19'968 * kMegabyte), L"19,5 GB");
+  EXPECT_EQ(run::Gigabytes(3'446'711'296ULL, 2), L"3,21 GB");
+  EXPECT_EQ(run::MemoryHint(19'968 * kMegabyte, 16),
+            L"Den Arbeitsspeicher prüfen: 19,5 GB mit allen 16 CPUs");
+  EXPECT_EQ(run::MemoryHint(kGigabyte, 1), L"Den Arbeitsspeicher prüfen: 1,0 GB mit einer CPU");
+
+  // Several bits, a word wrong in RAM, one read differently again.
+  const auto message = [](std::uint64_t read, std::uint64_t reread) {
+    return run::MemoryFaultFailure(L"vorlakm.exe auf CPU 0 (Kern 0)", 0,
+                                   {0, 0, read, reread, memorypattern::Pattern::Address, 0})
+        .message;
+  };
+  EXPECT_NE(message(0x80000009, 0x80000009)
+                .find(L"(Bits 0, 3, 31; erneut gelesen 0x0000000080000009)"
+                      L", Muster „eigene Adresse“, Durchgang 1. Auch "
+                      L"erneut gelesen stand der falsche Wert dort"),
+            std::wstring::npos);
+  EXPECT_NE(message(0xFF, 1).find(L"(8 Bits; erneut gelesen 0x0000000000000001), Muster "
+                                  L"„eigene Adresse“, Durchgang 1. So läuft"),
+            std::wstring::npos);
+
+  run::MemoryWatch watch;
+  watch.Clear(kGigabyte);
+  watch.Record(0, kGigabyte, false);
+  watch.Record(1, kGigabyte, false);
+  EXPECT_EQ(watch.Summary(2000),
+            L"Arbeitsspeicher 1,0 GB: 200 % geprüft, 1,0 GB/s, nicht im RAM gesperrt.");
+  watch.Record(1, 3 * kGigabyte, true);
+  watch.Record(0, 3 * kGigabyte, true);
+  EXPECT_EQ(watch.Now(3000), L"1,0 GB: 600 %, 2,0 GB/s");
+  EXPECT_EQ(watch.Summary(3000),
+            L"Arbeitsspeicher 1,0 GB: 600 % geprüft, 2,0 GB/s, im RAM gesperrt.");
+}
+
+}  // namespace

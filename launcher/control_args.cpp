@@ -25,12 +25,17 @@ constexpr int kWaysOfALoad = 3;  // run::LoadMode's
 }  // namespace
 
 Way WayAt(int index) {
+  if (index == 2 * kWaysOfALoad) return kMemoryWay;
   return {static_cast<run::LoadMode>(index % kWaysOfALoad), index >= kWaysOfALoad};
 }
 
-int IndexOf(Way way) { return static_cast<int>(way.mode) + (way.vector ? kWaysOfALoad : 0); }
+int IndexOf(Way way) {
+  if (way.memory) return 2 * kWaysOfALoad;
+  return static_cast<int>(way.mode) + (way.vector ? kWaysOfALoad : 0);
+}
 
 std::wstring WayEntry(Way way, bool dual, vectorset::Set set) {
+  if (way.memory) return texts::kMemoryEntry;
   std::wstring entry;
   switch (way.mode) {
     case run::LoadMode::OneOrTwo:
@@ -47,7 +52,11 @@ std::wstring WayEntry(Way way, bool dual, vectorset::Set set) {
   return entry;
 }
 
-std::wstring WayHint(Way way, bool dual, const processors::Machine& machine, bool loadChanges) {
+std::wstring WayHint(Way way, bool dual, const processors::Machine& machine, bool loadChanges,
+                     std::uint64_t memoryBytes) {
+  if (way.memory) {
+    return run::MemoryHint(memoryBytes, processors::EveryLogicalCpu(machine).size());
+  }
   const auto cpus = std::to_wstring(processors::EveryLogicalCpu(machine).size());
   const auto cores = std::to_wstring(processors::PhysicalCores(machine).size());
   switch (way.mode) {
@@ -213,7 +222,8 @@ std::vector<std::wstring> EveryWayHint(const processors::Machine& machine, bool 
   std::vector<std::wstring> hints;
   for (int index = 0; index < kWayCount; ++index) {
     for (const bool dual : {false, true}) {
-      hints.push_back(WayHint(WayAt(index), dual, machine, loadChanges));
+      // The memory free changes; its hint is measured with four digits of GB.
+      hints.push_back(WayHint(WayAt(index), dual, machine, loadChanges, 8888ULL << 30));
     }
   }
   return hints;

@@ -24,12 +24,15 @@ std::wstring WebSiteUrl();
 std::wstring LogoHint();
 
 // The ways to load as the list offers them: the three ways with the sieve,
-// then the same three with the vector load.
+// then the same three with the vector load, then the memory load on every
+// CPU.
 struct Way {
   run::LoadMode mode = run::LoadMode::OneOrTwo;
   bool vector = false;
+  bool memory = false;
 };
-inline constexpr int kWayCount = 6;
+inline constexpr int kWayCount = 7;
+inline constexpr Way kMemoryWay{run::LoadMode::EveryCpu, false, true};
 Way WayAt(int index);
 int IndexOf(Way way);
 
@@ -39,8 +42,11 @@ int IndexOf(Way way);
 std::wstring WayEntry(Way way, bool dual, vectorset::Set set);
 // What a way does, for the status bar, with the counts of this PC's CPUs
 // and cores: "Alle 16 logischen CPUs auslasten", "Die 8 Kerne nacheinander,
-// mit Lastwechseln" (core by core, with `loadChanges`).
-std::wstring WayHint(Way way, bool dual, const processors::Machine& machine, bool loadChanges);
+// mit Lastwechseln" (core by core, with `loadChanges`), "Den
+// Arbeitsspeicher prüfen: 19,5 GB mit allen 16 CPUs" (the `memoryBytes` a
+// run would test now).
+std::wstring WayHint(Way way, bool dual, const processors::Machine& machine, bool loadChanges,
+                     std::uint64_t memoryBytes = 0);
 
 // The logo's bitmap resource as drawn for 100, 150 and 200 %.
 const wchar_t* LogoResource(int percent);

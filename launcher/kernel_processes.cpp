@@ -83,7 +83,7 @@ std::optional<run::StartError> KernelProcesses::Create(KernelRecord& record,
   // never a search of the path or the current directory.
   const std::wstring path =
       run::DirectoryOf(ui::Application::Instance().ExeName()) + std::wstring(kernel.file);
-  std::wstring commandLine = run::KernelCommandLine(path, minutes, kernel.set);
+  std::wstring commandLine = run::KernelCommandLine(path, minutes, kernel.set, kernel.megabytes);
   record.channel = NewChannel();
   PROCESS_INFORMATION created{};
   {
@@ -181,8 +181,21 @@ std::optional<run::KernelProgress> KernelProcesses::ProgressOf(run::Kernel kerne
   if (!record.channel) return std::nullopt;
   const auto& channel = *static_cast<const kernel::Channel*>(record.channel->View());
   if (kernel::Read(channel.attached) == 0) return std::nullopt;
-  return run::KernelProgress{kernel::Read(channel.passes), kernel::Read(channel.flopsPerPass),
-                             kernel::Read(channel.clockKHz), kernel::Read(channel.clockReadings)};
+  run::KernelProgress progress{
+      kernel::Read(channel.passes),       kernel::Read(channel.flopsPerPass),
+      kernel::Read(channel.clockKHz),     kernel::Read(channel.clockReadings),
+      kernel::Read(channel.bytesChecked), kernel::Read(channel.memoryLocked) != 0};
+  // A fault is read once its kernel has ended: all of it is there by then.
+  if (const std::uint32_t pattern = kernel::Read(channel.faultPattern);
+      pattern > 0 && pattern <= memorypattern::kPatterns) {
+    progress.fault = run::MemoryFault{kernel::Read(channel.faultOffset),
+                                      kernel::Read(channel.faultExpected),
+                                      kernel::Read(channel.faultRead),
+                                      kernel::Read(channel.faultReread),
+                                      static_cast<memorypattern::Pattern>(pattern - 1),
+                                      kernel::Read(channel.faultPass)};
+  }
+  return progress;
 }
 
 std::optional<std::uint64_t> KernelProcesses::CpuTimeMs(run::Kernel kernel) {

@@ -127,10 +127,12 @@ void TMainForm::FormCreate() {
 void TMainForm::ApplyOptions() {
   if (options_.minutes) SliderEdit.SetValue(*options_.minutes);
   chk_dual.SetChecked(options_.dual);
-  cmb_mode.SetSelected(controls::IndexOf({options_.allCpus      ? run::LoadMode::EveryCpu
-                                          : options_.coreByCore ? run::LoadMode::CoreByCore
-                                                                : run::LoadMode::OneOrTwo,
-                                          options_.vector}));
+  cmb_mode.SetSelected(controls::IndexOf(
+      options_.memory ? controls::kMemoryWay
+                      : controls::Way{options_.allCpus      ? run::LoadMode::EveryCpu
+                                      : options_.coreByCore ? run::LoadMode::CoreByCore
+                                                            : run::LoadMode::OneOrTwo,
+                                      options_.vector}));
   ModeChanged();
   // A timer's message comes once the window has painted.
   AutoStart.SetEnabled(options_.start || Books.HasInterruptedRuns() || Books.GoingOn() != nullptr);
@@ -181,7 +183,8 @@ void TMainForm::ModeChanged() {
   // Every CPU includes the second one; the second-CPU box keeps its tick
   // for when another way is chosen.
   chk_dual.SetEnabled(ChosenWay().mode != run::LoadMode::EveryCpu);
-  cmb_mode.hint = controls::WayHint(ChosenWay(), chk_dual.Checked(), machine_, loadChanges_);
+  cmb_mode.hint = controls::WayHint(ChosenWay(), chk_dual.Checked(), machine_, loadChanges_,
+                                    ChosenWay().memory ? MemoryToTest() : 0);
   ui::Application::Instance().RefreshHint();
 }
 
@@ -209,6 +212,25 @@ std::optional<vectorset::Set> TMainForm::Vector() {
   if (goingOn_) return Books.GoingOnWith()->vector;
   if (!ChosenWay().vector) return std::nullopt;
   return vectorSet_;
+}
+
+std::optional<run::MemoryChoice> TMainForm::Memory() {
+  if (goingOn_ || !ChosenWay().memory) return std::nullopt;
+  return run::MemoryChoice{options_.memoryMegabytes};
+}
+
+run::MemoryStatus TMainForm::MemoryNow() {
+  MEMORYSTATUSEX status{};
+  status.dwLength = sizeof(status);
+  if (::GlobalMemoryStatusEx(&status) == FALSE) return {};
+  return {status.ullAvailPhys, status.ullTotalPhys};
+}
+
+std::uint64_t TMainForm::MemoryToTest() {
+  const auto split = run::SplitMemory(
+      MemoryNow(), static_cast<std::uint32_t>(processors::EveryLogicalCpu(machine_).size()),
+      options_.memoryMegabytes);
+  return split ? split->megabytesTotal * run::kMegabyte : 0;
 }
 
 std::vector<std::uint32_t> TMainForm::CoresToTest() {

@@ -104,6 +104,8 @@ class TMainForm : public ui::Form, private run::RunHost, public run::LoadRunHand
   void SetControlsRunning(bool running) override;
   void SetTimerOn(bool on) override;
   std::optional<vectorset::Set> Vector() override;
+  std::optional<run::MemoryChoice> Memory() override;
+  run::MemoryStatus MemoryNow() override;
   std::optional<run::StartError> StartKernel(const run::PlannedKernel& kernel,
                                              std::int32_t minutes) override;
   void SetKernelStarterOn(bool on) override;
@@ -140,6 +142,8 @@ class TMainForm : public ui::Form, private run::RunHost, public run::LoadRunHand
   // the second-CPU box and the list's hint follow.
   void ModeChanged();
   [[nodiscard]] controls::Way ChosenWay() const;
+  // The bytes the memory load would test now, for its hint.
+  std::uint64_t MemoryToTest();
 
   // The layout at `dpi` for this PC's texts.
   [[nodiscard]] layout::MainWindow LayoutAt(int dpi) const;

@@ -8,7 +8,19 @@ namespace options {
 
 namespace {
 
-enum class Name { Minutes, Dual, AllCpus, Cores, Vector, SteadyLoad, GoOn, Start, Close, Log };
+enum class Name {
+  Minutes,
+  Dual,
+  AllCpus,
+  Cores,
+  Vector,
+  SteadyLoad,
+  Memory,
+  GoOn,
+  Start,
+  Close,
+  Log
+};
 
 struct Known {
   std::wstring_view name;  // in lower case
@@ -20,13 +32,14 @@ constexpr std::array kKnown = {
     Known{L"minuten", Name::Minutes, true}, Known{L"ht", Name::Dual, false},
     Known{L"alle", Name::AllCpus, false},   Known{L"kerne", Name::Cores, true},
     Known{L"vektor", Name::Vector, true},   Known{L"ohne-lastwechsel", Name::SteadyLoad, false},
-    Known{L"weiter", Name::GoOn, false},    Known{L"start", Name::Start, false},
-    Known{L"beenden", Name::Close, false},  Known{L"protokoll", Name::Log, true},
+    Known{L"speicher", Name::Memory, true}, Known{L"weiter", Name::GoOn, false},
+    Known{L"start", Name::Start, false},    Known{L"beenden", Name::Close, false},
+    Known{L"protokoll", Name::Log, true},
 };
 
 constexpr std::wstring_view kAllOptions =
     L"/minuten:N, /ht, /alle, /kerne, /kerne:N,N,…, /vektor, /vektor:SATZ, /ohne-lastwechsel, "
-    L"/weiter, /start, /beenden, /protokoll:DATEI und /?";
+    L"/speicher, /speicher:MB, /weiter, /start, /beenden, /protokoll:DATEI und /?";
 
 // The sets /vektor:SATZ names, as the user types them: "sse2, avx, avx2 und avx512".
 std::wstring SetList(const std::vector<vectorset::Set>& sets) {
@@ -156,6 +169,35 @@ Refusal WrongSet(const std::wstring& written, const std::wstring& argument) {
                     L", etwa " + written + L":avx2.");
 }
 
+// Megabytes in decimal digits, at least 1, nine digits at most.
+std::optional<std::uint64_t> MegabytesOf(std::wstring_view value) {
+  if (value.empty() || value.size() > 9) return std::nullopt;
+  std::uint64_t megabytes = 0;
+  for (const wchar_t c : value) {
+    if (c < L'0' || c > L'9') return std::nullopt;
+    megabytes = megabytes * 10 + static_cast<std::uint64_t>(c - L'0');
+  }
+  if (megabytes == 0) return std::nullopt;
+  return megabytes;
+}
+
+Refusal NoMegabytes(const std::wstring& written) {
+  return Refuse(written, written + L" braucht hinter dem Doppelpunkt die Megabytes, etwa " +
+                             written + L":4096; ohne Doppelpunkt gilt, was frei ist.");
+}
+
+Refusal WrongMegabytes(const std::wstring& written, const std::wstring& argument) {
+  return Refuse(written, L"„" + argument + L"“: die Größe ist eine ganze Zahl von Megabytes ab " +
+                             L"1, etwa " + written + L":4096.");
+}
+
+Refusal MemoryWith(const std::wstring& memory, const std::wstring& other, bool cores) {
+  return Refuse(memory, memory + L" und " + other + L" schließen sich aus: " + memory +
+                            L" prüft den Arbeitsspeicher mit allen CPUs zugleich" +
+                            (cores ? L", " + other + L" lastet einen Kern nach dem anderen aus."
+                                   : L" und mit seiner eigenen Last."));
+}
+
 Refusal CloseWithoutStart(const std::wstring& written) {
   return Refuse(written, written + L" schließt das Fenster nach einem Lauf, den /start beginnt: " +
                              L"ohne /start gibt es keinen solchen Lauf.");
@@ -174,6 +216,8 @@ std::variant<Options, Refusal> Parse(const std::vector<std::wstring>& arguments)
   std::wstring closeWritten;
   std::wstring allWritten;
   std::wstring coresWritten;
+  std::wstring vectorWritten;
+  std::wstring memoryWritten;
   for (const std::wstring& argument : arguments) {
     if (argument.size() < 2 || !IsPrefix(argument[0])) return NoOption(argument);
     const auto colon = argument.find(L':');
@@ -213,6 +257,7 @@ std::variant<Options, Refusal> Parse(const std::vector<std::wstring>& arguments)
         break;
       case Name::Vector:
         options.vector = true;
+        vectorWritten = written;
         if (hasValue) {
           if (value.empty()) return NoSet(written);
           options.vectorCap = vectorset::FromArgument(std::wstring_view(value));
@@ -221,6 +266,15 @@ std::variant<Options, Refusal> Parse(const std::vector<std::wstring>& arguments)
         break;
       case Name::SteadyLoad:
         options.steadyLoad = true;
+        break;
+      case Name::Memory:
+        options.memory = true;
+        memoryWritten = written;
+        if (hasValue) {
+          if (value.empty()) return NoMegabytes(written);
+          options.memoryMegabytes = MegabytesOf(value);
+          if (!options.memoryMegabytes) return WrongMegabytes(written, argument);
+        }
         break;
       case Name::GoOn:
         options.goOn = true;
@@ -239,6 +293,8 @@ std::variant<Options, Refusal> Parse(const std::vector<std::wstring>& arguments)
     }
   }
   if (options.coreByCore && options.allCpus) return CoresWithAllCpus(coresWritten, allWritten);
+  if (options.memory && options.coreByCore) return MemoryWith(memoryWritten, coresWritten, true);
+  if (options.memory && options.vector) return MemoryWith(memoryWritten, vectorWritten, false);
   if (options.close && !options.start) return CloseWithoutStart(closeWritten);
   return options;
 }
@@ -265,6 +321,21 @@ std::optional<Refusal> CheckVector(const Options& options, const vectorset::CpuR
                                 SetList(vectorset::Runnable(cpu)) + L".");
 }
 
+std::optional<Refusal> CheckMemory(const Options& options, const run::MemoryStatus& memory,
+                                   std::uint32_t cpus) {
+  if (!options.memoryMegabytes || run::SplitMemory(memory, cpus, options.memoryMegabytes)) {
+    return std::nullopt;
+  }
+  const std::wstring written = L"/speicher:" + std::to_wstring(*options.memoryMegabytes);
+  if (*options.memoryMegabytes < cpus) {
+    return Refuse(L"/speicher", written + L": zu wenig für " + std::to_wstring(cpus) +
+                                    L" CPUs, jede braucht mindestens 1 MB.");
+  }
+  return Refuse(L"/speicher", written + L": So viel Arbeitsspeicher ist nicht frei. Frei sind " +
+                                  run::Gigabytes(memory.freeBytes) + L" (" +
+                                  std::to_wstring(memory.freeBytes / run::kMegabyte) + L" MB).");
+}
+
 Refusal LogFileRefused(const std::wstring& file, const std::wstring& systemMessage) {
   std::wstring message =
       L"/protokoll: Die Datei „" + file + L"“ lässt sich nicht zum Anhängen öffnen.";
@@ -282,6 +353,9 @@ std::wstring HelpText() {
          L"/vektor\tmit der Vektorlast (FMA auf den breitesten Vektoreinheiten)\n"
          L"/vektor:SATZ\thöchstens dieser Befehlssatz: avx512, avx2, avx oder sse2\n"
          L"/ohne-lastwechsel\tKern für Kern ohne Lastwechsel: gleichmäßige Last\n"
+         L"/speicher\t„Arbeitsspeicher“ wählen: den freien Arbeitsspeicher mit allen CPUs "
+         L"prüfen\n"
+         L"/speicher:MB\tso viele Megabytes prüfen\n"
          L"/weiter\teinen Lauf Kern für Kern, den der PC abbrach, ohne Frage fortsetzen\n"
          L"/start\tStart drücken, sobald das Fenster erscheint\n"
          L"/beenden\tdas Fenster nach dem Lauf schließen (nur mit /start)\n"

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "VectorSet.h"
+#include "memory_plan.h"
 
 namespace options {
 
@@ -22,8 +23,10 @@ struct Options {
   bool coreByCore = false;              // /kerne: "Kern für Kern"
   std::vector<std::uint32_t> cores;  // /kerne:3,5,0: these cores in this order; empty: every core
   bool vector = false;               // /vektor: the way chosen, with the vector load
-  std::optional<vectorset::Set> vectorCap;  // /vektor:avx2: no wider set than this
-  bool steadyLoad = false;                  // /ohne-lastwechsel: core by core, no load changes
+  std::optional<vectorset::Set> vectorCap;       // /vektor:avx2: no wider set than this
+  bool steadyLoad = false;                       // /ohne-lastwechsel: core by core, no load changes
+  bool memory = false;                           // /speicher: "Arbeitsspeicher"
+  std::optional<std::uint64_t> memoryMegabytes;  // /speicher:MB: the total tested
   bool goOn = false;                    // /weiter: a run core by core that the PC cut off goes on
   bool start = false;                   // /start: Start is pressed once the window shows
   bool close = false;                   // /beenden: the window closes when the run has ended
@@ -54,6 +57,12 @@ std::optional<Refusal> CheckCores(const Options& options, std::size_t coreCount)
 // The set /vektor:SATZ caps the vector load at, checked against what this
 // PC can run: a refusal, naming the sets it can, when it cannot run it.
 std::optional<Refusal> CheckVector(const Options& options, const vectorset::CpuReadings& cpu);
+
+// The total /speicher:MB asks for, checked against `memory` (what Windows
+// says of the RAM now) and the `cpus` that share it: a refusal that names
+// what is free where it is more, or too little for a megabyte a CPU.
+std::optional<Refusal> CheckMemory(const Options& options, const run::MemoryStatus& memory,
+                                   std::uint32_t cpus);
 
 // A log file that cannot be opened for appending, with the system's reason.
 Refusal LogFileRefused(const std::wstring& file, const std::wstring& systemMessage);

@@ -73,8 +73,9 @@ void RunBooks::RunStarted(const run::RunShape& shape) {
   const bool goingOn = goingOn_ && !shape.done.empty();
   const runlog::LocalTime start =
       goingOn && goingOn_->read.start ? *goingOn_->read.start : LocalNow();
-  logEntry_ = {start, shape.minutes, shape.cpus,  shape.mode == run::LoadMode::EveryCpu, {},
-               {},    shape.cores,   shape.vector};
+  logEntry_ = {
+      start,       shape.minutes, shape.cpus,       shape.mode == run::LoadMode::EveryCpu, {}, {},
+      shape.cores, shape.vector,  shape.memoryBytes};
   record_ = {logEntry_.start,
              shape.mode,
              shape.minutes,

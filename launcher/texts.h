@@ -43,6 +43,9 @@ inline constexpr wchar_t kCoreByCoreVectorHintSuffix[] = L" Kerne nacheinander";
 // Vektoreinheiten der 8 Kerne, mit Lastwechseln".
 inline constexpr wchar_t kLoadChangesHintSuffix[] = L" Kerne nacheinander, mit Lastwechseln";
 inline constexpr wchar_t kVectorLoadChangesHintSuffix[] = L" Kerne, mit Lastwechseln";
+// The memory load on every CPU; its hint names the size it would test
+// ("Den Arbeitsspeicher prüfen: 19,5 GB mit allen 16 CPUs", run::MemoryHint).
+inline constexpr wchar_t kMemoryEntry[] = L"Arbeitsspeicher";
 inline constexpr wchar_t kStartCaption[] = L"Start";
 inline constexpr wchar_t kStartHint[] = L"Starte Auslastung";
 inline constexpr wchar_t kStopCaption[] = L"Abbruch";

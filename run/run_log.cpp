@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "memory_plan.h"
+
 namespace runlog {
 
 namespace {
@@ -126,6 +128,11 @@ std::wstring Line(const Entry& entry) {
       cpus += L")";
     }
     if (entry.vector) cpus += L", " + std::wstring(vectorset::DisplayName(*entry.vector));
+  } else if (entry.memoryBytes) {
+    cpus = L"Arbeitsspeicher " + run::Gigabytes(*entry.memoryBytes);
+    std::vector<std::uint32_t> all;
+    for (std::uint32_t cpu = 0; cpu < entry.cpus; ++cpu) all.push_back(cpu);
+    if (!all.empty()) cpus += L": " + CoreList(all);
   } else if (entry.vector) {
     cpus = VectorCpus(entry);
   } else if (!entry.cores.empty()) {

@@ -43,6 +43,8 @@ struct Entry {
   std::vector<std::uint32_t> cores = {};
   // A run with the vector load: its set.
   std::optional<vectorset::Set> vector = {};
+  // A run with the memory load: the bytes it tests.
+  std::optional<std::uint64_t> memoryBytes = {};
   // The line of one core's turn in a run core by core: the core, and its
   // logical CPUs.
   std::optional<std::uint32_t> core = {};
@@ -55,7 +57,8 @@ std::wstring Header();
 // (alle)", or core by core "Kern für Kern: 0-7" with "mit Hyper-Threading"
 // when two CPUs of each core were loaded; with the vector load the way and
 // its set: "Zwei CPUs, AVX2", "Alle CPUs, AVX-512: 0-15", "Kern für Kern,
-// AVX2: 0-7"; the line of one core's turn "Kern 3 (CPU 6, 7)"); state;
+// AVX2: 0-7"; with the memory load "Arbeitsspeicher 19,5 GB: 0-15"; the
+// line of one core's turn "Kern 3 (CPU 6, 7)"); state;
 // message. A message's line breaks become blanks. What is not known (a start of
 // year 0, no minutes, no CPUs: a run whose record was cut off) leaves its field empty.
 std::wstring Line(const Entry& entry);

@@ -41,7 +41,7 @@ class DllPlantingTest : public LauncherTest {
     folder = std::make_unique<harness::ProgramFolder>(
         L"calorix planted",
         std::vector<std::wstring>{L"calorix3.exe", L"vorlak1.exe", L"vorlak2.exe", L"vorlakv.exe",
-                                  L"dll_probe.exe"});
+                                  L"vorlakm.exe", L"dll_probe.exe"});
     for (const auto& dll : planted) {
       ASSERT_TRUE(::CopyFileW((harness::BinDir() + L"planted.dll").c_str(),
                               (folder->Path() + dll).c_str(), FALSE));
@@ -129,6 +129,16 @@ TEST_F(DllPlantingTest, NeitherTheLauncherNorItsKernelsLoadAnyPlantedDll) {
   auto refused = harness::Process::Start(folder->Path() + L"vorlak1.exe", L"-0");
   ASSERT_TRUE(refused);
   EXPECT_TRUE(refused->WaitForExit(milliseconds(15'000)));
+
+  // The memory kernel, with its slice locked or not, started by hand on a
+  // small slice: the window's run would take most of this machine's RAM.
+  const std::wstring memoryKernel = folder->Path() + L"vorlakm.exe";
+  auto memory = harness::Process::Start(memoryKernel, L"-1 64");
+  ASSERT_TRUE(memory);
+  std::this_thread::sleep_for(milliseconds(1500));  // well into its passes
+  ASSERT_TRUE(memory->Running());
+  ExpectOnlySystemModules(memory->Id(), memoryKernel);
+  memory.reset();
 
   // The vector kernel, in the widest set here, and Abbruch.
   const std::wstring vectorKernel = folder->Path() + L"vorlakv.exe";

@@ -96,11 +96,13 @@ class LauncherInFolderTest : public LauncherTest {
 
   // Copies the launcher and the kernels into a folder of its own and starts it there.
   void OpenIn(const std::wstring& folderName);
-  // A folder of its own with the launcher and, as vorlak1.exe, vorlak2.exe
-  // and vorlakv.exe, the given programs of the build (none where empty).
+  // A folder of its own with the launcher and, as vorlak1.exe, vorlak2.exe,
+  // vorlakv.exe and vorlakm.exe, the given programs of the build (none where
+  // empty).
   void MakeFolder(const std::wstring& name, const std::wstring& kernel1 = L"vorlak1.exe",
                   const std::wstring& kernel2 = L"vorlak2.exe",
-                  const std::wstring& vectorKernel = L"vorlakv.exe");
+                  const std::wstring& vectorKernel = L"vorlakv.exe",
+                  const std::wstring& memoryKernel = L"vorlakm.exe");
   // Starts the launcher of the folder with `arguments`, waiting for no
   // window; runs cut off earlier are forgotten first, as by StartLauncher.
   void Launch(const std::wstring& arguments);
@@ -117,6 +119,7 @@ class LauncherInFolderTest : public LauncherTest {
   [[nodiscard]] std::wstring KernelPath(int kernel) const;
   [[nodiscard]] size_t Kernels(int kernel) const;
   [[nodiscard]] std::wstring VectorKernelPath() const { return folder->Path() + L"vorlakv.exe"; }
+  [[nodiscard]] std::wstring MemoryKernelPath() const { return folder->Path() + L"vorlakm.exe"; }
   // Waits until as many processes of kernel 1 and kernel 2 run as given.
   [[nodiscard]] bool WaitForKernels(size_t first, size_t second,
                                     harness::milliseconds timeout) const;

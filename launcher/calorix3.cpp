@@ -43,6 +43,17 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*comm
   }
   const auto cores = processors::PhysicalCores(processors::ThisMachine()).size();
   if (const auto refusal = options::CheckCores(options, cores)) return Refuse(*refusal);
+  if (options.memory) {
+    MEMORYSTATUSEX memory{};
+    memory.dwLength = sizeof(memory);
+    ::GlobalMemoryStatusEx(&memory);
+    const auto cpus = processors::EveryLogicalCpu(processors::ThisMachine()).size();
+    if (const auto refusal =
+            options::CheckMemory(options, {memory.ullAvailPhys, memory.ullTotalPhys},
+                                 static_cast<std::uint32_t>(cpus))) {
+      return Refuse(*refusal);
+    }
+  }
   std::optional<LogFile> log;
   if (options.logFile) {
     auto opened = LogFile::Open(*options.logFile);

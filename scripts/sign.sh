@@ -2,7 +2,7 @@
 # Builds the release as scripts/dist.sh does and signs its programs with the
 # maintainer's code-signing certificate (Authenticode, SHA-256):
 #   dist/             the unsigned release, as make dist leaves it
-#   dist/signed/      the four programs signed, their zip and SHA256SUMS
+#   dist/signed/      the five programs signed, their zip and SHA256SUMS
 #   dist/signatures/  the detached signatures (<program>.sig) and the
 #                     SHA256SUMS of the signed files: what anyone needs to
 #                     turn a rebuild of the same commit into the signed

@@ -11,7 +11,7 @@
 #   and the zip must hold the programs and a LIESMICH.txt that Notepad
 #   shows right on every Windows;
 # - make sign, in another copy whose build step hands it that release,
-#   signs the four programs so that they verify against a throw-away
+#   signs the five programs so that they verify against a throw-away
 #   certificate authority made here, names the program and its web
 #   address, and leaves the unsigned release as make dist does; removing a
 #   signature gives back the unsigned file bit for bit; one changed byte

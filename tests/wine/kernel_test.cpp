@@ -23,6 +23,7 @@ constexpr wchar_t kKernelTitle[] = L"Quintarel-Calorix III Kernel";
 
 std::wstring Kernel() { return harness::BinDir() + L"vorlak1.exe"; }
 std::wstring VectorKernel() { return harness::BinDir() + L"vorlakv.exe"; }
+std::wstring MemoryKernel() { return harness::BinDir() + L"vorlakm.exe"; }
 
 // "avx2", as the vector kernel's command line names a set.
 std::wstring ArgumentOf(vectorset::Set set) {
@@ -82,6 +83,33 @@ INSTANTIATE_TEST_SUITE_P(VectorKernel, VectorRefusedCommandLine,
                          ::testing::Values(L"", L"-5", L"avx2", L"avx2 -5", L"-0 avx2", L"-5 avx3",
                                            L"-5 avx2 sse2", L"\"-5 avx2\""));
 
+// The memory kernel takes the minutes, then the megabytes of its slice.
+class MemoryRefusedCommandLine : public ::testing::TestWithParam<const wchar_t*> {};
+
+TEST_P(MemoryRefusedCommandLine, EndsPromptlyWithoutAWindowAndSaysSo) {
+  auto kernel = Process::Start(MemoryKernel(), GetParam());
+  ASSERT_TRUE(kernel);
+  ASSERT_TRUE(kernel->WaitForExit(milliseconds(15'000)));
+  DWORD code = 259;
+  ASSERT_NE(::GetExitCodeProcess(kernel->Handle(), &code), FALSE);
+  EXPECT_EQ(code, 2U);
+}
+
+INSTANTIATE_TEST_SUITE_P(MemoryKernel, MemoryRefusedCommandLine,
+                         ::testing::Values(L"", L"-5", L"64", L"-5 0", L"-5 -64", L"-0 64",
+                                           L"-5 64 64", L"-5 4194305", L"-5 1.5", L"-5 +64",
+                                           L"\"-5 64\""));
+
+TEST(MemoryKernel, ASliceItCannotHaveEndsItAtOnceWithItsOwnCode) {
+  // 4 TB: more than this machine has.
+  auto kernel = Process::Start(MemoryKernel(), L"-5 4194304");
+  ASSERT_TRUE(kernel);
+  ASSERT_TRUE(kernel->WaitForExit(milliseconds(15'000)));
+  DWORD code = 259;
+  ASSERT_NE(::GetExitCodeProcess(kernel->Handle(), &code), FALSE);
+  EXPECT_EQ(code, 5U);
+}
+
 // Loads a CPU with a hidden window only, and nothing else shows.
 void ExpectLoadingHidden(const std::wstring& program, const std::wstring& arguments) {
   auto kernel = Process::Start(program, arguments);
@@ -108,6 +136,10 @@ TEST_P(AcceptedCommandLine, LoadsACpuWithAHiddenWindowOnly) {
 
 INSTANTIATE_TEST_SUITE_P(Kernel, AcceptedCommandLine,
                          ::testing::Values(L"-5", L"5", L"--5", L"5-", L"-60"));
+
+TEST(MemoryKernel, LoadsACpuWithAHiddenWindowOnly) {
+  ExpectLoadingHidden(MemoryKernel(), L"-5 64");
+}
 
 TEST(VectorKernel, LoadsACpuWithAHiddenWindowOnlyInEverySetThisMachineRuns) {
   const auto sets = vectorset::Runnable(vectorset::ReadCpu());

@@ -184,6 +184,11 @@ TEST_F(LauncherCommandLineTest, ARefusedCommandLineGivesCode2AndAMessageNamingTh
       {L"/kerne /alle", L"/kerne und /alle schließen sich aus"},
       {L"/vektor:avx3 /start", L"/vektor"},
       {L"/alle /vektor:", L"/vektor"},
+      {L"/speicher:999999999 /start", L"/speicher:999999999: So viel Arbeitsspeicher ist nicht "
+                                      L"frei. Frei sind "},
+      {L"/speicher /kerne", L"/speicher und /kerne schließen sich aus"},
+      {L"/vektor /speicher:512", L"/speicher und /vektor schließen sich aus"},
+      {L"/speicher:0", L"/speicher"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(ui::Narrow(c.arguments));

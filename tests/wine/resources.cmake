@@ -37,14 +37,16 @@ set(calorix_measure
   "LauncherRunTest\\.DualRun.*"
   "CoreByCoreTest\\.WithoutLoadChanges.*"
   "Kernel/AcceptedCommandLine\\..*"
-  "VectorKernel\\.LoadsACpu.*")
+  "VectorKernel\\.LoadsACpu.*"
+  "MemoryKernel\\.LoadsACpu.*")
 # ... tests that keep two or more kernels busy ...
 set(calorix_two_kernels
   "EveryCpuTest\\.(AKernelEnded|NoKernelOf).*"
   "LauncherRunTest\\.(SingleRun|ClosingTheWindow|HandleCount).*"
   "LauncherCommandLineTest\\.AbbruchOrClosing.*"
   "InterruptedRunTest\\.(AKilledRun|ASecondLauncher).*"
-  "LauncherFailureTest\\.(AKernelEnded|AKernelThatComputes|APcThatSlept).*")
+  "LauncherFailureTest\\.(AKernelEnded|AKernelThatComputes|APcThatSlept).*"
+  "MemoryLoadTest\\..*")
 # ... and tests that keep one kernel busy (or a stand-in that computes).
 # The core-by-core minute is among them: it judges its kernels' load by
 # the time they ran or were ready to run, which a kernel beside them does

@@ -27,6 +27,7 @@ bench:
 	@bench/core_by_core.sh
 	@bench/vector_rate.sh
 	@bench/clock.sh
+	@bench/memory_rate.sh
 
 format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -12,10 +12,6 @@ namespace load {
 
 namespace {
 
-// Words worked out and compared at a time: small enough for the first-level
-// cache, large enough that the loops over them run vectorised.
-constexpr std::size_t kBlockWords = 512;
-
 // A counter-based mix: any word of any pass from its index alone, its bits
 // spread so that neighbouring words and passes share no pattern.
 std::uint64_t Mixed(std::uint64_t index, std::uint64_t pass) {
@@ -25,74 +21,52 @@ std::uint64_t Mixed(std::uint64_t index, std::uint64_t pass) {
   return z ^ (z >> 32);
 }
 
-// The expected words of `pattern` for words first .. first + words.size().
-void Expected(MemoryPattern pattern, std::uint64_t pass, std::uint64_t first,
-              std::span<std::uint64_t> words) {
-  // A pattern's second and later rounds turn or move it.
-  const std::uint64_t round = pass / kMemoryPatterns;
-  switch (pattern) {
-    case MemoryPattern::Random:
-    case MemoryPattern::Move:
-      for (std::size_t i = 0; i < words.size(); ++i) words[i] = Mixed(first + i, pass);
-      return;
-    case MemoryPattern::InverseRandom:
-      for (std::size_t i = 0; i < words.size(); ++i) words[i] = ~Mixed(first + i, pass);
-      return;
-    case MemoryPattern::Address: {
-      const std::uint64_t turn = (round & 1U) != 0 ? ~std::uint64_t{0} : 0;
-      for (std::size_t i = 0; i < words.size(); ++i) words[i] = ((first + i) * 8) ^ turn;
-      return;
-    }
-    case MemoryPattern::WalkingOnes:
-      for (std::size_t i = 0; i < words.size(); ++i) {
-        words[i] = std::uint64_t{1} << ((first + i + round) & 63U);
-      }
-      return;
-    case MemoryPattern::WalkingZeros:
-      for (std::size_t i = 0; i < words.size(); ++i) {
-        words[i] = ~(std::uint64_t{1} << ((first + i + round) & 63U));
-      }
-      return;
-    case MemoryPattern::Solid:
-      std::fill(words.begin(), words.end(), (round & 1U) != 0 ? 0 : ~std::uint64_t{0});
-      return;
-    case MemoryPattern::Checkerboard:
-      for (std::size_t i = 0; i < words.size(); ++i) {
-        words[i] = ((first + i + round) & 1U) != 0 ? 0xAAAAAAAAAAAAAAAAULL : 0x5555555555555555ULL;
-      }
-      return;
-  }
-}
-
-// Writes past the caches: the words go to the RAM, not into lines that a
-// later read would find in a cache.
-void Stream(std::uint64_t* to, std::span<const std::uint64_t> words) {
+// Writes past the caches the words of `table` (from its start), each turned
+// by `key`: they go to the RAM, not into lines that a later read would find
+// in a cache.
+void Stream(std::uint64_t* to, const std::uint64_t* table, std::size_t count, std::uint64_t key) {
   std::size_t i = 0;
-  for (; i < words.size() && (reinterpret_cast<std::uintptr_t>(to + i) & 15U) != 0; ++i) {
-    _mm_stream_si64(reinterpret_cast<long long*>(to + i), static_cast<long long>(words[i]));
+  for (; i < count && (reinterpret_cast<std::uintptr_t>(to + i) & 15U) != 0; ++i) {
+    _mm_stream_si64(reinterpret_cast<long long*>(to + i), static_cast<long long>(table[i] ^ key));
   }
-  for (; i + 2 <= words.size(); i += 2) {
-    _mm_stream_si128(reinterpret_cast<__m128i*>(to + i),
-                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(words.data() + i)));
+  const __m128i keys = _mm_set1_epi64x(static_cast<long long>(key));
+  for (; i + 2 <= count; i += 2) {
+    const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(table + i));
+    _mm_stream_si128(reinterpret_cast<__m128i*>(to + i), _mm_xor_si128(words, keys));
   }
-  for (; i < words.size(); ++i) {
-    _mm_stream_si64(reinterpret_cast<long long*>(to + i), static_cast<long long>(words[i]));
+  for (; i < count; ++i) {
+    _mm_stream_si64(reinterpret_cast<long long*>(to + i), static_cast<long long>(table[i] ^ key));
   }
 }
 
-// The first word of `read` that differs from `expected`. The whole block is
-// compared without a branch per word; only a block that differs is looked
-// at word by word. `read` is the copy the compare made, so the word that
-// differed is still there when the RAM gives the right one again.
-std::optional<std::size_t> FirstDifference(std::span<const std::uint64_t> read,
-                                           std::span<const std::uint64_t> expected) {
+// Reads `count` words once into `copy` and compares them with those of
+// `table` turned by `key`, the whole block without a branch per word; true
+// where any differs. The copy keeps what was read, should the RAM give the
+// right word when it is read again.
+bool Differs(const std::uint64_t* from, std::uint64_t* copy, const std::uint64_t* table,
+             std::size_t count, std::uint64_t key) {
   std::uint64_t differs = 0;
-  for (std::size_t i = 0; i < expected.size(); ++i) differs |= read[i] ^ expected[i];
-  if (differs == 0) return std::nullopt;
-  for (std::size_t i = 0; i < expected.size(); ++i) {
-    if (read[i] != expected[i]) return i;
+  std::size_t i = 0;
+  for (; i < count && (reinterpret_cast<std::uintptr_t>(from + i) & 15U) != 0; ++i) {
+    copy[i] = from[i];
+    differs |= copy[i] ^ table[i] ^ key;
   }
-  return std::nullopt;
+  const __m128i keys = _mm_set1_epi64x(static_cast<long long>(key));
+  __m128i wrong = _mm_setzero_si128();
+  for (; i + 2 <= count; i += 2) {
+    const __m128i read = _mm_load_si128(reinterpret_cast<const __m128i*>(from + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(copy + i), read);
+    const __m128i expected =
+        _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table + i)), keys);
+    wrong = _mm_or_si128(wrong, _mm_xor_si128(read, expected));
+  }
+  for (; i < count; ++i) {
+    copy[i] = from[i];
+    differs |= copy[i] ^ table[i] ^ key;
+  }
+  alignas(16) std::array<std::uint64_t, 2> lanes{};
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes.data()), wrong);
+  return (differs | lanes[0] | lanes[1]) != 0;
 }
 
 // The word once more, from the RAM: its line flushed from every cache first.
@@ -104,6 +78,55 @@ std::uint64_t ReadAgain(const std::uint64_t* word) {
 
 }  // namespace
 
+MemoryTest::PassWords::PassWords(MemoryPattern pattern, std::uint64_t pass)
+    : pattern_(pattern), pass_(pass) {
+  // A pattern's second and later rounds turn or move it.
+  const std::uint64_t round = pass / kMemoryPatterns;
+  for (std::size_t k = 0; k < kBlockWords; ++k) {
+    std::uint64_t& word = table_[k];
+    switch (pattern) {
+      case MemoryPattern::Random:
+      case MemoryPattern::InverseRandom:
+      case MemoryPattern::Move:
+        word = Mixed(k, pass);
+        break;
+      case MemoryPattern::Address:
+        word = k * 8;
+        break;
+      case MemoryPattern::WalkingOnes:
+        word = std::uint64_t{1} << ((k + round) & 63U);
+        break;
+      case MemoryPattern::WalkingZeros:
+        word = ~(std::uint64_t{1} << ((k + round) & 63U));
+        break;
+      case MemoryPattern::Solid:
+        word = (round & 1U) != 0 ? 0 : ~std::uint64_t{0};
+        break;
+      case MemoryPattern::Checkerboard:
+        word = ((k + round) & 1U) != 0 ? 0xAAAAAAAAAAAAAAAAULL : 0x5555555555555555ULL;
+        break;
+    }
+  }
+}
+
+std::uint64_t MemoryTest::PassWords::Key(std::uint64_t block) const {
+  switch (pattern_) {
+    case MemoryPattern::Random:
+    case MemoryPattern::Move:
+      return Mixed(block | (std::uint64_t{1} << 63), pass_);
+    case MemoryPattern::InverseRandom:
+      return ~Mixed(block | (std::uint64_t{1} << 63), pass_);
+    case MemoryPattern::Address: {
+      // The block's offset above the table's, which holds the offsets
+      // within a block: together each word's own offset.
+      const std::uint64_t turn = ((pass_ / kMemoryPatterns) & 1U) != 0 ? ~std::uint64_t{0} : 0;
+      return (block * kBlockWords * 8) ^ turn;
+    }
+    default:
+      return 0;
+  }
+}
+
 MemoryPattern PatternOfPass(std::uint64_t pass) {
   return static_cast<MemoryPattern>(pass % kMemoryPatterns);
 }
@@ -114,9 +137,7 @@ std::string_view PatternName(MemoryPattern pattern) {
 }
 
 std::uint64_t PatternWord(MemoryPattern pattern, std::uint64_t pass, std::uint64_t index) {
-  std::array<std::uint64_t, 1> word{};
-  Expected(pattern, pass, index, word);
-  return word[0];
+  return MemoryTest::PassWords(pattern, pass).Word(index);
 }
 
 std::variant<MemoryRun, kernel::ExitCode> MemoryArguments(std::span<const std::string> arguments) {
@@ -139,6 +160,8 @@ MemoryTest::MemoryTest(std::span<std::uint64_t> slice, std::size_t stepWords)
 std::optional<MemoryFault> MemoryTest::Step() {
   if (fault_ || slice_.size() < 2) return fault_;
   const MemoryPattern pattern = PatternOfPass(pass_);
+  if (!words_ || words_->Pass() != pass_) words_.emplace(pattern, pass_);
+  const PassWords& words = *words_;
   // A pass goes over the slice twice: writing, then reading back; the
   // copying pass writes its first half, copies it into the second while it
   // reads it back, then reads back the copy.
@@ -150,28 +173,29 @@ std::optional<MemoryFault> MemoryTest::Step() {
   const std::size_t at = at_;
   const std::size_t count = std::min(stepWords_, length - at);
 
-  std::array<std::uint64_t, kBlockWords> expected{};
   std::array<std::uint64_t, kBlockWords> copy{};
   for (std::size_t done = 0; done < count;) {
-    const std::size_t block = std::min(kBlockWords, count - done);
+    // Blocks of the table's length, as the words' keys divide the slice.
     const std::size_t word = at + done;
-    const std::span<std::uint64_t> words(expected.data(), block);
-    Expected(pattern, pass_, word, words);
+    const std::size_t k = word % kBlockWords;
+    const std::size_t block = std::min(kBlockWords - k, count - done);
+    const std::uint64_t* table = words.Table() + k;
+    const std::uint64_t key = words.Key(word / kBlockWords);
     if (round == 0) {
-      Stream(slice_.data() + word, words);
+      Stream(slice_.data() + word, table, block, key);
     } else {
       // Reading back: the first half in place (and, copying, into the
       // second), or the copy against the words of the first.
       const std::size_t to = moving && round == 2 ? half + word : word;
-      const std::span<std::uint64_t> read(copy.data(), block);
-      std::copy_n(slice_.data() + to, block, read.begin());
-      if (const auto wrong = FirstDifference(read, words)) {
-        const std::size_t index = to + *wrong;
-        fault_ = MemoryFault{index * 8, words[*wrong], read[*wrong], ReadAgain(&slice_[index]),
-                             pattern,   pass_};
+      if (Differs(slice_.data() + to, copy.data(), table, block, key)) {
+        std::size_t wrong = 0;
+        while (wrong + 1 < block && copy[wrong] == (table[wrong] ^ key)) ++wrong;
+        const std::size_t index = to + wrong;
+        fault_ = MemoryFault{
+            index * 8, table[wrong] ^ key, copy[wrong], ReadAgain(&slice_[index]), pattern, pass_};
         return fault_;
       }
-      if (moving && round == 1) Stream(slice_.data() + half + word, words);
+      if (moving && round == 1) Stream(slice_.data() + half + word, table, block, key);
       bytesChecked_ += block * 8;
     }
     done += block;

@@ -6,6 +6,7 @@
 // Each pattern's words are worked out again on reading, never stored twice.
 // Portable across systems; x86-64 only (SSE2 streaming stores).
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -70,6 +71,30 @@ class MemoryTest {
   [[nodiscard]] std::uint64_t BytesChecked() const { return bytesChecked_; }
   [[nodiscard]] std::uint64_t Pass() const { return pass_; }
 
+  // Words worked out and compared at a time: small enough for the
+  // first-level cache.
+  static constexpr std::size_t kBlockWords = 512;
+
+  // The words of a pass: word j of the slice is the table's word j mod
+  // kBlockWords, turned by the key of its block (j / kBlockWords). The table
+  // is worked out once a pass, each block's key once a block, so that
+  // writing and comparing cost little more than moving the words.
+  class PassWords {
+   public:
+    PassWords(MemoryPattern pattern, std::uint64_t pass);
+    [[nodiscard]] const std::uint64_t* Table() const { return table_.data(); }
+    [[nodiscard]] std::uint64_t Key(std::uint64_t block) const;
+    [[nodiscard]] std::uint64_t Word(std::uint64_t index) const {
+      return table_[index % kBlockWords] ^ Key(index / kBlockWords);
+    }
+    [[nodiscard]] std::uint64_t Pass() const { return pass_; }
+
+   private:
+    MemoryPattern pattern_;
+    std::uint64_t pass_;
+    std::array<std::uint64_t, kBlockWords> table_{};
+  };
+
  private:
   std::span<std::uint64_t> slice_;
   std::size_t stepWords_;
@@ -78,6 +103,7 @@ class MemoryTest {
   std::size_t at_ = 0;     // the word the next step begins at
   std::uint64_t bytesChecked_ = 0;
   std::optional<MemoryFault> fault_;
+  std::optional<PassWords> words_;
 };
 
 // The steps vorlakm.exe takes: 4 MB, about a millisecond, so that it tells

@@ -88,7 +88,8 @@ void RunBooks::RunStarted(const run::RunShape& shape) {
              shape.vector,
              shape.loadChanges,
              {},
-             shape.done};
+             shape.done,
+             shape.memoryBytes};
   recordFile_ = RunRecordFile::Create();
   WriteRunRecord();
   if (goingOn_) {

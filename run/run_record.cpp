@@ -96,7 +96,8 @@ std::wstring Minutes(std::int32_t minutes) {
 }
 
 // "Kern für Kern, 10 Minuten je Kern", "Alle CPUs, 16 CPUs, 30 Minuten",
-// "Alle CPUs, AVX-512, 16 CPUs, 30 Minuten".
+// "Alle CPUs, AVX-512, 16 CPUs, 30 Minuten", "Arbeitsspeicher 19,5 GB, 16
+// CPUs, 30 Minuten".
 std::wstring ModeText(const Read& read) {
   const std::wstring set =
       read.vector ? L", " + std::wstring(vectorset::DisplayName(*read.vector)) : std::wstring();
@@ -106,7 +107,8 @@ std::wstring ModeText(const Read& read) {
       text = (read.cpus == std::optional<std::size_t>(2) ? L"Zwei CPUs" : L"Eine CPU") + set;
       break;
     case run::LoadMode::EveryCpu:
-      text = L"Alle CPUs" + set;
+      text = read.memoryBytes ? L"Arbeitsspeicher " + run::Gigabytes(*read.memoryBytes)
+                              : L"Alle CPUs" + set;
       if (read.cpus) text += L", " + std::to_wstring(*read.cpus) + L" CPUs";
       break;
     case run::LoadMode::CoreByCore:
@@ -224,6 +226,9 @@ std::string Text(const Record& record) {
   text += "cpus " + std::to_string(record.cpus) + "\n";
   if (record.vector)
     text += "vector " + std::string(vectorset::ArgumentName(*record.vector)) + "\n";
+  if (record.memoryBytes) {
+    text += "memory-mb " + std::to_string(*record.memoryBytes / run::kMegabyte) + "\n";
+  }
   if (!record.cores.empty()) text += "cores " + Numbers(record.cores) + "\n";
   if (record.loadChanges) text += "load-changes 1\n";
   for (const run::CoreOutcome& done : record.done) {
@@ -274,6 +279,10 @@ Read Parse(std::string_view text) {
       read.stage = NumberOf<std::size_t>(value);
     } else if (key == "vector") {
       read.vector = vectorset::FromArgument(value);
+    } else if (key == "memory-mb") {
+      if (const auto megabytes = NumberOf<std::uint64_t>(value)) {
+        read.memoryBytes = *megabytes * run::kMegabyte;
+      }
     } else if (key == "cores") {
       read.cores = NumbersOf(value).value_or(std::vector<std::uint32_t>{});
     } else if (key == "core") {
@@ -394,6 +403,7 @@ runlog::Entry LogEntry(const Read& read) {
   entry.message = Message(read);
   if (read.mode == run::LoadMode::CoreByCore) entry.cores = read.cores;
   entry.vector = read.vector;
+  entry.memoryBytes = read.memoryBytes;
   return entry;
 }
 

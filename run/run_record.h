@@ -40,6 +40,8 @@ struct Record {
   bool loadChanges = false;
   std::optional<std::size_t> stage = {};
   std::vector<run::CoreOutcome> done = {};
+  // The memory load: the bytes it tests.
+  std::optional<std::uint64_t> memoryBytes = {};
 };
 
 // The record as its file holds it (UTF-8; every line ends with "\n").
@@ -62,6 +64,7 @@ struct Read {
   bool loadChanges = false;
   std::optional<std::size_t> stage;
   std::vector<run::CoreOutcome> done;
+  std::optional<std::uint64_t> memoryBytes;
 };
 Read Parse(std::string_view text);
 

@@ -206,4 +206,19 @@ TEST(RunRecord, AVectorRunKeepsItsSetThroughTheRecordIntoTheMessageAndTheLog) {
             0U);
 }
 
+TEST(RunRecord, AMemoryRunKeepsItsSizeThroughTheRecordIntoTheMessageAndTheLog) {
+  Record memory = EveryCpu();
+  memory.memoryBytes = 19'968ULL << 20;
+  const auto read = runrecord::Parse(runrecord::Text(memory));
+  EXPECT_EQ(read.memoryBytes, memory.memoryBytes);
+  EXPECT_EQ(
+      runrecord::Message(read).rfind(
+          L"Der Lauf vom 16.12.2026 um 14:03 (Arbeitsspeicher 19,5 GB, 16 CPUs, 60 Minuten)", 0),
+      0U);
+  const auto line = runlog::Line(runrecord::LogEntry(read));
+  EXPECT_EQ(
+      line.rfind(L"2026-12-16T14:03:07+01:00;60;Arbeitsspeicher 19,5 GB: 0-15;Unterbrochen;", 0),
+      0U);
+}
+
 }  // namespace

@@ -119,7 +119,7 @@ TEST_F(VectorTest, TheListNamesThisPcsSetAndVektorCapsIt) {
   ASSERT_FALSE(HasFatalFailure());
   EXPECT_EQ(ModeEntries(), (std::vector<std::wstring>{L"Eine CPU", L"Alle CPUs", L"Kern für Kern",
                                                       L"Eine CPU, SSE2", L"Alle CPUs, SSE2",
-                                                      L"Kern für Kern, SSE2"}));
+                                                      L"Kern für Kern, SSE2", L"Arbeitsspeicher"}));
   EXPECT_EQ(ChosenMode(), L"Kern für Kern, SSE2");
   // Its hint says what it is for, as the pointer rests on it.
   desktop::MoveMouseTo(desktop::CenterOf(mode));
@@ -130,6 +130,15 @@ TEST_F(VectorTest, TheListNamesThisPcsSetAndVektorCapsIt) {
   const std::wstring allHint =
       L"Alle " + std::to_wstring(cpus) + L" CPUs mit Vektorlast: die meiste Wärme";
   EXPECT_EQ(WaitForHint(allHint), allHint);
+  // The memory load names what it would test now, on every CPU.
+  Choose(L"Arbeitsspeicher");
+  const std::wregex memoryHint(
+      L"Den Arbeitsspeicher prüfen: \\d+,\\d GB mit " +
+      (cpus == 1 ? std::wstring(L"einer CPU") : L"allen " + std::to_wstring(cpus) + L" CPUs"));
+  EXPECT_TRUE(harness::WaitUntil([&] { return std::regex_match(HintPanel(), memoryHint); },
+                                 milliseconds(3000)))
+      << ui::Narrow(HintPanel());
+  EXPECT_FALSE(::IsWindowEnabled(dual));
   Choose(L"Eine CPU, SSE2");
   Press(dual);
   EXPECT_EQ(ChosenMode(), L"Zwei CPUs, SSE2") << "the box renames both first entries";

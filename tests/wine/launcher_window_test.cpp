@@ -234,9 +234,10 @@ TEST_F(LauncherTest, TheWayToLoadListSaysWhatStartLoadsAndIsPickedByMouseAndKeys
   // The three ways, then the same with the vector load in this PC's set.
   const std::wstring set(vectorset::DisplayName(
       vectorset::Widest(vectorset::ReadCpu()).value_or(vectorset::Set::Sse2)));
-  EXPECT_EQ(ModeEntries(), (std::vector<std::wstring>{L"Eine CPU", L"Alle CPUs", L"Kern für Kern",
-                                                      L"Eine CPU, " + set, L"Alle CPUs, " + set,
-                                                      L"Kern für Kern, " + set}));
+  EXPECT_EQ(ModeEntries(),
+            (std::vector<std::wstring>{L"Eine CPU", L"Alle CPUs", L"Kern für Kern",
+                                       L"Eine CPU, " + set, L"Alle CPUs, " + set,
+                                       L"Kern für Kern, " + set, L"Arbeitsspeicher"}));
   EXPECT_EQ(ChosenMode(), L"Eine CPU");
   EXPECT_TRUE(::IsWindowEnabled(mode));
 

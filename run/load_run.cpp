@@ -63,7 +63,7 @@ void LoadRunHandlers::btn_startClick() {
               ? PlanRun(mode, dual, {}, {}, vector)
               : PlanRun(mode, dual, host_.Processors(), host_.CoresToTest(), vector);
   loadChanges_ = mode == LoadMode::CoreByCore && host_.LoadChanges();
-  std::optional<RunFailure> short_;
+  std::optional<RunFailure> tooLittle;
   if (memory) {
     // The memory free now, split between a kernel on every CPU.
     const auto machine = host_.Processors();
@@ -75,7 +75,7 @@ void LoadRunHandlers::btn_startClick() {
     } else {
       plan_ = RunPlan{LoadMode::EveryCpu, {}, std::nullopt, 0};
       memory_.Clear(0);
-      short_ = MemoryShortFailure(
+      tooLittle = MemoryShortFailure(
           memory->megabytes ? std::optional(*memory->megabytes * kMegabyte) : std::nullopt, status);
     }
   }
@@ -96,8 +96,8 @@ void LoadRunHandlers::btn_startClick() {
     }
   }
   host_.RunStarted(shape);
-  if (short_) {
-    Fail(*short_);
+  if (tooLittle) {
+    Fail(*tooLittle);
     return;
   }
   if (plan_.stages.empty()) {

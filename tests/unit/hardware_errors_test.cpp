@@ -1,0 +1,187 @@
+// The hardware's error events as a run reads them: the XML of each kind,
+// the core an APIC ID names on real layouts, a flood grouped, and what fails
+// what in each way to load.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "hardware_errors.h"
+
+namespace {
+
+using hwerrors::Event;
+
+// An event as EvtRender renders it: its System part, then its data.
+std::wstring EventXml(const std::wstring& provider, const std::wstring& eventId,
+                      const std::wstring& recordId, const std::wstring& data) {
+  return L"<Event xmlns='http://schemas.microsoft.com/win/2004/08/events/event'><System>"
+         L"<Provider Name='" +
+         provider + L"' Guid='{c26c4f3c-3f66-4e99-8f8a-39405cfed220}'/><EventID>" + eventId +
+         L"</EventID><Version>0</Version><Level>3</Level><Task>0</Task><Opcode>0</Opcode>"
+         L"<Keywords>0x8000000000000000</Keywords><TimeCreated "
+         L"SystemTime='2026-12-16T21:04:11.1234567Z'/><EventRecordID>" +
+         recordId +
+         L"</EventRecordID><Correlation/><Execution ProcessID='4' ThreadID='1234'/>"
+         L"<Channel>System</Channel><Computer>PC</Computer><Security UserID='S-1-5-19'/>"
+         L"</System><EventData>" +
+         data + L"</EventData></Event>";
+}
+
+constexpr wchar_t kWhea[] = L"Microsoft-Windows-WHEA-Logger";
+
+TEST(HardwareErrors, EventsOfEachKindAreReadAndNothingIsGuessed) {
+  const std::wstring core =
+      L"<Data Name='ErrorSource'>1</Data><Data Name='ApicId'>9</Data><Data "
+      L"Name='MCABank'>1</Data><Data Name='MciStat'>0x9c2000000001119a</Data>"
+      L"<Data Name='MciAddr'>0x0</Data><Data Name='ErrorType'>12</Data>";
+  struct Case {
+    std::wstring xml;
+    std::optional<Event> read;
+  };
+  const Case cases[] = {
+      {EventXml(kWhea, L"19", L"4711", core), Event{4711, 19, 9, 1}},
+      {EventXml(kWhea, L"18", L"12", core), Event{12, 18, 9, 1}},
+      // Double quotes, and blanks where a renderer may put them.
+      {EventXml(kWhea, L"20", L"13",
+                L"<Data Name=\"ApicId\"> 0x10 </Data><Data Name=\"MCABank\">27</Data>"),
+       Event{13, 20, 16, 27}},
+      // Memory and PCI Express name no core.
+      {EventXml(kWhea, L"47", L"14",
+                L"<Data Name='ErrorSource'>2</Data><Data Name='PhysicalAddress'>0x1234</Data>"),
+       Event{14, 47, std::nullopt, std::nullopt}},
+      {EventXml(kWhea, L"17", L"15", L"<Data Name='ErrorSource'>4</Data>"),
+       Event{15, 17, std::nullopt, std::nullopt}},
+      // A core's event without its fields, and one whose APIC ID is no number.
+      {EventXml(kWhea, L"19", L"16", L""), Event{16, 19, std::nullopt, std::nullopt}},
+      {EventXml(kWhea, L"19", L"17", L"<Data Name='ApicId'>vier</Data>"),
+       Event{17, 19, std::nullopt, std::nullopt}},
+      // Not one of ours, garbled, cut off, or without its record number.
+      {EventXml(L"Microsoft-Windows-Kernel-Power", L"41", L"18", core), std::nullopt},
+      {L"<Event><System><Provider Name='Microsoft-Windows-WHEA-Logger'", std::nullopt},
+      {EventXml(kWhea, L"19", L"4711", core).substr(0, 330), std::nullopt},
+      {EventXml(kWhea, L"1x9", L"19", core), std::nullopt},
+      {L"", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.xml.begin(), c.xml.end()).substr(0, 200));
+    EXPECT_EQ(hwerrors::ParseEventXml(c.xml), c.read);
+  }
+  EXPECT_EQ(hwerrors::QueryAfter(4711),
+            L"*[System[Provider[@Name='Microsoft-Windows-WHEA-Logger'] and EventRecordID > 4711]]");
+}
+
+TEST(HardwareErrors, AnApicIdNamesItsCpuAndCoreOnRealLayouts) {
+  // A desktop of six cores of two threads whose APIC IDs leave a gap
+  // between its two core complexes.
+  processors::Machine desktop;
+  desktop.groups = {0xFFF};
+  for (unsigned first = 0; first < 12; first += 2) desktop.cores.push_back({0, 3ULL << first});
+  const std::vector<std::uint32_t> desktopApics = {0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13};
+  // A hybrid CPU: eight big cores of two threads stepping by 8, four small
+  // ones of one thread stepping by 2.
+  processors::Machine hybrid;
+  hybrid.groups = {0xFFFFF};
+  std::vector<std::uint32_t> hybridApics;
+  for (unsigned core = 0; core < 8; ++core) {
+    hybrid.cores.push_back({0, 3ULL << (2 * core)});
+    hybridApics.push_back(8 * core);
+    hybridApics.push_back(8 * core + 1);
+  }
+  for (unsigned core = 0; core < 4; ++core) {
+    hybrid.cores.push_back({0, 1ULL << (16 + core)});
+    hybridApics.push_back(64 + 2 * core);
+  }
+  struct Case {
+    const processors::Machine* machine;
+    const std::vector<std::uint32_t>* apics;
+    std::uint32_t apic;
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> cpuAndCore;
+  };
+  const Case cases[] = {
+      {&desktop, &desktopApics, 0, std::pair{0U, 0U}},
+      {&desktop, &desktopApics, 9, std::pair{7U, 3U}},  // not 2 × core
+      {&desktop, &desktopApics, 6, std::nullopt},       // in the gap
+      {&hybrid, &hybridApics, 57, std::pair{15U, 7U}},
+      {&hybrid, &hybridApics, 66, std::pair{17U, 9U}},
+      {&hybrid, &hybridApics, 2, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.apic);
+    const auto cpu = hwerrors::CpuOfApic(*c.machine, *c.apics, c.apic);
+    ASSERT_EQ(cpu.has_value(), c.cpuAndCore.has_value());
+    if (cpu) {
+      EXPECT_EQ(cpu->index, c.cpuAndCore->first);
+      EXPECT_EQ(cpu->core, c.cpuAndCore->second);
+    }
+  }
+}
+
+TEST(HardwareErrors, AFloodIsCountedAndGroupedByEventApicIdAndBank) {
+  hwerrors::Tally tally;
+  for (std::uint64_t record = 1; record <= 600; ++record) {
+    tally.Add({record, 19, 9, record % 3 == 0 ? 5U : 1U});
+  }
+  tally.Add({601, 17, std::nullopt, std::nullopt});
+  tally.Add({602, 47, std::nullopt, std::nullopt});
+  const auto groups = tally.Groups();
+  ASSERT_EQ(groups.size(), 4U);
+  EXPECT_EQ(tally.Total(), 602U);
+  EXPECT_EQ(tally.Count(hwerrors::Kind::Core), 600U);
+  EXPECT_EQ(tally.Newest(), 602U);
+  std::uint64_t bankOne = 0;
+  for (const auto& group : groups) {
+    if (group.eventId == 19 && group.bank == 1U) bankOne = group.count;
+  }
+  EXPECT_EQ(bankOne, 400U);
+  EXPECT_EQ(hwerrors::Summary(tally, true),
+            L"Hardwarefehler: 602 (600 Kern, 1 Speicher, 1 PCIe/Gerät)");
+  EXPECT_EQ(hwerrors::Summary(hwerrors::Tally{}, true), L"Hardwarefehler: keine");
+  EXPECT_EQ(hwerrors::Summary(tally, false),
+            L"Hardwarefehler: nicht beobachtet (das Ereignisprotokoll ließ sich nicht lesen)");
+}
+
+TEST(HardwareErrors, WhatFailsWhatInEachWayToLoad) {
+  const processors::LogicalCpu cpu10{0, 10, 10, 5};
+  using hwerrors::Load;
+  struct Case {
+    std::uint32_t eventId;
+    std::optional<processors::LogicalCpu> cpu;
+    bool coreByCore;  // core 5 under test
+    bool cpus;
+    bool memory;
+  };
+  const processors::LogicalCpu cpu2{0, 2, 2, 1};
+  const Case cases[] = {
+      {19, cpu10, true, true, true},          {18, cpu10, true, true, true},
+      {19, cpu2, false, true, true},  // another core: logged, no failure
+      {19, std::nullopt, false, true, true},  {21, std::nullopt, false, true, true},
+      {20, cpu10, false, true, true},         {47, std::nullopt, false, false, true},
+      {23, std::nullopt, false, false, true}, {17, std::nullopt, false, false, false},
+      {16, cpu10, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.eventId);
+    const Event event{1, c.eventId, std::nullopt, 1};
+    EXPECT_EQ(hwerrors::Fails(event, Load::CoreByCore, c.cpu, 5U), c.coreByCore);
+    EXPECT_EQ(hwerrors::Fails(event, Load::Cpus, c.cpu, std::nullopt), c.cpus);
+    EXPECT_EQ(hwerrors::Fails(event, Load::Memory, c.cpu, std::nullopt), c.memory);
+  }
+  EXPECT_EQ(hwerrors::EventFailure({1, 19, 20, 1}, cpu10, true).message,
+            L"Kern 5: Windows meldete einen korrigierten Hardwarefehler (WHEA 19, MCA-Bank 1).");
+  EXPECT_EQ(
+      hwerrors::EventFailure({1, 19, 20, 1}, cpu10, false)
+          .message.rfind(
+              L"Windows meldete einen korrigierten Hardwarefehler auf CPU 10 (Kern 5) (WHEA 19, "
+              L"MCA-Bank 1).",
+              0),
+      0U);
+  EXPECT_EQ(hwerrors::EventFailure({1, 21, std::nullopt, std::nullopt}, std::nullopt, false)
+                .message.rfind(L"Windows meldete einen korrigierten Hardwarefehler (WHEA 21).", 0),
+            0U);
+  EXPECT_EQ(hwerrors::AfterRestart(cpu10),
+            L"Windows meldete nach dem Neustart einen Hardwarefehler auf CPU 10 (Kern 5).");
+}
+
+}  // namespace

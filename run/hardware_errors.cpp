@@ -192,7 +192,8 @@ run::RunFailure EventFailure(const Event& event, const std::optional<processors:
                             L"PC nicht stabil, auch wenn alles richtig gerechnet wurde."};
 }
 
-std::wstring Summary(const Tally& tally, bool watched) {
+std::wstring Summary(const Tally& tally, bool watched, const processors::Machine& machine,
+                     const std::vector<std::uint32_t>& apicIds) {
   if (!watched) {
     return L"Hardwarefehler: nicht beobachtet (das Ereignisprotokoll ließ sich nicht lesen)";
   }
@@ -207,7 +208,19 @@ std::wstring Summary(const Tally& tally, bool watched) {
       parts += (parts.empty() ? L"" : L", ") + std::to_wstring(count) + L" " + name;
     }
   }
-  return L"Hardwarefehler: " + std::to_wstring(tally.Total()) + L" (" + parts + L")";
+  // Each group of a core's or the fabric's events, where it names a core.
+  std::wstring named;
+  for (const Tally::Group& group : tally.Groups()) {
+    const Kind kind = KindOf(group.eventId);
+    if ((kind != Kind::Core && kind != Kind::Fabric) || !group.apicId) continue;
+    const auto cpu = CpuOfApic(machine, apicIds, *group.apicId);
+    named += (named.empty() ? L"; " : L", ") + std::wstring(L"WHEA ") +
+             std::to_wstring(group.eventId) +
+             (cpu ? CpuText(cpu) : L" auf APIC-ID " + std::to_wstring(*group.apicId)) +
+             (group.bank ? L", MCA-Bank " + std::to_wstring(*group.bank) : std::wstring()) + L": " +
+             std::to_wstring(group.count) + L"×";
+  }
+  return L"Hardwarefehler: " + std::to_wstring(tally.Total()) + L" (" + parts + named + L")";
 }
 
 std::wstring AfterRestart(const std::optional<processors::LogicalCpu>& cpu) {

@@ -7,11 +7,13 @@
 // numbers, counted by kind and grouped so that a flood of them is one line,
 // and what each way to load makes of them. Portable: no platform headers.
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "processors.h"
@@ -62,6 +64,8 @@ std::optional<processors::LogicalCpu> CpuOfApic(const processors::Machine& machi
 class Tally {
  public:
   void Add(const Event& event);
+  // Counts nothing up to record `newest`: the events before a run.
+  void Mark(std::uint64_t newest) { newest_ = std::max(newest_, newest); }
   struct Group {
     std::uint32_t eventId = 0;
     std::optional<std::uint32_t> apicId;
@@ -96,10 +100,13 @@ run::RunFailure EventFailure(const Event& event, const std::optional<processors:
                              bool coreByCore);
 
 // What the log's line and the end's tooltip say of them: "Hardwarefehler:
-// keine", "Hardwarefehler: 3 (2 Kern, 1 PCIe/Gerät)", or, where the log
-// could not be read, "Hardwarefehler: nicht beobachtet (das Ereignisprotokoll
-// ließ sich nicht lesen)".
-std::wstring Summary(const Tally& tally, bool watched);
+// keine", "Hardwarefehler: 3 (2 Kern, 1 PCIe/Gerät; WHEA 19 auf CPU 10
+// (Kern 5), MCA-Bank 1: 2×)", naming each group of a core's events by its
+// CPU and core;
+// or, where the log could not be read, "Hardwarefehler: nicht beobachtet
+// (das Ereignisprotokoll ließ sich nicht lesen)".
+std::wstring Summary(const Tally& tally, bool watched, const processors::Machine& machine = {},
+                     const std::vector<std::uint32_t>& apicIds = {});
 
 // The report of a run that never ended: an event 18 past its mark, written
 // by Windows at the restart. "Windows meldete nach dem Neustart einen

@@ -81,6 +81,14 @@ void LoadRunHandlers::btn_startClick() {
   }
   RunShape shape{plan_.mode, minutes_, 0, {}, vector, loadChanges_};
   if (memory) shape.memoryBytes = memory_.BytesUnderTest();
+  // The hardware's error events from here on.
+  errors_ = {};
+  errorsAskedMs_ = 0;
+  const auto mark = host_.HardwareErrorMark();
+  errorsWatched_ = mark.has_value();
+  if (mark) errors_.Mark(*mark);
+  shape.hardwareErrorMark = mark;
+  apicIds_ = errorsWatched_ ? host_.ApicIds() : std::vector<std::uint32_t>{};
   for (const Stage& stage : plan_.stages) {
     shape.cpus = std::max(shape.cpus, stage.kernels.size());
     if (stage.core) shape.cores.push_back(*stage.core);
@@ -225,6 +233,19 @@ void LoadRunHandlers::TimerTimer() {
     if (!cpuTimes[i]) continue;
     if (const auto since = watch_.Record(i, e2, *cpuTimes[i], passes[i])) {
       Fail(StalledFailure(KernelOf(i).file, *since, KernelOf(i).cpu, KernelOf(i).set));
+      return;
+    }
+  }
+  // The hardware's error events every few seconds, and once more at the end.
+  const std::uint32_t runMs = ticks::ElapsedMs(host_.TickCount(), StartTick);
+  if (errorsWatched_ && (over || runMs - errorsAskedMs_ >= kHardwareErrorLookMs)) {
+    errorsAskedMs_ = runMs;
+    if (const auto failure = LookForHardwareErrors()) {
+      if (coreByCore) {
+        EndCore(failure);
+      } else {
+        Fail(*failure);
+      }
       return;
     }
   }
@@ -386,16 +407,17 @@ void LoadRunHandlers::btn_stopClick() {
   host_.SetControlsRunning(false);
   if (TimeUp) {
     const RunEnd end = FinishedEnd();
-    host_.RunEnded(end);
+    host_.RunEnded(WithHardwareErrors(end));
     if (plan_.mode == LoadMode::CoreByCore && !end.message.empty()) host_.ShowReport(end.message);
     return;
   }
   // The cores that failed before Abbruch are not lost: the log keeps them,
   // among the cores done so far; nor what the memory load checked.
-  host_.RunEnded({Verdict::Aborted, kAborted,
-                  plan_.memoryMegabytes  ? MemorySummary()
-                  : failedCores_.empty() ? std::wstring()
-                                         : CoreByCoreFailure(failedCores_, stage_).message});
+  host_.RunEnded(WithHardwareErrors({Verdict::Aborted, kAborted,
+                                     plan_.memoryMegabytes ? MemorySummary()
+                                     : failedCores_.empty()
+                                         ? std::wstring()
+                                         : CoreByCoreFailure(failedCores_, stage_).message}));
 }
 
 void LoadRunHandlers::FormSuspend() {
@@ -410,7 +432,7 @@ void LoadRunHandlers::FormDestroy() {
   if (!running_) return;
   Halt();
   host_.ShowProgress({});
-  host_.RunEnded({Verdict::Aborted, kAborted, kWindowClosed});
+  host_.RunEnded(WithHardwareErrors({Verdict::Aborted, kAborted, kWindowClosed}));
 }
 
 std::vector<Kernel> LoadRunHandlers::StartedKernels() const {
@@ -441,6 +463,40 @@ RunFailure LoadRunHandlers::EndedFailure(std::size_t index, std::uint32_t elapse
   return KernelEndedFailure(kernel.file, elapsedMs, exitCode, kernel.cpu, kernel.set);
 }
 
+std::optional<RunFailure> LoadRunHandlers::LookForHardwareErrors() {
+  const auto events = host_.HardwareErrorsAfter(errors_.Newest());
+  if (!events) {
+    // Never "no errors" where nothing was read.
+    errorsWatched_ = false;
+    return std::nullopt;
+  }
+  const auto machine = host_.Processors();
+  const bool coreByCore = plan_.mode == LoadMode::CoreByCore;
+  const hwerrors::Load load = plan_.memoryMegabytes ? hwerrors::Load::Memory
+                              : coreByCore          ? hwerrors::Load::CoreByCore
+                                                    : hwerrors::Load::Cpus;
+  std::optional<RunFailure> failure;
+  for (const hwerrors::Event& event : *events) {
+    if (event.recordId <= errors_.Newest()) continue;
+    errors_.Add(event);
+    const auto cpu =
+        event.apicId ? hwerrors::CpuOfApic(machine, apicIds_, *event.apicId) : std::nullopt;
+    if (!failure && hwerrors::Fails(event, load, cpu, CurrentStage().core)) {
+      failure = hwerrors::EventFailure(event, cpu, coreByCore);
+    }
+  }
+  return failure;
+}
+
+RunEnd LoadRunHandlers::WithHardwareErrors(RunEnd end) const {
+  if (errorsWatched_ && errors_.Total() == 0) return end;
+  const std::wstring said =
+      hwerrors::Summary(errors_, errorsWatched_, host_.Processors(), apicIds_) + L".";
+  end.message += (end.message.empty() ? L"" : L" ") + said;
+  end.note += (end.note.empty() ? L"" : L" ") + said;
+  return end;
+}
+
 std::wstring LoadRunHandlers::MemorySummary() const {
   return memory_.Summary(ticks::ElapsedMs(host_.TickCount(), stageTick_));
 }
@@ -465,8 +521,9 @@ void LoadRunHandlers::Fail(const RunFailure& failure) {
   const std::wstring message = plan_.memoryMegabytes && *plan_.memoryMegabytes > 0
                                    ? failure.message + L"\n\n" + MemorySummary()
                                    : failure.message;
-  host_.RunEnded({failure.state == kComputeError ? Verdict::ComputeError : Verdict::Failed,
-                  failure.state, message});
+  host_.RunEnded(
+      WithHardwareErrors({failure.state == kComputeError ? Verdict::ComputeError : Verdict::Failed,
+                          failure.state, message}));
   // Last: the message box waits for the user, with the window behind it
   // already showing how the run ended.
   host_.ShowError(message);

@@ -15,6 +15,7 @@
 #include "clock_watch.h"
 #include "compute_watch.h"
 #include "core_outcome.h"
+#include "hardware_errors.h"
 #include "memory_plan.h"
 #include "processors.h"
 #include "run_failure.h"
@@ -82,6 +83,9 @@ struct RunShape {
   bool loadChanges = false;
   // The memory load: the bytes it tests.
   std::optional<std::uint64_t> memoryBytes = {};
+  // The newest hardware error event at Start; nothing where the System log
+  // could not be read.
+  std::optional<std::uint64_t> hardwareErrorMark = {};
   // A run core by core that goes on after the PC went down: how the cores
   // before ended, the one cut off among them.
   std::vector<CoreOutcome> done = {};
@@ -127,6 +131,14 @@ class RunHost {
   virtual std::optional<MemoryChoice> Memory() = 0;
   // What Windows says of the RAM now.
   virtual MemoryStatus MemoryNow() = 0;
+  // The record number of the newest hardware error event in the System log
+  // (0: none yet); nothing where the log cannot be read.
+  virtual std::optional<std::uint64_t> HardwareErrorMark() = 0;
+  // The hardware error events after record `mark`, oldest first; nothing
+  // where the log cannot be read.
+  virtual std::optional<std::vector<hwerrors::Event>> HardwareErrorsAfter(std::uint64_t mark) = 0;
+  // Each logical CPU's APIC ID, by its index ("CPU n").
+  virtual std::vector<std::uint32_t> ApicIds() = 0;
   // The cores a run core by core tests, in order; empty: every core.
   virtual std::vector<std::uint32_t> CoresToTest() = 0;
   // Core by core: whether the load changes within each core's turn.
@@ -292,6 +304,12 @@ class LoadRunHandlers {
                                         std::uint32_t exitCode);
   // The memory load: what it checked, for the message and the log.
   [[nodiscard]] std::wstring MemorySummary() const;
+  // Asks the System log for the hardware error events since the last look;
+  // the failure of the first that fails the run or the core under test.
+  std::optional<RunFailure> LookForHardwareErrors();
+  // The run's end as the log and the tooltip keep it: with what the
+  // hardware reported, where it reported anything or could not be watched.
+  [[nodiscard]] RunEnd WithHardwareErrors(RunEnd end) const;
 
   RunHost& host_;
   bool running_ = false;
@@ -316,6 +334,15 @@ class LoadRunHandlers {
   bool loadChanges_ = false;
   bool resting_ = false;
   std::uint32_t restSinceMs_ = 0;
+  // The hardware error events: whether the System log could be read all
+  // along, the events since Start, when it was last asked (ms into the run).
+  bool errorsWatched_ = false;
+  hwerrors::Tally errors_;
+  std::uint32_t errorsAskedMs_ = 0;
+  std::vector<std::uint32_t> apicIds_;
 };
+
+// How often a run asks the System log for hardware error events.
+inline constexpr std::uint32_t kHardwareErrorLookMs = 5'000;
 
 }  // namespace run

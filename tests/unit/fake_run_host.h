@@ -89,6 +89,25 @@ class FakeHost : public run::RunHost {
   run::MemoryStatus ram;
   std::optional<run::MemoryChoice> Memory() override { return memory; }
   run::MemoryStatus MemoryNow() override { return ram; }
+  // The System log's hardware error events as they come (by the clock), and
+  // each CPU's APIC ID; nothing: the log cannot be read.
+  std::optional<std::vector<hwerrors::Event>> hardwareErrors = std::vector<hwerrors::Event>{};
+  std::map<ticks::Tick, hwerrors::Event> errorsAt;
+  std::uint64_t errorsBefore = 0;
+  std::vector<std::uint32_t> apicIds;
+  std::optional<std::uint64_t> HardwareErrorMark() override {
+    if (!hardwareErrors) return std::nullopt;
+    return errorsBefore;
+  }
+  std::optional<std::vector<hwerrors::Event>> HardwareErrorsAfter(std::uint64_t mark) override {
+    if (!hardwareErrors) return std::nullopt;
+    std::vector<hwerrors::Event> after;
+    for (const auto& [at, event] : errorsAt) {
+      if (at <= now && event.recordId > mark) after.push_back(event);
+    }
+    return after;
+  }
+  std::vector<std::uint32_t> ApicIds() override { return apicIds; }
   std::vector<std::uint32_t> CoresToTest() override { return cores; }
   bool loadChanges = false;
   bool LoadChanges() override { return loadChanges; }

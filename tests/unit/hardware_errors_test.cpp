@@ -7,11 +7,31 @@
 #include <string>
 #include <vector>
 
+#include "fake_run_host.h"
 #include "hardware_errors.h"
+#include "load_run.h"
 
 namespace {
 
 using hwerrors::Event;
+
+// A message as the test's output shows it: UTF-8.
+std::string Utf8(const std::wstring& text) {
+  std::string utf8;
+  for (const wchar_t c : text) {
+    if (c < 0x80) {
+      utf8 += static_cast<char>(c);
+    } else if (c < 0x800) {
+      utf8 += static_cast<char>(0xC0 | (c >> 6));
+      utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      utf8 += static_cast<char>(0xE0 | (c >> 12));
+      utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return utf8;
+}
 
 // An event as EvtRender renders it: its System part, then its data.
 std::wstring EventXml(const std::wstring& provider, const std::wstring& eventId,
@@ -135,8 +155,16 @@ TEST(HardwareErrors, AFloodIsCountedAndGroupedByEventApicIdAndBank) {
     if (group.eventId == 19 && group.bank == 1U) bankOne = group.count;
   }
   EXPECT_EQ(bankOne, 400U);
+  processors::Machine machine;
+  machine.groups = {0xFFF};
+  for (unsigned first = 0; first < 12; first += 2) machine.cores.push_back({0, 3ULL << first});
+  const std::vector<std::uint32_t> apics = {0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13};
+  EXPECT_EQ(hwerrors::Summary(tally, true, machine, apics),
+            L"Hardwarefehler: 602 (600 Kern, 1 Speicher, 1 PCIe/Gerät; WHEA 19 auf CPU 7 (Kern 3), "
+            L"MCA-Bank 1: 400×, WHEA 19 auf CPU 7 (Kern 3), MCA-Bank 5: 200×)");
   EXPECT_EQ(hwerrors::Summary(tally, true),
-            L"Hardwarefehler: 602 (600 Kern, 1 Speicher, 1 PCIe/Gerät)");
+            L"Hardwarefehler: 602 (600 Kern, 1 Speicher, 1 PCIe/Gerät; WHEA 19 auf APIC-ID 9, "
+            L"MCA-Bank 1: 400×, WHEA 19 auf APIC-ID 9, MCA-Bank 5: 200×)");
   EXPECT_EQ(hwerrors::Summary(hwerrors::Tally{}, true), L"Hardwarefehler: keine");
   EXPECT_EQ(hwerrors::Summary(tally, false),
             L"Hardwarefehler: nicht beobachtet (das Ereignisprotokoll ließ sich nicht lesen)");
@@ -182,6 +210,142 @@ TEST(HardwareErrors, WhatFailsWhatInEachWayToLoad) {
             0U);
   EXPECT_EQ(hwerrors::AfterRestart(cpu10),
             L"Windows meldete nach dem Neustart einen Hardwarefehler auf CPU 10 (Kern 5).");
+}
+
+// Runs that watch the hardware's error events: two cores of two CPUs each
+// (CPU 0 to 3), whose APIC IDs are 0, 1, 8 and 9.
+class HardwareErrorRunTest : public runtest::LoadRunTest {
+ protected:
+  void SetUp() override {
+    host.minutes = 1;
+    host.machine.groups = {0xF};
+    host.machine.cores = {{0, 0x3}, {0, 0xC}};
+    host.apicIds = {0, 1, 8, 9};
+    host.errorsBefore = 4000;
+  }
+  // A second's ticks until the run ends (or `seconds` of them).
+  void RunFor(int seconds) {
+    for (int i = 0; i < seconds && host.running; ++i) {
+      while (host.starterOn) handlers.KernelStarterTimer();
+      const ticks::Tick next = host.now + 1000;
+      while (!host.extraTicks.empty() && host.extraTicks.front() <= next && host.running) {
+        host.now = host.extraTicks.front();
+        host.extraTicks.clear();
+        handlers.TimerTimer();
+      }
+      if (!host.running) break;
+      host.now = next;
+      handlers.TimerTimer();
+    }
+  }
+};
+
+TEST_F(HardwareErrorRunTest, CoreByCoreACorrectedErrorOnTheCoreUnderTestFailsItAndTheRunGoesOn) {
+  host.mode = run::LoadMode::CoreByCore;
+  host.dual = true;
+  // While core 0 is tested: one on core 1 (CPU 2), and the log's older
+  // events, which count for nothing; while core 1 is: one on it (CPU 3).
+  host.errorsAt = {{500, {3999, 19, 0, 1}},
+                   {12'000, {4001, 19, 8, 1}},
+                   {70'000, {4002, 19, 9, 5}},
+                   {71'000, {4003, 17, std::nullopt, std::nullopt}}};
+  handlers.btn_startClick();
+  RunFor(200);
+  ASSERT_EQ(host.coresEnded.size(), 2U);
+  EXPECT_EQ(host.coresEnded[0].state, L"Beendet") << "an error on another core fails none";
+  EXPECT_EQ(host.coresEnded[1].state, L"Fehler");
+  EXPECT_NE(
+      host.coresEnded[1].message.find(
+          L"Kern 1: Windows meldete einen korrigierten Hardwarefehler (WHEA 19, MCA-Bank 5)."),
+      std::wstring::npos);
+  EXPECT_LE(host.coresEnded[1].sinceMs, 60'100U);
+  ASSERT_EQ(host.ended.size(), 1U);
+  EXPECT_EQ(host.ended[0].state, L"Fehler");
+  // The end names each, the other core's too; the device's is counted.
+  EXPECT_NE(host.ended[0].message.find(
+                L"Hardwarefehler: 3 (2 Kern, 1 PCIe/Gerät; WHEA 19 auf CPU 2 (Kern 1), MCA-Bank 1: "
+                L"1×, WHEA 19 auf CPU 3 (Kern 1), MCA-Bank 5: 1×)."),
+            std::wstring::npos)
+      << Utf8(host.ended[0].message);
+}
+
+TEST_F(HardwareErrorRunTest, InTheOtherWaysACoreOrFabricErrorFailsTheRunAndDevicesAreCounted) {
+  struct Case {
+    run::LoadMode mode;
+    std::optional<run::MemoryChoice> memory;
+    hwerrors::Event event;
+    std::wstring state;
+  };
+  const Case cases[] = {
+      {run::LoadMode::EveryCpu, std::nullopt, {4001, 19, 9, 1}, L"Fehler"},
+      {run::LoadMode::OneOrTwo, std::nullopt, {4001, 21, std::nullopt, 27}, L"Fehler"},
+      {run::LoadMode::EveryCpu, std::nullopt, {4001, 47, std::nullopt, std::nullopt}, L"Beendet"},
+      {run::LoadMode::EveryCpu,
+       run::MemoryChoice{64},
+       {4001, 47, std::nullopt, std::nullopt},
+       L"Fehler"},
+      {run::LoadMode::EveryCpu,
+       run::MemoryChoice{64},
+       {4001, 17, std::nullopt, std::nullopt},
+       L"Beendet"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.event.eventId);
+    host = runtest::FakeHost{};
+    SetUp();
+    host.mode = c.mode;
+    host.memory = c.memory;
+    host.ram = {8ULL << 30, 16ULL << 30};
+    host.errorsAt = {{20'000, c.event}};
+    handlers.btn_startClick();
+    RunFor(70);
+    ASSERT_EQ(host.ended.size(), 1U);
+    EXPECT_EQ(host.ended[0].state, c.state);
+    if (c.state == L"Fehler") {
+      ASSERT_EQ(host.errors.size(), 1U);
+      EXPECT_EQ(host.errors[0].rfind(L"Windows meldete einen korrigierten Hardwarefehler", 0), 0U);
+      EXPECT_LE(host.now, 26'000U) << "found within a few seconds";
+    } else {
+      EXPECT_NE(host.ended[0].message.find(L"Hardwarefehler: 1 ("), std::wstring::npos);
+    }
+  }
+  // The first case names the CPU and core.
+  host = runtest::FakeHost{};
+  SetUp();
+  host.mode = run::LoadMode::EveryCpu;
+  host.errorsAt = {{20'000, {4001, 19, 9, 1}}};
+  handlers.btn_startClick();
+  RunFor(70);
+  ASSERT_EQ(host.errors.size(), 1U);
+  EXPECT_EQ(host.errors[0].rfind(
+                L"Windows meldete einen korrigierten Hardwarefehler auf CPU 3 (Kern 1) (WHEA 19, "
+                L"MCA-Bank 1).",
+                0),
+            0U);
+}
+
+TEST_F(HardwareErrorRunTest, ALogThatCannotBeReadLetsTheRunEndAsEverAndSaysSo) {
+  host.mode = run::LoadMode::EveryCpu;
+  host.hardwareErrors = std::nullopt;
+  handlers.btn_startClick();
+  EXPECT_EQ(host.shapes.at(0).hardwareErrorMark, std::nullopt);
+  RunFor(70);
+  ASSERT_EQ(host.ended.size(), 1U);
+  EXPECT_EQ(host.ended[0].state, L"Beendet");
+  const std::wstring said =
+      L"Hardwarefehler: nicht beobachtet (das Ereignisprotokoll ließ sich nicht lesen).";
+  EXPECT_NE(host.ended[0].message.find(said), std::wstring::npos);
+  EXPECT_NE(host.ended[0].note.find(said), std::wstring::npos) << "the end's tooltip";
+
+  // Read, and nothing reported: nothing said, as before.
+  host = runtest::FakeHost{};
+  SetUp();
+  host.mode = run::LoadMode::EveryCpu;
+  handlers.btn_startClick();
+  EXPECT_EQ(host.shapes.at(0).hardwareErrorMark, 4000U);
+  RunFor(70);
+  ASSERT_EQ(host.ended.size(), 1U);
+  EXPECT_EQ(host.ended[0].message.find(L"Hardwarefehler"), std::wstring::npos);
 }
 
 }  // namespace

@@ -226,6 +226,17 @@ run::MemoryStatus TMainForm::MemoryNow() {
   return {status.ullAvailPhys, status.ullTotalPhys};
 }
 
+std::optional<std::uint64_t> TMainForm::HardwareErrorMark() { return HardwareErrors.Newest(); }
+
+std::optional<std::vector<hwerrors::Event>> TMainForm::HardwareErrorsAfter(std::uint64_t mark) {
+  return HardwareErrors.After(mark);
+}
+
+std::vector<std::uint32_t> TMainForm::ApicIds() {
+  if (!apicIds_) apicIds_ = processors::ApicIds(machine_);
+  return *apicIds_;
+}
+
 std::uint64_t TMainForm::MemoryToTest() {
   const auto split = run::SplitMemory(
       MemoryNow(), static_cast<std::uint32_t>(processors::EveryLogicalCpu(machine_).size()),

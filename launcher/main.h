@@ -12,6 +12,7 @@
 #include "button.h"
 #include "combo_box.h"
 #include "control_args.h"
+#include "event_log.h"
 #include "form.h"
 #include "kernel_processes.h"
 #include "layout.h"
@@ -86,6 +87,8 @@ class TMainForm : public ui::Form, private run::RunHost, public run::LoadRunHand
 
   // The kernel processes of the runs.
   KernelProcesses Kernels;
+  // The System log's hardware error events.
+  EventLog HardwareErrors;
   // The log, the record of the run in progress and those of runs that
   // never ended.
   RunBooks Books;
@@ -106,6 +109,9 @@ class TMainForm : public ui::Form, private run::RunHost, public run::LoadRunHand
   std::optional<vectorset::Set> Vector() override;
   std::optional<run::MemoryChoice> Memory() override;
   run::MemoryStatus MemoryNow() override;
+  std::optional<std::uint64_t> HardwareErrorMark() override;
+  std::optional<std::vector<hwerrors::Event>> HardwareErrorsAfter(std::uint64_t mark) override;
+  std::vector<std::uint32_t> ApicIds() override;
   std::optional<run::StartError> StartKernel(const run::PlannedKernel& kernel,
                                              std::int32_t minutes) override;
   void SetKernelStarterOn(bool on) override;
@@ -154,6 +160,8 @@ class TMainForm : public ui::Form, private run::RunHost, public run::LoadRunHand
   void ApplyLayout();
 
   const options::Options options_;
+  // Each CPU's APIC ID, read at the first run that asks.
+  std::optional<std::vector<std::uint32_t>> apicIds_;
   bool closing_ = false;
   // While the run that goes on starts: its settings are the old run's.
   bool goingOn_ = false;

@@ -3,8 +3,11 @@
 #include "processors_win32.h"
 
 #include <windows.h>
+#include <cpuid.h>
 
 #include <vector>
+
+#include "hardware_errors.h"
 
 namespace processors {
 
@@ -50,6 +53,29 @@ Machine ThisMachine() {
     machine.cores.push_back({info.Processor.GroupMask[0].Group, info.Processor.GroupMask[0].Mask});
   });
   return machine;
+}
+
+std::vector<std::uint32_t> ApicIds(const Machine& machine) {
+  // This thread visits each CPU in turn: Windows moves it there as its
+  // affinity leaves it no other.
+  const HANDLE thread = ::GetCurrentThread();
+  GROUP_AFFINITY previous{};
+  if (::GetThreadGroupAffinity(thread, &previous) == FALSE) return {};
+  std::vector<std::uint32_t> ids;
+  for (const LogicalCpu& cpu : EveryLogicalCpu(machine)) {
+    GROUP_AFFINITY only{};
+    only.Group = cpu.group;
+    only.Mask = KAFFINITY{1} << cpu.number;
+    if (::SetThreadGroupAffinity(thread, &only, nullptr) == FALSE) break;
+    if (ids.size() < cpu.index) ids.resize(cpu.index);
+    ids.push_back(hwerrors::ApicIdFromCpuid([](std::uint32_t leaf, std::uint32_t subleaf) {
+      std::array<std::uint32_t, 4> r{};
+      __cpuid_count(leaf, subleaf, r[0], r[1], r[2], r[3]);
+      return r;
+    }));
+  }
+  ::SetThreadGroupAffinity(thread, &previous, nullptr);
+  return ids;
 }
 
 }  // namespace processors

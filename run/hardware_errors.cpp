@@ -126,6 +126,18 @@ std::wstring QueryAfter(std::uint64_t after) {
          std::to_wstring(after) + L"]]";
 }
 
+std::uint32_t ApicIdFromCpuid(
+    const std::function<std::array<std::uint32_t, 4>(std::uint32_t, std::uint32_t)>& cpuid) {
+  // {eax, ebx, ecx, edx}; a topology leaf is there where its ebx is not 0.
+  const std::uint32_t highest = cpuid(0, 0)[0];
+  for (const std::uint32_t leaf : {0x1FU, 0x0BU}) {
+    if (highest < leaf) continue;
+    const auto topology = cpuid(leaf, 0);
+    if (topology[1] != 0) return topology[3];
+  }
+  return cpuid(1, 0)[1] >> 24;
+}
+
 std::optional<processors::LogicalCpu> CpuOfApic(const processors::Machine& machine,
                                                 const std::vector<std::uint32_t>& apicIds,
                                                 std::uint32_t apicId) {

@@ -8,7 +8,9 @@
 // and what each way to load makes of them. Portable: no platform headers.
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -52,6 +54,12 @@ std::optional<Event> ParseEventXml(std::wstring_view xml);
 // The XPath that asks the System log for the provider's events after
 // record `after`.
 std::wstring QueryAfter(std::uint64_t after);
+
+// The APIC ID of the CPU that `cpuid(leaf, subleaf)` runs on, as the
+// events name it: the x2APIC ID of leaf 0x1F where the CPU has it, else of
+// leaf 0x0B, else the 8 bits of leaf 1.
+std::uint32_t ApicIdFromCpuid(
+    const std::function<std::array<std::uint32_t, 4>(std::uint32_t, std::uint32_t)>& cpuid);
 
 // The logical CPU whose APIC ID is `apicId`, from each CPU's APIC ID as it
 // read it (`apicIds[cpu.index]`); nothing for an ID no CPU has.

@@ -138,6 +138,38 @@ TEST(HardwareErrors, AnApicIdNamesItsCpuAndCoreOnRealLayouts) {
   }
 }
 
+TEST(HardwareErrors, TheApicIdComesFromTheWidestTopologyLeafTheCpuHas) {
+  struct Case {
+    std::uint32_t highest;
+    std::uint32_t leaf1F;    // edx of 0x1F, ebx 0 where 0
+    std::uint32_t leaf0B;    // the same of 0x0B
+    std::uint32_t expected;  // leaf 1's bits 24 to 31 hold 0x21
+  };
+  const Case cases[] = {
+      {0x20, 0x121, 0x121, 0x121},  // x2APIC above 255, leaf 0x1F
+      {0x20, 0, 0x40, 0x40},        // 0x1F without a topology: 0x0B
+      {0x16, 0x999, 0x42, 0x42},    // no 0x1F
+      {0x0A, 0x999, 0x999, 0x21},   // neither: leaf 1
+  };
+  for (const Case& c : cases) {
+    const auto cpuid = [&c](std::uint32_t leaf, std::uint32_t) -> std::array<std::uint32_t, 4> {
+      switch (leaf) {
+        case 0:
+          return {c.highest, 0, 0, 0};
+        case 1:
+          return {0, 0x21000800, 0, 0};
+        case 0x0B:
+          return {1, c.leaf0B == 0 ? 0U : 2U, 0, c.leaf0B};
+        case 0x1F:
+          return {1, c.leaf1F == 0 ? 0U : 2U, 0, c.leaf1F};
+        default:
+          return {};
+      }
+    };
+    EXPECT_EQ(hwerrors::ApicIdFromCpuid(cpuid), c.expected) << c.highest;
+  }
+}
+
 TEST(HardwareErrors, AFloodIsCountedAndGroupedByEventApicIdAndBank) {
   hwerrors::Tally tally;
   for (std::uint64_t record = 1; record <= 600; ++record) {

@@ -72,7 +72,7 @@ TEST_F(LauncherCommandLineTest, AMinuteStartedAndEndedByItselfGivesCode0AfterThe
   EXPECT_EQ(fields[1].str(), L"1");
   EXPECT_EQ(fields[2].str(), L"1");
   EXPECT_EQ(fields[3].str(), L"Beendet");
-  EXPECT_EQ(fields[4].str(), L"");
+  EXPECT_EQ(fields[4].str(), kUnwatched) << "a run ends as ever, and says what it could not watch";
 }
 
 TEST_F(LauncherCommandLineTest, AbbruchOrClosingTheWindowDuringARunGivesCode1) {
@@ -119,7 +119,9 @@ TEST_F(LauncherCommandLineTest, AbbruchOrClosingTheWindowDuringARunGivesCode1) {
     ASSERT_TRUE(std::regex_match(lines[i], fields, kLogLine)) << ui::Narrow(lines[i]);
     EXPECT_EQ(fields[2].str(), L"2");
     EXPECT_EQ(fields[3].str(), L"Abgebrochen");
-    EXPECT_EQ(fields[4].str(), i == 2 ? L"Das Fenster wurde während des Laufs geschlossen." : L"");
+    EXPECT_EQ(fields[4].str(), i == 2 ? L"Das Fenster wurde während des Laufs geschlossen. " +
+                                            std::wstring(kUnwatched)
+                                      : std::wstring(kUnwatched));
   }
 }
 
@@ -184,8 +186,9 @@ TEST_F(LauncherCommandLineTest, ARefusedCommandLineGivesCode2AndAMessageNamingTh
       {L"/kerne /alle", L"/kerne und /alle schließen sich aus"},
       {L"/vektor:avx3 /start", L"/vektor"},
       {L"/alle /vektor:", L"/vektor"},
-      {L"/speicher:999999999 /start", L"/speicher:999999999: So viel Arbeitsspeicher ist nicht "
-                                      L"frei. Frei sind "},
+      {L"/speicher:999999999 /start",
+       L"/speicher:999999999: So viel Arbeitsspeicher ist nicht "
+       L"frei. Frei sind "},
       {L"/speicher /kerne", L"/speicher und /kerne schließen sich aus"},
       {L"/vektor /speicher:512", L"/speicher und /vektor schließen sich aus"},
       {L"/speicher:0", L"/speicher"},

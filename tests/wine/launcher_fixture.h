@@ -27,6 +27,10 @@ class LauncherTest : public ::testing::Test {
  protected:
   static constexpr wchar_t kTitle[] = L"Quintarel-Calorix III";
   static constexpr wchar_t kReady[] = L"Bereit";
+  // What the end of every run says here: Wine's own wevtapi.dll reads no
+  // event log, so hardware errors could not be watched.
+  static constexpr wchar_t kUnwatched[] =
+      L"Hardwarefehler: nicht beobachtet (das Ereignisprotokoll ließ sich nicht lesen).";
 
   void SetUp() override { StartLauncher(harness::BinDir() + L"calorix3.exe"); }
 

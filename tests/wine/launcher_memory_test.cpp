@@ -80,8 +80,9 @@ TEST_F(MemoryLoadTest, AKernelOnEachCpuChecksItsSliceTheHintCountsAndTheLogKeeps
       lines[0], std::wregex(L"[^;]+;1;Arbeitsspeicher 0,5 GB: " + all +
                             L";Abgebrochen;Arbeitsspeicher 0,5 GB: \\d+ % geprüft, \\d+,\\d "
                             L"GB/s, (im RAM gesperrt|nicht im RAM gesperrt|bei \\d+ von \\d+ CPUs "
-                            L"im RAM gesperrt)\\.")))
+                            L"im RAM gesperrt)\\. .+")))
       << ui::Narrow(lines[0]);
+  EXPECT_TRUE(lines[0].ends_with(kUnwatched)) << ui::Narrow(lines[0]);
 }
 
 // The largest committed private region of a process: a memory kernel's slice.

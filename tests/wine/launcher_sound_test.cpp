@@ -174,11 +174,13 @@ TEST_F(LauncherSoundTest, TimeUpPlaysTheWholeChimeAndAbbruchPlaysNothing) {
   const RECT state = desktop::SendForStruct<RECT>(launcher->Handle(), statusBar, SB_GETRECT, 1);
   const auto tips = ToolTips();
   ASSERT_EQ(tips.size(), 1U) << "one tooltip, the state panel's";
-  EXPECT_EQ(tips[0].text, sentence);
+  EXPECT_EQ(tips[0].text, sentence + L" " + kUnwatched);
   EXPECT_TRUE(::EqualRect(&tips[0].rect, &state)) << "over the state panel";
   std::ifstream log(std::filesystem::path(folder->Path() + L"lauf.csv"), std::ios::binary);
   const std::string bytes{std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>()};
-  EXPECT_NE(bytes.find(";1;1;Beendet;" + ui::Narrow(sentence) + "\r\n"), std::string::npos)
+  EXPECT_NE(
+      bytes.find(";1;1;Beendet;" + ui::Narrow(sentence) + " " + ui::Narrow(kUnwatched) + "\r\n"),
+      std::string::npos)
       << bytes;
   // Once a hint has shown, the hint panel is free again.
   desktop::MoveMouseTo(desktop::CenterOf(start));

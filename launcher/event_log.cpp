@@ -1,0 +1,90 @@
+#include "event_log.h"
+
+#include <winevt.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+using Query = decltype(&::EvtQuery);
+using Next = decltype(&::EvtNext);
+using Render = decltype(&::EvtRender);
+using Close = decltype(&::EvtClose);
+
+}  // namespace
+
+EventLog::EventLog() {
+  // From the system folder only: never a wevtapi.dll beside the program.
+  module_ = ::LoadLibraryExW(L"wevtapi.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (module_ == nullptr) return;
+  std::vector<void*> found;
+  for (const char* name : {"EvtQuery", "EvtNext", "EvtRender", "EvtClose"}) {
+    found.push_back(reinterpret_cast<void*>(::GetProcAddress(module_, name)));
+    if (found.back() == nullptr) return;
+  }
+  functions_ = std::move(found);
+}
+
+EventLog::~EventLog() {
+  if (module_ != nullptr) ::FreeLibrary(module_);
+}
+
+std::optional<std::uint64_t> EventLog::Newest() {
+  const auto newest =
+      Query(L"*[System[Provider[@Name='" + std::wstring(hwerrors::kProvider) + L"']]]", true, 1);
+  if (!newest) return std::nullopt;
+  return newest->empty() ? 0 : newest->front().recordId;
+}
+
+std::optional<std::vector<hwerrors::Event>> EventLog::After(std::uint64_t after) {
+  // A flood is read a thousand at a time; the rest at the next look.
+  return Query(hwerrors::QueryAfter(after), false, 1000);
+}
+
+std::optional<std::vector<hwerrors::Event>> EventLog::Query(const std::wstring& xpath,
+                                                            bool newestFirst, std::size_t most) {
+  if (!functions_) return std::nullopt;
+  const auto query = reinterpret_cast<::Query>((*functions_)[0]);
+  const auto next = reinterpret_cast<::Next>((*functions_)[1]);
+  const auto render = reinterpret_cast<::Render>((*functions_)[2]);
+  const auto close = reinterpret_cast<::Close>((*functions_)[3]);
+  const auto closer = [close](EVT_HANDLE handle) {
+    if (handle != nullptr) close(handle);
+  };
+  const std::unique_ptr<void, decltype(closer)> results(
+      query(nullptr, L"System", xpath.c_str(),
+            EvtQueryChannelPath |
+                (newestFirst ? EvtQueryReverseDirection : EvtQueryForwardDirection)),
+      closer);
+  if (!results) return std::nullopt;
+  std::vector<hwerrors::Event> events;
+  std::vector<wchar_t> xml(4096);
+  while (events.size() < most) {
+    EVT_HANDLE batch[16]{};
+    DWORD returned = 0;
+    if (next(results.get(), 16, batch, 0, 0, &returned) == FALSE) {
+      if (::GetLastError() == ERROR_NO_MORE_ITEMS) break;
+      return std::nullopt;
+    }
+    for (DWORD i = 0; i < returned; ++i) {
+      const std::unique_ptr<void, decltype(closer)> event(batch[i], closer);
+      DWORD used = 0;
+      DWORD properties = 0;
+      auto bytes = static_cast<DWORD>(xml.size() * sizeof(wchar_t));
+      if (render(nullptr, event.get(), EvtRenderEventXml, bytes, xml.data(), &used, &properties) ==
+          FALSE) {
+        if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER) continue;
+        xml.resize(used / sizeof(wchar_t) + 1);
+        bytes = static_cast<DWORD>(xml.size() * sizeof(wchar_t));
+        if (render(nullptr, event.get(), EvtRenderEventXml, bytes, xml.data(), &used,
+                   &properties) == FALSE) {
+          continue;
+        }
+      }
+      const std::wstring_view text(xml.data(), used / sizeof(wchar_t));
+      if (const auto parsed = hwerrors::ParseEventXml(text)) events.push_back(*parsed);
+    }
+  }
+  return events;
+}

@@ -61,7 +61,8 @@ set(calorix_one_kernel
   "LauncherFailureTest\\.AKernelWhosePasses.*"
   "TaskbarTest\\.(AMinutesRun|AbbruchClears).*"
   "VectorTest\\.EachVectorWay.*"
-  "DllPlantingTest\\.Neither.*")
+  "DllPlantingTest\\.Neither.*"
+  "HardwareErrorTest\\..*")
 # Tests that run at the normal priority without a load: they see a given
 # second of a run's countdown, which a test at the lower priority could
 # miss on a busy machine, or run a stand-in that loads a fifth of a CPU.

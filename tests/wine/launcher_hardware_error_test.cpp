@@ -1,0 +1,129 @@
+// The hardware's error events as the launcher watches them, served by a
+// stand-in for wevtapi.dll in the prefix's system folder: core by core, a
+// corrected error on the core under test fails that core and the run goes
+// on with the next, one on another core fails none and is named at the end.
+
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+
+#include "launcher_fixture.h"
+#include "text.h"
+
+namespace {
+
+using harness::Clock;
+using harness::milliseconds;
+
+// Each logical CPU's APIC ID, as Linux read it.
+std::map<int, std::uint32_t> ApicIdsOfCpus() {
+  std::map<int, std::uint32_t> ids;
+  std::ifstream info("Z:\\proc\\cpuinfo");
+  int cpu = -1;
+  for (std::string line; std::getline(info, line);) {
+    const auto colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    const std::string key = line.substr(0, line.find_first_of(" \t"));
+    const std::string value = line.substr(colon + 1);
+    if (key == "processor") cpu = std::stoi(value);
+    if (key == "apicid" && cpu >= 0) ids[cpu] = static_cast<std::uint32_t>(std::stoul(value));
+  }
+  return ids;
+}
+
+class HardwareErrorTest : public LauncherInFolderTest {
+ protected:
+  void SetUp() override {
+    // The stand-in where Windows keeps the real one; loaded native first.
+    wchar_t system[MAX_PATH]{};
+    ASSERT_GT(::GetSystemDirectoryW(system, MAX_PATH), 0U);
+    systemDll = std::wstring(system) + L"\\wevtapi.dll";
+    ASSERT_TRUE(::CopyFileW((harness::BinDir() + L"wevtapi_stand_in.dll").c_str(),
+                            systemDll.c_str(), FALSE));
+  }
+  void TearDown() override {
+    launcher.reset();
+    ::DeleteFileW(systemDll.c_str());
+  }
+
+  // The file the stand-in serves, in the test's folder.
+  void ServeEventsFrom(const std::wstring& file) {
+    events = file;
+    std::ofstream(std::filesystem::path(file), std::ios::trunc).close();
+    ASSERT_TRUE(::SetEnvironmentVariableW(L"CALORIX_TEST_EVENTS", file.c_str()));
+  }
+  // An event 19 (corrected, of a core) as Windows renders it.
+  void Logs(std::uint64_t record, std::uint32_t eventId, std::uint32_t apicId, int bank) const {
+    std::ofstream out(std::filesystem::path(events), std::ios::app);
+    out << "<Event xmlns='http://schemas.microsoft.com/win/2004/08/events/event'><System><Provider "
+           "Name='Microsoft-Windows-WHEA-Logger' Guid='{c26c4f3c-3f66-4e99-8f8a-39405cfed220}'/>"
+           "<EventID>"
+        << eventId << "</EventID><EventRecordID>" << record
+        << "</EventRecordID><Channel>System</Channel></System><EventData><Data "
+           "Name='ErrorSource'>1</Data><Data Name='ApicId'>"
+        << apicId << "</Data><Data Name='MCABank'>" << bank
+        << "</Data><Data Name='MciStat'>0x9c2000000001119a</Data></EventData></Event>\n";
+  }
+
+  std::wstring systemDll;
+  std::wstring events;
+  const std::vector<std::vector<int>> cores = harness::CoreCpus();
+};
+
+TEST_F(HardwareErrorTest, CoreByCoreAnErrorOnTheCoreUnderTestFailsItAndOneOnAnotherCoreNone) {
+  if (cores.size() < 2) GTEST_SKIP() << "one core only";
+  const auto apics = ApicIdsOfCpus();
+  ASSERT_EQ(apics.size(),
+            static_cast<std::size_t>(::GetActiveProcessorCount(ALL_PROCESSOR_GROUPS)));
+  const int first = cores[1].front();   // core 1 is tested first
+  const int second = cores[0].front();  // then core 0
+  MakeFolder(L"calorix hardware errors");
+  ASSERT_FALSE(HasFatalFailure());
+  ServeEventsFrom(folder->Path() + L"ereignisse.txt");
+  ASSERT_FALSE(HasFatalFailure());
+  Logs(100, 19, apics.at(first), 1);  // before the run: counts for nothing
+  StartLauncher(folder->Path() + L"calorix3.exe",
+                L"/kerne:1,0 /minuten:1 /start \"/protokoll:" + LogPath().wstring() + L"\"");
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(harness::WaitUntil([&] { return StatePanel().starts_with(L"Kern 1: 00:5"); },
+                                 milliseconds(10'000)));
+
+  // One on the core not under test: core 1 goes on.
+  Logs(101, 19, apics.at(second), 1);
+  std::this_thread::sleep_for(milliseconds(6500));
+  EXPECT_TRUE(StatePanel().starts_with(L"Kern 1: 00:")) << ui::Narrow(StatePanel());
+
+  // One on the core under test: it fails, and core 0 begins.
+  Logs(102, 19, apics.at(first), 5);
+  const auto logged = Clock::now();
+  ASSERT_TRUE(
+      harness::WaitUntil([&] { return StatePanel().starts_with(L"Kern 0: "); }, milliseconds(8000)))
+      << ui::Narrow(StatePanel());
+  EXPECT_LE(Clock::now() - logged, milliseconds(7000)) << "found within a few seconds";
+  std::this_thread::sleep_for(milliseconds(1000));
+  Press(stop);
+  EXPECT_EQ(WaitForState(L"Abgebrochen"), L"Abgebrochen");
+
+  const auto lines = LogLines(LogPath());
+  ASSERT_EQ(lines.size(), 2U);
+  EXPECT_NE(lines[0].find(L";Kern 1 (CPU "), std::wstring::npos) << ui::Narrow(lines[0]);
+  EXPECT_NE(lines[0].find(L";Fehler;"), std::wstring::npos) << ui::Narrow(lines[0]);
+  EXPECT_NE(
+      lines[0].find(
+          L"Kern 1: Windows meldete einen korrigierten Hardwarefehler (WHEA 19, MCA-Bank 5)."),
+      std::wstring::npos)
+      << ui::Narrow(lines[0]);
+  const std::wstring named = L"Hardwarefehler: 2 (2 Kern; WHEA 19 auf CPU " +
+                             std::to_wstring(second) +
+                             L" (Kern 0), MCA-Bank 1: 1×, WHEA 19 auf CPU " +
+                             std::to_wstring(first) + L" (Kern 1), MCA-Bank 5: 1×).";
+  EXPECT_NE(lines[1].find(L";Abgebrochen;"), std::wstring::npos) << ui::Narrow(lines[1]);
+  // Quoted, as a field with a semicolon is.
+  EXPECT_TRUE(lines[1].ends_with(named + L"\"")) << ui::Narrow(lines[1]);
+}
+
+}  // namespace

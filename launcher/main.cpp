@@ -120,6 +120,7 @@ void TMainForm::ApplyLayout() {
 void TMainForm::FormCreate() {
   StatusBar.SetPanelText(StatePanel, texts::kReady);
   TimeUp = false;
+  Books.AfterRestart = [this](runrecord::Read& read) { ReadAfterRestart(read); };
   Books.TakeInterruptedRuns(options_.Unattended(), options_.goOn);
   ApplyOptions();
 }
@@ -230,6 +231,22 @@ std::optional<std::uint64_t> TMainForm::HardwareErrorMark() { return HardwareErr
 
 std::optional<std::vector<hwerrors::Event>> TMainForm::HardwareErrorsAfter(std::uint64_t mark) {
   return HardwareErrors.After(mark);
+}
+
+void TMainForm::ReadAfterRestart(runrecord::Read& read) {
+  if (!read.hardwareErrorMark) return;
+  const auto events = HardwareErrors.After(*read.hardwareErrorMark);
+  if (!events) return;
+  // Windows writes a machine check that took the PC down as event 18 at
+  // the restart.
+  for (const hwerrors::Event& event : *events) {
+    if (event.eventId != 18) continue;
+    const auto cpu =
+        event.apicId ? hwerrors::CpuOfApic(machine_, ApicIds(), *event.apicId) : std::nullopt;
+    read.afterRestart = hwerrors::AfterRestart(cpu);
+    if (cpu) read.crashCore = cpu->core;
+    return;
+  }
 }
 
 std::vector<std::uint32_t> TMainForm::ApicIds() {

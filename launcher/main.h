@@ -148,6 +148,9 @@ class TMainForm : public ui::Form, private run::RunHost, public run::LoadRunHand
   // the second-CPU box and the list's hint follow.
   void ModeChanged();
   [[nodiscard]] controls::Way ChosenWay() const;
+  // Completes the record of a run that never ended with what Windows wrote
+  // at the restart after a machine check.
+  void ReadAfterRestart(runrecord::Read& read);
   // The bytes the memory load would test now, for its hint.
   std::uint64_t MemoryToTest();
 

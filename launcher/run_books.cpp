@@ -12,10 +12,16 @@ constexpr std::uint32_t kRunRecordEveryMs = 10'000;
 
 }  // namespace
 
+runrecord::Read RunBooks::ReadOf(const InterruptedRun& run) const {
+  auto read = runrecord::Parse(run.text);
+  if (AfterRestart) AfterRestart(read);
+  return read;
+}
+
 void RunBooks::TakeInterruptedRuns(bool unattended, bool goOn) {
   std::vector<InterruptedRun> found = FindInterruptedRuns();
   for (auto& run : found) {
-    const auto read = runrecord::Parse(run.text);
+    const auto read = ReadOf(run);
     const auto going = runrecord::GoOn(read);
     if (going && goOn && !goingOn_) {
       goingOn_ = Continuation{std::move(run), read, *going};
@@ -35,13 +41,13 @@ void RunBooks::TakeInterruptedRuns(bool unattended, bool goOn) {
 }
 
 void RunBooks::Forget(InterruptedRun& run, bool logged) {
-  if (log_ && !logged) log_->Append(runlog::Line(runrecord::LogEntry(runrecord::Parse(run.text))));
+  if (log_ && !logged) log_->Append(runlog::Line(runrecord::LogEntry(ReadOf(run))));
   RemoveRecord(run);
 }
 
 void RunBooks::ReportInterruptedRuns(HWND owner) {
   for (auto& run : interrupted_) {
-    const auto read = runrecord::Parse(run.text);
+    const auto read = ReadOf(run);
     const auto going = runrecord::GoOn(read);
     if (going && !goingOn_) {
       const std::wstring question = runrecord::GoOnQuestion(read, *going);
@@ -89,7 +95,8 @@ void RunBooks::RunStarted(const run::RunShape& shape) {
              shape.loadChanges,
              {},
              shape.done,
-             shape.memoryBytes};
+             shape.memoryBytes,
+             shape.hardwareErrorMark};
   recordFile_ = RunRecordFile::Create();
   WriteRunRecord();
   if (goingOn_) {

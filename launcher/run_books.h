@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -21,6 +22,10 @@
 class RunBooks {
  public:
   explicit RunBooks(std::optional<LogFile> log) : log_(std::move(log)) {}
+
+  // Completes a run's record from the System log after it: what Windows
+  // wrote at the restart after a machine check. Set before the runs are taken.
+  std::function<void(runrecord::Read&)> AfterRestart;
 
   // Finds the runs that never ended and logs them. Unattended, nobody may be
   // there to close a message box: with a log they are forgotten at once,
@@ -55,6 +60,8 @@ class RunBooks {
  private:
   // Writes the record of the run in progress, if the launcher keeps one.
   void WriteRunRecord();
+  // A record of a run that never ended, as read, completed by AfterRestart.
+  [[nodiscard]] runrecord::Read ReadOf(const InterruptedRun& run) const;
 
   const std::optional<LogFile> log_;
   // The log's line of the run going on, without its end yet.

@@ -226,6 +226,9 @@ std::string Text(const Record& record) {
   text += "cpus " + std::to_string(record.cpus) + "\n";
   if (record.vector)
     text += "vector " + std::string(vectorset::ArgumentName(*record.vector)) + "\n";
+  if (record.hardwareErrorMark) {
+    text += "hardware-error-mark " + std::to_string(*record.hardwareErrorMark) + "\n";
+  }
   if (record.memoryBytes) {
     text += "memory-mb " + std::to_string(*record.memoryBytes / run::kMegabyte) + "\n";
   }
@@ -279,6 +282,8 @@ Read Parse(std::string_view text) {
       read.stage = NumberOf<std::size_t>(value);
     } else if (key == "vector") {
       read.vector = vectorset::FromArgument(value);
+    } else if (key == "hardware-error-mark") {
+      read.hardwareErrorMark = NumberOf<std::uint64_t>(value);
     } else if (key == "memory-mb") {
       if (const auto megabytes = NumberOf<std::uint64_t>(value)) {
         read.memoryBytes = *megabytes * run::kMegabyte;
@@ -336,7 +341,9 @@ std::wstring Message(const Read& read) {
   } else if (read.seenMs) {
     message += L", zuletzt gesehen nach " + RunTime(*read.seenMs);
   }
-  message += std::wstring(L".") + kWhatHappened;
+  message += L".";
+  if (!read.afterRestart.empty()) message += L" " + read.afterRestart;
+  message += kWhatHappened;
   switch (read.mode.value_or(run::LoadMode::OneOrTwo)) {
     case run::LoadMode::CoreByCore:
       message += read.core ? L" Kern " + std::to_wstring(*read.core) +
@@ -375,8 +382,11 @@ std::optional<GoingOn> GoOn(const Read& read) {
   going.nextCore = read.cores[stage + 1];
   going.resume.firstStage = stage + 1;
   going.resume.done = read.done;
-  const run::RunFailure cutOff = run::CutOffCoreFailure(*read.core);
-  going.resume.done.push_back({*read.core, cutOff, std::nullopt});
+  // The crash counts on the core that Windows named after the restart, where
+  // it named one; else on the core under test.
+  const run::RunFailure cutOff = read.crashCore ? run::RunFailure{run::kFailed, read.afterRestart}
+                                                : run::CutOffCoreFailure(*read.core);
+  going.resume.done.push_back({read.crashCore.value_or(*read.core), cutOff, std::nullopt});
   runlog::Entry& line = going.cutOffLine;
   line.start = runlog::Later(*read.start, read.coreSinceMs.value_or(0) / 1000);
   line.minutes = *read.minutes;

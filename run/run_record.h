@@ -42,6 +42,8 @@ struct Record {
   std::vector<run::CoreOutcome> done = {};
   // The memory load: the bytes it tests.
   std::optional<std::uint64_t> memoryBytes = {};
+  // The newest hardware error event at Start, where the log could be read.
+  std::optional<std::uint64_t> hardwareErrorMark = {};
 };
 
 // The record as its file holds it (UTF-8; every line ends with "\n").
@@ -65,6 +67,12 @@ struct Read {
   std::optional<std::size_t> stage;
   std::vector<run::CoreOutcome> done;
   std::optional<std::uint64_t> memoryBytes;
+  std::optional<std::uint64_t> hardwareErrorMark;
+  // Not of the record, but of the System log after it: what Windows wrote
+  // at the restart after a machine check, past the run's mark ("Windows
+  // meldete nach dem Neustart …"), and the core it names.
+  std::wstring afterRestart = {};
+  std::optional<std::uint32_t> crashCore = {};
 };
 Read Parse(std::string_view text);
 

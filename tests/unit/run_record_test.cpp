@@ -221,4 +221,32 @@ TEST(RunRecord, AMemoryRunKeepsItsSizeThroughTheRecordIntoTheMessageAndTheLog) {
       0U);
 }
 
+TEST(RunRecord, WhatWindowsWroteAtTheRestartIsNamedAndCountsOnTheCoreItNames) {
+  // Core 5 was under test; Windows named core 3 after the restart.
+  Record record = CoreByCore();
+  record.stage = 5;
+  for (std::uint32_t core = 0; core < 5; ++core) record.done.push_back({core, {}, {}});
+  record.hardwareErrorMark = 4711;
+  auto read = runrecord::Parse(runrecord::Text(record));
+  EXPECT_EQ(read.hardwareErrorMark, 4711U);
+  read.afterRestart = L"Windows meldete nach dem Neustart einen Hardwarefehler auf CPU 6 (Kern 3).";
+  read.crashCore = 3;
+  const std::wstring message = runrecord::Message(read);
+  EXPECT_NE(message.find(L"zuletzt gesehen nach 53:21. Windows meldete nach dem Neustart einen "
+                         L"Hardwarefehler auf CPU 6 (Kern 3)."),
+            std::wstring::npos)
+      << std::string(message.begin(), message.end());
+  EXPECT_NE(runrecord::LogEntry(read).message.find(read.afterRestart), std::wstring::npos);
+  const auto going = runrecord::GoOn(read);
+  ASSERT_TRUE(going);
+  ASSERT_EQ(going->resume.done.size(), 6U);
+  EXPECT_EQ(going->resume.done.back().core, 3U) << "the crash counts on the core named";
+  ASSERT_TRUE(going->resume.done.back().failure);
+  EXPECT_EQ(going->resume.done.back().failure->message, read.afterRestart);
+
+  // Where Windows named no core, on the core under test, as before.
+  read.crashCore.reset();
+  EXPECT_EQ(runrecord::GoOn(read)->resume.done.back().core, 5U);
+}
+
 }  // namespace

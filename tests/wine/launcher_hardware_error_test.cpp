@@ -126,4 +126,33 @@ TEST_F(HardwareErrorTest, CoreByCoreAnErrorOnTheCoreUnderTestFailsItAndOneOnAnot
   EXPECT_TRUE(lines[1].ends_with(named + L"\"")) << ui::Narrow(lines[1]);
 }
 
+TEST_F(HardwareErrorTest, AMachineCheckWrittenAtTheRestartIsNamedInTheNextStartsReport) {
+  const auto apics = ApicIdsOfCpus();
+  ASSERT_FALSE(apics.empty());
+  MakeFolder(L"calorix machine check");
+  ASSERT_FALSE(HasFatalFailure());
+  ServeEventsFrom(folder->Path() + L"ereignisse.txt");
+  ASSERT_FALSE(HasFatalFailure());
+  Logs(200, 19, apics.at(0), 1);  // before the run
+  StartLauncher(folder->Path() + L"calorix3.exe", L"/minuten:3 /start");
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(harness::WaitUntil([&] { return Kernels(1) > 0; }, milliseconds(10'000)));
+  ASSERT_EQ(harness::RunRecords().size(), 1U);
+  std::this_thread::sleep_for(milliseconds(1000));
+  // The PC went down; at the restart Windows wrote the machine check.
+  launcher->Kill();
+  ASSERT_TRUE(launcher->WaitForExit(milliseconds(5000)));
+  harness::KillProcessesIn(folder->Path());
+  Logs(201, 18, apics.at(0), 2);
+
+  OpenWindow(folder->Path() + L"calorix3.exe", L"");
+  const MessageBoxSeen report = WaitForMessageBox(milliseconds(10'000));
+  ASSERT_NE(report.box, nullptr) << "no report";
+  EXPECT_NE(report.text.find(L"endete nicht, zuletzt gesehen nach 00:00. Windows meldete nach dem "
+                             L"Neustart einen Hardwarefehler auf CPU 0 (Kern 0)."),
+            std::wstring::npos)
+      << ui::Narrow(report.text);
+  EXPECT_TRUE(CloseMessageBox(report));
+}
+
 }  // namespace

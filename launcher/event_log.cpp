@@ -63,8 +63,11 @@ std::optional<std::vector<hwerrors::Event>> EventLog::Query(const std::wstring& 
   while (events.size() < most) {
     EVT_HANDLE batch[16]{};
     DWORD returned = 0;
-    if (next(results.get(), 16, batch, 0, 0, &returned) == FALSE) {
-      if (::GetLastError() == ERROR_NO_MORE_ITEMS) break;
+    // A second at most: the window waits meanwhile. What is not read by
+    // then is read at the next look, from the same record on.
+    if (next(results.get(), 16, batch, 1000, 0, &returned) == FALSE) {
+      const DWORD error = ::GetLastError();
+      if (error == ERROR_NO_MORE_ITEMS || (error == ERROR_TIMEOUT && !newestFirst)) break;
       return std::nullopt;
     }
     for (DWORD i = 0; i < returned; ++i) {

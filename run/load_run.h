@@ -241,7 +241,8 @@ class LoadRunHandlers {
   // Starts the next kernels of a run on every CPU, for about kStartStepMs.
   void KernelStarterTimer();
   // Every second of a run: the countdown, the kernels watched (still there,
-  // and still computing), and the end once the time is over. Core by core,
+  // and still computing), every kHardwareErrorLookMs and at the end the
+  // hardware's error events, and the end once the time is over. Core by core,
   // the time is each core's: when it is over, or when a kernel of the core
   // fails, the core's kernels end and the next core's start in the same
   // tick; the run ends after the last core, failed if any core failed.

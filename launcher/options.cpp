@@ -68,16 +68,23 @@ bool IsHelp(const std::wstring& argument) {
   return argument.size() == 2 && IsPrefix(argument[0]) && argument[1] == L'?';
 }
 
-// 1 to 60 in decimal digits, nothing else.
-std::optional<std::int32_t> MinutesOf(std::wstring_view value) {
+// A whole number in decimal digits, nothing else; nine digits at most, so
+// that none overflows and none of our values is that large.
+std::optional<std::uint32_t> DigitsOf(std::wstring_view value) {
   if (value.empty() || value.size() > 9) return std::nullopt;
-  std::int32_t minutes = 0;
+  std::uint32_t number = 0;
   for (const wchar_t c : value) {
     if (c < L'0' || c > L'9') return std::nullopt;
-    minutes = minutes * 10 + (c - L'0');
+    number = number * 10 + static_cast<std::uint32_t>(c - L'0');
   }
-  if (minutes < 1 || minutes > 60) return std::nullopt;
-  return minutes;
+  return number;
+}
+
+// 1 to 60 in decimal digits, nothing else.
+std::optional<std::int32_t> MinutesOf(std::wstring_view value) {
+  const auto minutes = DigitsOf(value);
+  if (!minutes || *minutes < 1 || *minutes > 60) return std::nullopt;
+  return static_cast<std::int32_t>(*minutes);
 }
 
 // Core numbers in decimal digits, split by commas: "3,5,0". Nothing when
@@ -87,15 +94,9 @@ std::optional<std::vector<std::uint32_t>> CoresOf(std::wstring_view value) {
   std::size_t begin = 0;
   for (;;) {
     const std::size_t comma = std::min(value.find(L',', begin), value.size());
-    const std::wstring_view number = value.substr(begin, comma - begin);
-    // Nine digits at most: no core number is that large, and none overflows.
-    if (number.empty() || number.size() > 9) return std::nullopt;
-    std::uint32_t core = 0;
-    for (const wchar_t c : number) {
-      if (c < L'0' || c > L'9') return std::nullopt;
-      core = core * 10 + static_cast<std::uint32_t>(c - L'0');
-    }
-    cores.push_back(core);
+    const auto core = DigitsOf(value.substr(begin, comma - begin));
+    if (!core) return std::nullopt;
+    cores.push_back(*core);
     if (comma == value.size()) return cores;
     begin = comma + 1;
   }
@@ -169,16 +170,11 @@ Refusal WrongSet(const std::wstring& written, const std::wstring& argument) {
                     L", etwa " + written + L":avx2.");
 }
 
-// Megabytes in decimal digits, at least 1, nine digits at most.
+// Megabytes in decimal digits, at least 1.
 std::optional<std::uint64_t> MegabytesOf(std::wstring_view value) {
-  if (value.empty() || value.size() > 9) return std::nullopt;
-  std::uint64_t megabytes = 0;
-  for (const wchar_t c : value) {
-    if (c < L'0' || c > L'9') return std::nullopt;
-    megabytes = megabytes * 10 + static_cast<std::uint64_t>(c - L'0');
-  }
-  if (megabytes == 0) return std::nullopt;
-  return megabytes;
+  const auto megabytes = DigitsOf(value);
+  if (!megabytes || *megabytes == 0) return std::nullopt;
+  return *megabytes;
 }
 
 Refusal NoMegabytes(const std::wstring& written) {

@@ -10,28 +10,11 @@
 #include "fake_run_host.h"
 #include "hardware_errors.h"
 #include "load_run.h"
+#include "utf8.h"
 
 namespace {
 
 using hwerrors::Event;
-
-// A message as the test's output shows it: UTF-8.
-std::string Utf8(const std::wstring& text) {
-  std::string utf8;
-  for (const wchar_t c : text) {
-    if (c < 0x80) {
-      utf8 += static_cast<char>(c);
-    } else if (c < 0x800) {
-      utf8 += static_cast<char>(0xC0 | (c >> 6));
-      utf8 += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      utf8 += static_cast<char>(0xE0 | (c >> 12));
-      utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      utf8 += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return utf8;
-}
 
 // An event as EvtRender renders it: its System part, then its data.
 std::wstring EventXml(const std::wstring& provider, const std::wstring& eventId,

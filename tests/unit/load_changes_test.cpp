@@ -46,17 +46,22 @@ class LoadChangesTest : public runtest::LoadRunTest {
   }
 };
 
+// The rests of the first 30 s: at 9 s both kernels rest, at 10 s both load
+// again; so at 19 and 20 s, 29 and 30 s.
+std::vector<FakeHost::Rest> RestsOfThirtySeconds() {
+  std::vector<FakeHost::Rest> rests;
+  for (const ticks::Tick second : {9U, 10U, 19U, 20U, 29U, 30U}) {
+    const bool rest = second % 10 == 9;
+    rests.push_back({Kernel::First, rest, second * 1000U});
+    rests.push_back({Kernel::Second, rest, second * 1000U});
+  }
+  return rests;
+}
+
 TEST_F(LoadChangesTest, BothKernelsOfTheCoreRestTheLastSecondOfEveryTen) {
   handlers.btn_startClick();
   for (int i = 0; i < 30; ++i) Tick();
-  // At 9 s both rest, at 10 s both load again; so at 19 and 20 s, 29 and 30 s.
-  std::vector<FakeHost::Rest> expected;
-  for (const ticks::Tick second : {9U, 10U, 19U, 20U, 29U, 30U}) {
-    const bool rest = second % 10 == 9;
-    expected.push_back({Kernel::First, rest, second * 1000U});
-    expected.push_back({Kernel::Second, rest, second * 1000U});
-  }
-  EXPECT_EQ(host.rests, expected);
+  EXPECT_EQ(host.rests, RestsOfThirtySeconds());
   EXPECT_EQ(host.shapes.at(0).loadChanges, true);
 }
 
@@ -80,13 +85,7 @@ TEST_F(LoadChangesTest, ARestBeginsAndEndsOnItsSecondHoweverLateOrEarlyTheTicksC
     host.now = next;
     handlers.TimerTimer();
   }
-  std::vector<FakeHost::Rest> expected;
-  for (const ticks::Tick second : {9U, 10U, 19U, 20U, 29U, 30U}) {
-    const bool rest = second % 10 == 9;
-    expected.push_back({Kernel::First, rest, second * 1000U});
-    expected.push_back({Kernel::Second, rest, second * 1000U});
-  }
-  EXPECT_EQ(host.rests, expected);
+  EXPECT_EQ(host.rests, RestsOfThirtySeconds());
 }
 
 TEST_F(LoadChangesTest, SteadyWhereItIsNotAskedForAndInTheOtherWays) {

@@ -70,13 +70,19 @@ INSTANTIATE_TEST_SUITE_P(Kernel, RefusedCommandLine,
 // The vector kernel takes the minutes as the sieve kernels do, then a set.
 class VectorRefusedCommandLine : public ::testing::TestWithParam<const wchar_t*> {};
 
-TEST_P(VectorRefusedCommandLine, EndsPromptlyWithoutAWindowAndSaysSo) {
-  auto kernel = Process::Start(VectorKernel(), GetParam());
+// Starts `program` with `arguments` and expects it to end by itself at once
+// with exit code `expected`.
+void ExpectEndsWith(const std::wstring& program, const std::wstring& arguments, DWORD expected) {
+  auto kernel = Process::Start(program, arguments);
   ASSERT_TRUE(kernel);
   ASSERT_TRUE(kernel->WaitForExit(milliseconds(15'000)));
   DWORD code = 259;
   ASSERT_NE(::GetExitCodeProcess(kernel->Handle(), &code), FALSE);
-  EXPECT_EQ(code, 2U);
+  EXPECT_EQ(code, expected);
+}
+
+TEST_P(VectorRefusedCommandLine, EndsPromptlyWithoutAWindowAndSaysSo) {
+  ExpectEndsWith(VectorKernel(), GetParam(), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(VectorKernel, VectorRefusedCommandLine,
@@ -87,12 +93,7 @@ INSTANTIATE_TEST_SUITE_P(VectorKernel, VectorRefusedCommandLine,
 class MemoryRefusedCommandLine : public ::testing::TestWithParam<const wchar_t*> {};
 
 TEST_P(MemoryRefusedCommandLine, EndsPromptlyWithoutAWindowAndSaysSo) {
-  auto kernel = Process::Start(MemoryKernel(), GetParam());
-  ASSERT_TRUE(kernel);
-  ASSERT_TRUE(kernel->WaitForExit(milliseconds(15'000)));
-  DWORD code = 259;
-  ASSERT_NE(::GetExitCodeProcess(kernel->Handle(), &code), FALSE);
-  EXPECT_EQ(code, 2U);
+  ExpectEndsWith(MemoryKernel(), GetParam(), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(MemoryKernel, MemoryRefusedCommandLine,
@@ -102,12 +103,7 @@ INSTANTIATE_TEST_SUITE_P(MemoryKernel, MemoryRefusedCommandLine,
 
 TEST(MemoryKernel, ASliceItCannotHaveEndsItAtOnceWithItsOwnCode) {
   // 4 TB: more than this machine has.
-  auto kernel = Process::Start(MemoryKernel(), L"-5 4194304");
-  ASSERT_TRUE(kernel);
-  ASSERT_TRUE(kernel->WaitForExit(milliseconds(15'000)));
-  DWORD code = 259;
-  ASSERT_NE(::GetExitCodeProcess(kernel->Handle(), &code), FALSE);
-  EXPECT_EQ(code, 5U);
+  ExpectEndsWith(MemoryKernel(), L"-5 4194304", 5);
 }
 
 // Loads a CPU with a hidden window only, and nothing else shows.

@@ -21,27 +21,27 @@ enum class Pattern : std::uint8_t {
 };
 inline constexpr int kPatterns = 8;
 
-// Its name, as the log and the messages say it (UTF-8).
-constexpr std::u8string_view Name(Pattern pattern) {
+// Its name, as the log and the messages say it.
+constexpr std::wstring_view Name(Pattern pattern) {
   switch (pattern) {
     case Pattern::Random:
-      return u8"Zufall";
+      return L"Zufall";
     case Pattern::InverseRandom:
-      return u8"Zufall invertiert";
+      return L"Zufall invertiert";
     case Pattern::Address:
-      return u8"eigene Adresse";
+      return L"eigene Adresse";
     case Pattern::WalkingOnes:
-      return u8"wandernde Einsen";
+      return L"wandernde Einsen";
     case Pattern::WalkingZeros:
-      return u8"wandernde Nullen";
+      return L"wandernde Nullen";
     case Pattern::Solid:
-      return u8"alle Bits gleich";
+      return L"alle Bits gleich";
     case Pattern::Checkerboard:
-      return u8"Schachbrett";
+      return L"Schachbrett";
     case Pattern::Move:
-      return u8"Kopie zwischen den Hälften";
+      return L"Kopie zwischen den Hälften";
   }
-  return u8"";
+  return L"";
 }
 
 }  // namespace memorypattern

@@ -131,11 +131,6 @@ MemoryPattern PatternOfPass(std::uint64_t pass) {
   return static_cast<MemoryPattern>(pass % kMemoryPatterns);
 }
 
-std::string_view PatternName(MemoryPattern pattern) {
-  const std::u8string_view name = memorypattern::Name(pattern);
-  return {reinterpret_cast<const char*>(name.data()), name.size()};
-}
-
 std::uint64_t PatternWord(MemoryPattern pattern, std::uint64_t pass, std::uint64_t index) {
   return MemoryTest::PassWords(pattern, pass).Word(index);
 }

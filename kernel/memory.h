@@ -27,8 +27,6 @@ inline constexpr int kMemoryPatterns = memorypattern::kPatterns;
 
 // The pattern of pass `pass` (from 0): they take turns.
 MemoryPattern PatternOfPass(std::uint64_t pass);
-// Its name, as the log and the message say it.
-std::string_view PatternName(MemoryPattern pattern);
 
 // The word `pattern` puts at word `index` of the slice in pass `pass`: the
 // same for the same three on reading as on writing.

@@ -53,21 +53,6 @@ std::wstring DifferentBits(std::uint64_t a, std::uint64_t b) {
   return (count == 1 ? L"Bit " : L"Bits ") + bits;
 }
 
-std::wstring Utf16(std::u8string_view text) {
-  // The pattern names: UTF-8 of the Latin-1 letters only.
-  std::wstring wide;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte >= 0xC0 && i + 1 < text.size()) {
-      wide += static_cast<wchar_t>(((byte & 0x1FU) << 6) |
-                                   (static_cast<unsigned char>(text[++i]) & 0x3FU));
-    } else {
-      wide += static_cast<wchar_t>(byte);
-    }
-  }
-  return wide;
-}
-
 constexpr wchar_t kMemoryAdvice[] =
     L"Prüfe das XMP/EXPO-Profil, die Spannungen und Timings des Arbeitsspeichers, oder teste "
     L"die Module einzeln.";
@@ -142,7 +127,7 @@ RunFailure MemoryFaultFailure(std::wstring_view kernel, std::uint32_t elapsedMs,
       L" einen Speicherfehler: bei " + Gigabytes(fault.offset, 2) + L" ihres Bereichs stand " +
       Hex(fault.read) + L" statt " + Hex(fault.expected) + L" (" +
       DifferentBits(fault.read, fault.expected) + L"; erneut gelesen " + Hex(fault.reread) +
-      L"), Muster „" + Utf16(memorypattern::Name(fault.pattern)) + L"“, Durchgang " +
+      L"), Muster „" + std::wstring(memorypattern::Name(fault.pattern)) + L"“, Durchgang " +
       std::to_wstring(fault.pass + 1) + L". ";
   if (fault.reread == fault.expected) {
     message +=

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "memory.h"
+#include "utf8.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ TEST(MemoryLoad, EveryPatternIsFoundAgainOnReadingAndEachByteCountsOnce) {
     ASSERT_EQ(load::PatternOfPass(pass), static_cast<MemoryPattern>(pass % load::kMemoryPatterns));
     expectedBytes += kWords * 8;  // the copy checks each half once
     while (test.Pass() == pass) {
-      ASSERT_EQ(test.Step(), std::nullopt) << load::PatternName(load::PatternOfPass(pass));
+      ASSERT_EQ(test.Step(), std::nullopt) << Utf8(memorypattern::Name(load::PatternOfPass(pass)));
     }
   }
   EXPECT_EQ(test.BytesChecked(), expectedBytes);
@@ -92,7 +93,7 @@ void WriteUpTo(MemoryTest& test, std::uint64_t pass) {
 TEST(MemoryLoad, AFlippedBitInAnyPatternIsFoundWithItsOffsetAndBits) {
   for (std::uint64_t pass = 0; pass < load::kMemoryPatterns; ++pass) {
     const auto pattern = load::PatternOfPass(pass);
-    SCOPED_TRACE(std::string(load::PatternName(pattern)));
+    SCOPED_TRACE(Utf8(memorypattern::Name(pattern)));
     for (const std::size_t word : {std::size_t{0}, std::size_t{1234}, kWords / 2 - 1}) {
       Slice slice(kWords);
       MemoryTest test(slice.words_, kWords);
@@ -132,7 +133,7 @@ TEST(MemoryLoad, TwoOffsetsThatShareTheirStorageAreCaughtByTheAddressPattern) {
   constexpr std::size_t kLow = 64;
   constexpr std::size_t kHigh = kLow + 512;
   for (const auto pattern : {MemoryPattern::Solid, MemoryPattern::Address}) {
-    SCOPED_TRACE(std::string(load::PatternName(pattern)));
+    SCOPED_TRACE(Utf8(memorypattern::Name(pattern)));
     Slice slice(kWords);
     MemoryTest test(slice.words_, kWords);
     WriteUpTo(test, static_cast<std::uint64_t>(pattern));

@@ -41,16 +41,13 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*comm
     ::MessageBoxW(nullptr, options::HelpText().c_str(), texts::kTitle, MB_OK | MB_ICONINFORMATION);
     return 0;
   }
-  const auto cores = processors::PhysicalCores(processors::ThisMachine()).size();
+  const auto machine = processors::ThisMachine();
+  const auto cores = processors::PhysicalCores(machine).size();
   if (const auto refusal = options::CheckCores(options, cores)) return Refuse(*refusal);
   if (options.memory) {
-    MEMORYSTATUSEX memory{};
-    memory.dwLength = sizeof(memory);
-    ::GlobalMemoryStatusEx(&memory);
-    const auto cpus = processors::EveryLogicalCpu(processors::ThisMachine()).size();
-    if (const auto refusal =
-            options::CheckMemory(options, {memory.ullAvailPhys, memory.ullTotalPhys},
-                                 static_cast<std::uint32_t>(cpus))) {
+    const auto cpus = processors::EveryLogicalCpu(machine).size();
+    if (const auto refusal = options::CheckMemory(options, processors::MemoryNow(),
+                                                  static_cast<std::uint32_t>(cpus))) {
       return Refuse(*refusal);
     }
   }

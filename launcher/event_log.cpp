@@ -1,16 +1,16 @@
 #include "event_log.h"
 
-#include <winevt.h>
-
 #include <memory>
 #include <string>
 
 namespace {
 
-using Query = decltype(&::EvtQuery);
-using Next = decltype(&::EvtNext);
-using Render = decltype(&::EvtRender);
-using Close = decltype(&::EvtClose);
+// The function `name` of `module` as the type of `Function`; nothing where
+// the DLL lacks it.
+template <typename Function>
+Function Find(HMODULE module, const char* name) {
+  return reinterpret_cast<Function>(reinterpret_cast<void*>(::GetProcAddress(module, name)));
+}
 
 }  // namespace
 
@@ -18,12 +18,15 @@ EventLog::EventLog() {
   // From the system folder only: never a wevtapi.dll beside the program.
   module_ = ::LoadLibraryExW(L"wevtapi.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
   if (module_ == nullptr) return;
-  std::vector<void*> found;
-  for (const char* name : {"EvtQuery", "EvtNext", "EvtRender", "EvtClose"}) {
-    found.push_back(reinterpret_cast<void*>(::GetProcAddress(module_, name)));
-    if (found.back() == nullptr) return;
+  const Functions found{Find<decltype(Functions::query)>(module_, "EvtQuery"),
+                        Find<decltype(Functions::next)>(module_, "EvtNext"),
+                        Find<decltype(Functions::render)>(module_, "EvtRender"),
+                        Find<decltype(Functions::close)>(module_, "EvtClose")};
+  if (found.query == nullptr || found.next == nullptr || found.render == nullptr ||
+      found.close == nullptr) {
+    return;
   }
-  functions_ = std::move(found);
+  functions_ = found;
 }
 
 EventLog::~EventLog() {
@@ -45,10 +48,7 @@ std::optional<std::vector<hwerrors::Event>> EventLog::After(std::uint64_t after)
 std::optional<std::vector<hwerrors::Event>> EventLog::Query(const std::wstring& xpath,
                                                             bool newestFirst, std::size_t most) {
   if (!functions_) return std::nullopt;
-  const auto query = reinterpret_cast<::Query>((*functions_)[0]);
-  const auto next = reinterpret_cast<::Next>((*functions_)[1]);
-  const auto render = reinterpret_cast<::Render>((*functions_)[2]);
-  const auto close = reinterpret_cast<::Close>((*functions_)[3]);
+  const auto [query, next, render, close] = *functions_;
   const auto closer = [close](EVT_HANDLE handle) {
     if (handle != nullptr) close(handle);
   };

@@ -6,6 +6,7 @@
 // service stopped, a policy), answers nothing, never "no events".
 
 #include <windows.h>
+#include <winevt.h>
 
 #include <cstdint>
 #include <optional>
@@ -32,6 +33,12 @@ class EventLog {
                                                     std::size_t most);
 
   HMODULE module_ = nullptr;
-  // EvtQuery, EvtNext, EvtRender and EvtClose, once all are found.
-  std::optional<std::vector<void*>> functions_;
+  // Its functions, once all of them are found.
+  struct Functions {
+    decltype(&::EvtQuery) query;
+    decltype(&::EvtNext) next;
+    decltype(&::EvtRender) render;
+    decltype(&::EvtClose) close;
+  };
+  std::optional<Functions> functions_;
 };

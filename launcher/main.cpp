@@ -220,12 +220,7 @@ std::optional<run::MemoryChoice> TMainForm::Memory() {
   return run::MemoryChoice{options_.memoryMegabytes};
 }
 
-run::MemoryStatus TMainForm::MemoryNow() {
-  MEMORYSTATUSEX status{};
-  status.dwLength = sizeof(status);
-  if (::GlobalMemoryStatusEx(&status) == FALSE) return {};
-  return {status.ullAvailPhys, status.ullTotalPhys};
-}
+run::MemoryStatus TMainForm::MemoryNow() { return processors::MemoryNow(); }
 
 std::optional<std::uint64_t> TMainForm::HardwareErrorMark() { return HardwareErrors.Newest(); }
 

@@ -55,6 +55,13 @@ Machine ThisMachine() {
   return machine;
 }
 
+run::MemoryStatus MemoryNow() {
+  MEMORYSTATUSEX status{};
+  status.dwLength = sizeof(status);
+  if (::GlobalMemoryStatusEx(&status) == FALSE) return {};
+  return {status.ullAvailPhys, status.ullTotalPhys};
+}
+
 std::vector<std::uint32_t> ApicIds(const Machine& machine) {
   // This thread visits each CPU in turn: Windows moves it there as its
   // affinity leaves it no other.

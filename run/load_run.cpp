@@ -58,13 +58,14 @@ void LoadRunHandlers::btn_startClick() {
   StartTick = host_.TickCount();
   host_.SetTimerOn(true);
   minutes_ = host_.Minutes();
-  // One or two kernels need nothing of the processors: Windows places them.
-  plan_ = mode == LoadMode::OneOrTwo
-              ? PlanRun(mode, dual, {}, {}, vector)
-              : PlanRun(mode, dual, host_.Processors(), host_.CoresToTest(), vector);
   loadChanges_ = mode == LoadMode::CoreByCore && host_.LoadChanges();
   std::optional<RunFailure> tooLittle;
-  if (memory) {
+  if (!memory) {
+    // One or two kernels need nothing of the processors: Windows places them.
+    plan_ = mode == LoadMode::OneOrTwo
+                ? PlanRun(mode, dual, {}, {}, vector)
+                : PlanRun(mode, dual, host_.Processors(), host_.CoresToTest(), vector);
+  } else {
     // The memory free now, split between a kernel on every CPU.
     const auto machine = host_.Processors();
     const auto status = host_.MemoryNow();

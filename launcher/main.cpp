@@ -46,6 +46,7 @@ TMainForm::TMainForm(options::Options options, std::optional<LogFile> log)
       AutoStart(*this, USER_TIMER_MINIMUM),
       AutoClose(*this, USER_TIMER_MINIMUM),
       TurnEnd(*this, USER_TIMER_MINIMUM),
+      LateLook(*this, USER_TIMER_MINIMUM),
       Taskbar(Handle()),
       Books(std::move(log)),
       options_(std::move(options)) {
@@ -70,8 +71,14 @@ TMainForm::TMainForm(options::Options options, std::optional<LogFile> log)
     TurnEnd.SetEnabled(false);
     TimerTimer();
   };
+  LateLook.OnTimer = [this] {
+    LateLook.SetEnabled(false);
+    LateLookTimer();
+  };
   AutoClose.OnTimer = [this] {
     AutoClose.SetEnabled(false);
+    // What the hardware reported after the end still counts for the exit code.
+    LateLookTimer();
     ::PostMessageW(Handle(), WM_CLOSE, 0, 0);
   };
   OnCreate = [this] { FormCreate(); };
@@ -306,6 +313,11 @@ void TMainForm::RestKernel(run::Kernel kernel, bool rest) { Kernels.Rest(kernel,
 void TMainForm::TickIn(std::uint32_t ms) {
   TurnEnd.SetInterval(ms);
   TurnEnd.SetEnabled(true);
+}
+
+void TMainForm::LateLookIn(std::uint32_t ms) {
+  LateLook.SetInterval(ms);
+  LateLook.SetEnabled(true);
 }
 
 std::optional<std::uint32_t> TMainForm::KernelExitCode(run::Kernel kernel) {

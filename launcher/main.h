@@ -82,6 +82,8 @@ class TMainForm : public ui::Form, private run::RunHost, public run::LoadRunHand
   ui::Timer AutoClose;
   // Core by core: ends a core's turn on its minute, between the seconds.
   ui::Timer TurnEnd;
+  // A few seconds after a run's end: the hardware error events once more.
+  ui::Timer LateLook;
   // The run's progress on the program's taskbar button.
   ui::TaskbarButton Taskbar;
 
@@ -118,6 +120,7 @@ class TMainForm : public ui::Form, private run::RunHost, public run::LoadRunHand
   void TerminateKernel(run::Kernel kernel) override;
   void RestKernel(run::Kernel kernel, bool rest) override;
   void TickIn(std::uint32_t ms) override;
+  void LateLookIn(std::uint32_t ms) override;
   std::optional<std::uint32_t> KernelExitCode(run::Kernel kernel) override;
   std::optional<std::uint64_t> KernelCpuTimeMs(run::Kernel kernel) override;
   std::optional<run::KernelProgress> KernelProgressOf(run::Kernel kernel) override;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "KernelExitCode.h"
 #include "Utils.h"
@@ -43,6 +44,8 @@ std::wstring DirectoryOf(std::wstring_view path) {
 }
 
 void LoadRunHandlers::btn_startClick() {
+  // The last run's late look, before this run's mark hides what it would find.
+  LookLate(true);
   TimeUp = false;
   running_ = true;
   slept_ = false;
@@ -408,17 +411,16 @@ void LoadRunHandlers::btn_stopClick() {
   host_.SetControlsRunning(false);
   if (TimeUp) {
     const RunEnd end = FinishedEnd();
-    host_.RunEnded(WithHardwareErrors(end));
+    Ended(end);
     if (plan_.mode == LoadMode::CoreByCore && !end.message.empty()) host_.ShowReport(end.message);
     return;
   }
   // The cores that failed before Abbruch are not lost: the log keeps them,
   // among the cores done so far; nor what the memory load checked.
-  host_.RunEnded(WithHardwareErrors({Verdict::Aborted, kAborted,
-                                     plan_.memoryMegabytes ? MemorySummary()
-                                     : failedCores_.empty()
-                                         ? std::wstring()
-                                         : CoreByCoreFailure(failedCores_, stage_).message}));
+  Ended({Verdict::Aborted, kAborted,
+         plan_.memoryMegabytes  ? MemorySummary()
+         : failedCores_.empty() ? std::wstring()
+                                : CoreByCoreFailure(failedCores_, stage_).message});
 }
 
 void LoadRunHandlers::FormSuspend() {
@@ -430,7 +432,11 @@ void LoadRunHandlers::FormResume() {
 }
 
 void LoadRunHandlers::FormDestroy() {
-  if (!running_) return;
+  if (!running_) {
+    // No message box while the window goes: the log has it.
+    LookLate(false);
+    return;
+  }
   Halt();
   host_.ShowProgress({});
   host_.RunEnded(WithHardwareErrors({Verdict::Aborted, kAborted, kWindowClosed}));
@@ -498,6 +504,55 @@ RunEnd LoadRunHandlers::WithHardwareErrors(RunEnd end) const {
   return end;
 }
 
+void LoadRunHandlers::Ended(const RunEnd& end) {
+  host_.RunEnded(WithHardwareErrors(end));
+  if (!errorsWatched_) return;
+  lateLookOf_ = end;
+  host_.LateLookIn(kHardwareErrorLateLookMs);
+}
+
+void LoadRunHandlers::LateLookTimer() { LookLate(true); }
+
+void LoadRunHandlers::LookLate(bool tell) {
+  if (!lateLookOf_) return;
+  const RunEnd end = *std::exchange(lateLookOf_, std::nullopt);
+  const auto before = errors_.Total();
+  const auto failure = LookForHardwareErrors();
+  // Nothing new, or nothing read now: the end stands as it was told.
+  if (!errorsWatched_ || errors_.Total() == before) return;
+  const RunEnd late = LateEnd(end, failure);
+  host_.RunEnded(WithHardwareErrors(late));
+  if (late.verdict == end.verdict) return;
+  const std::uint64_t total = ProgressAt(0).totalMs;
+  host_.ShowProgress({Progress::State::Error, total, total});
+  host_.ShowState(late.state);
+  if (tell) host_.ShowError(late.message);
+}
+
+RunEnd LoadRunHandlers::LateEnd(const RunEnd& end, const std::optional<RunFailure>& failure) {
+  const std::wstring lead =
+      L"Nachtrag " + std::to_wstring(kHardwareErrorLateLookMs / 1000) + L" s nach dem Ende: ";
+  // Only a run that held is failed after its end; the others stay as they
+  // ended, with the new events counted.
+  if (!failure || end.verdict != Verdict::Finished) {
+    RunEnd late = end;
+    late.message = lead + L"Windows meldete weitere Hardwarefehler." +
+                   (end.message.empty() ? L"" : L" " + end.message);
+    return late;
+  }
+  if (plan_.mode == LoadMode::CoreByCore) {
+    failedCores_.push_back(*failure);
+    RunFailure verdict = CoreByCoreFailure(failedCores_, plan_.stages.size());
+    if (const auto report = CoreClockReport(coreClocks_); !report.empty()) {
+      verdict.message += L"\n\n" + report;
+    }
+    return {Verdict::Failed, verdict.state, lead + verdict.message, end.note, end.brief};
+  }
+  return {Verdict::Failed, failure->state,
+          lead + failure->message + (end.message.empty() ? L"" : L"\n\n" + end.message), end.note,
+          end.brief};
+}
+
 std::wstring LoadRunHandlers::MemorySummary() const {
   return memory_.Summary(ticks::ElapsedMs(host_.TickCount(), stageTick_));
 }
@@ -522,9 +577,8 @@ void LoadRunHandlers::Fail(const RunFailure& failure) {
   const std::wstring message = plan_.memoryMegabytes && *plan_.memoryMegabytes > 0
                                    ? failure.message + L"\n\n" + MemorySummary()
                                    : failure.message;
-  host_.RunEnded(
-      WithHardwareErrors({failure.state == kComputeError ? Verdict::ComputeError : Verdict::Failed,
-                          failure.state, message}));
+  Ended({failure.state == kComputeError ? Verdict::ComputeError : Verdict::Failed, failure.state,
+         message});
   // Last: the message box waits for the user, with the window behind it
   // already showing how the run ended.
   host_.ShowError(message);

@@ -165,6 +165,8 @@ class RunHost {
   virtual void RestKernel(Kernel kernel, bool rest) = 0;
   // Calls TimerTimer once more, `ms` from now, besides its every second.
   virtual void TickIn(std::uint32_t ms) = 0;
+  // Calls LateLookTimer once, `ms` from now.
+  virtual void LateLookIn(std::uint32_t ms) = 0;
   // The exit code of a kernel that has ended; nothing while it runs.
   virtual std::optional<std::uint32_t> KernelExitCode(Kernel kernel) = 0;
   // The CPU time a kernel has used so far, in milliseconds (user and
@@ -196,7 +198,8 @@ class RunHost {
   // Shows the run's progress on the taskbar button.
   virtual void ShowProgress(const Progress& progress) = 0;
   // The run ended, however it ended: its state is shown and its controls
-  // are idle; a failure's message box comes after this.
+  // are idle; a failure's message box comes after this. Once more where
+  // the hardware's error events written after the end add to it.
   virtual void RunEnded(const RunEnd& end) = 0;
 };
 
@@ -258,6 +261,12 @@ class LoadRunHandlers {
   // The window is being closed (WM_DESTROY): a run still going ends as
   // aborted. Its kernels are left as closing the window leaves them.
   void FormDestroy();
+  // A few seconds after a run that read the System log ended: Windows may
+  // write a hardware error of the run's last seconds only then. A new
+  // event ends the run once more, with it counted; one that fails the run
+  // turns its Beendet into Fehler. A new Start or the window's close takes
+  // this look at once.
+  void LateLookTimer();
 
   // Set by the tick that finds the time over, just before it stops the run.
   bool TimeUp = false;
@@ -311,6 +320,14 @@ class LoadRunHandlers {
   // The run's end as the log and the tooltip keep it: with what the
   // hardware reported, where it reported anything or could not be watched.
   [[nodiscard]] RunEnd WithHardwareErrors(RunEnd end) const;
+  // The run ended: its end is told, and where the System log was read, the
+  // late look is asked for.
+  void Ended(const RunEnd& end);
+  // The late look, if one is due; with a message box where it fails the
+  // run and `tell`.
+  void LookLate(bool tell);
+  // The end once more, with `failure` found after it.
+  [[nodiscard]] RunEnd LateEnd(const RunEnd& end, const std::optional<RunFailure>& failure);
 
   RunHost& host_;
   bool running_ = false;
@@ -341,9 +358,15 @@ class LoadRunHandlers {
   hwerrors::Tally errors_;
   std::uint32_t errorsAskedMs_ = 0;
   std::vector<std::uint32_t> apicIds_;
+  // The end of the run whose late look is due, as told before the hardware's
+  // errors were added to it.
+  std::optional<RunEnd> lateLookOf_;
 };
 
-// How often a run asks the System log for hardware error events.
+// How often a run asks the System log for hardware error events, and how
+// long after its end it asks once more (before /beenden's close after the
+// chime).
 inline constexpr std::uint32_t kHardwareErrorLookMs = 5'000;
+inline constexpr std::uint32_t kHardwareErrorLateLookMs = 3'000;
 
 }  // namespace run

@@ -126,6 +126,9 @@ class FakeHost : public run::RunHost {
   // a new one replaces the one still due.
   std::vector<ticks::Tick> extraTicks;
   void TickIn(std::uint32_t ms) override { extraTicks = {now + ms}; }
+  // The late look after a run's end, as the clock it is due at; one timer.
+  std::optional<ticks::Tick> lateLook;
+  void LateLookIn(std::uint32_t ms) override { lateLook = now + ms; }
   processors::Machine Processors() override { return machine; }
   void ShowState(const std::wstring& text) override { states.push_back(text); }
   void SetControlsRunning(bool on) override { running = on; }

@@ -363,4 +363,116 @@ TEST_F(HardwareErrorRunTest, ALogThatCannotBeReadLetsTheRunEndAsEverAndSaysSo) {
   EXPECT_EQ(host.ended[0].message.find(L"Hardwarefehler"), std::wstring::npos);
 }
 
+// Windows may write an error of the run's last seconds only after its end:
+// the look a few seconds later, as each way to load and each event meets it.
+TEST_F(HardwareErrorRunTest, AnErrorWrittenSecondsAfterTheEndStillCounts) {
+  struct Case {
+    const char* name;
+    run::LoadMode mode;
+    std::optional<hwerrors::Event> late;
+    run::Verdict verdict;
+    std::wstring said;
+  };
+  const std::wstring lead = L"Nachtrag 3 s nach dem Ende: ";
+  const Case cases[] = {
+      {"a core's error fails the run that held", run::LoadMode::EveryCpu,
+       hwerrors::Event{4001, 19, 9, 1}, run::Verdict::Failed,
+       lead + L"Windows meldete einen korrigierten Hardwarefehler auf CPU 3 (Kern 1) (WHEA 19, "
+              L"MCA-Bank 1)."},
+      {"a device's is counted only", run::LoadMode::EveryCpu,
+       hwerrors::Event{4001, 17, std::nullopt, std::nullopt}, run::Verdict::Finished,
+       lead + L"Windows meldete weitere Hardwarefehler."},
+      {"core by core, one on the last core fails it", run::LoadMode::CoreByCore,
+       hwerrors::Event{4001, 19, 9, 1}, run::Verdict::Failed,
+       L"1 Kern ohne Fehler, 1 Kern mit Fehler.\n\nKern 1: Windows meldete einen korrigierten "
+       L"Hardwarefehler (WHEA 19, MCA-Bank 1)."},
+      {"core by core, one on a core before fails none", run::LoadMode::CoreByCore,
+       hwerrors::Event{4001, 19, 1, 1}, run::Verdict::Finished,
+       lead + L"Windows meldete weitere Hardwarefehler."},
+      {"nothing new: the end stands", run::LoadMode::EveryCpu, std::nullopt, run::Verdict::Finished,
+       L""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host = runtest::FakeHost{};
+    SetUp();
+    host.mode = c.mode;
+    host.dual = true;
+    handlers.btn_startClick();
+    RunFor(200);
+    ASSERT_EQ(host.ended.size(), 1U);
+    ASSERT_EQ(host.ended[0].state, L"Beendet");
+    const ticks::Tick end = host.now;
+    ASSERT_EQ(host.lateLook, end + run::kHardwareErrorLateLookMs);
+    if (c.late) host.errorsAt = {{end + 1'000, *c.late}};
+    host.now = *host.lateLook;
+    handlers.LateLookTimer();
+    if (!c.late) {
+      EXPECT_EQ(host.ended.size(), 1U);
+      continue;
+    }
+    ASSERT_EQ(host.ended.size(), 2U) << "the end once more, for the log";
+    const run::RunEnd& late = host.ended[1];
+    EXPECT_EQ(late.verdict, c.verdict);
+    EXPECT_EQ(late.message.rfind(lead, 0), 0U) << Utf8(late.message);
+    EXPECT_NE(late.message.find(c.said), std::wstring::npos) << Utf8(late.message);
+    EXPECT_NE(late.message.find(L"Hardwarefehler: 1 ("), std::wstring::npos);
+    EXPECT_NE(late.note.find(L"Hardwarefehler: 1 ("), std::wstring::npos) << "the tooltip";
+    if (c.verdict == run::Verdict::Failed) {
+      EXPECT_EQ(late.state, L"Fehler");
+      EXPECT_EQ(host.states.back(), L"Fehler");
+      EXPECT_EQ(host.progress.back().state, run::Progress::State::Error);
+      // The box as a failure's: the log's line adds the count.
+      ASSERT_EQ(host.errors.size(), 1U);
+      EXPECT_EQ(late.message.rfind(host.errors[0], 0), 0U);
+    } else {
+      EXPECT_EQ(late.state, L"Beendet");
+      EXPECT_EQ(host.states.back(), L"Beendet");
+      EXPECT_TRUE(host.errors.empty());
+    }
+    // Once only.
+    handlers.LateLookTimer();
+    EXPECT_EQ(host.ended.size(), 2U);
+  }
+}
+
+TEST_F(HardwareErrorRunTest, ANewStartOrTheWindowsCloseTakesTheLateLookAtOnce) {
+  host.mode = run::LoadMode::EveryCpu;
+  handlers.btn_startClick();
+  RunFor(70);
+  ASSERT_EQ(host.ended.size(), 1U);
+  host.errorsAt = {{host.now + 500, {4001, 19, 9, 1}}};
+  host.now += 1'000;
+  handlers.btn_startClick();
+  ASSERT_EQ(host.ended.size(), 2U) << "before the new run's mark";
+  EXPECT_EQ(host.ended[1].state, L"Fehler");
+  EXPECT_EQ(host.shapes.size(), 2U);
+  EXPECT_TRUE(host.running);
+  host.now = *host.lateLook;
+  handlers.LateLookTimer();
+  EXPECT_EQ(host.ended.size(), 2U) << "the old run's timer finds nothing left to look at";
+
+  // Closed within the seconds: the log has it, no message box.
+  host = runtest::FakeHost{};
+  SetUp();
+  host.mode = run::LoadMode::EveryCpu;
+  handlers.btn_startClick();
+  RunFor(70);
+  host.errorsAt = {{host.now + 500, {4001, 19, 9, 1}}};
+  host.now += 1'000;
+  handlers.FormDestroy();
+  ASSERT_EQ(host.ended.size(), 2U);
+  EXPECT_EQ(host.ended[1].state, L"Fehler");
+  EXPECT_TRUE(host.errors.empty());
+
+  // A run that could not read the log asks for no late look.
+  host = runtest::FakeHost{};
+  SetUp();
+  host.mode = run::LoadMode::EveryCpu;
+  host.hardwareErrors = std::nullopt;
+  handlers.btn_startClick();
+  RunFor(70);
+  EXPECT_EQ(host.lateLook, std::nullopt);
+}
+
 }  // namespace

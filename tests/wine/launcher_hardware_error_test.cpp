@@ -1,13 +1,17 @@
 // The hardware's error events as the launcher watches them, served by a
 // stand-in for wevtapi.dll in the prefix's system folder: core by core, a
 // corrected error on the core under test fails that core and the run goes
-// on with the next, one on another core fails none and is named at the end.
+// on with the next, one on another core fails none and is named at the end,
+// one written just after the end is logged with the run a few seconds later.
 
 #include <windows.h>
+
+#include <cpuid.h>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -19,18 +23,27 @@ namespace {
 using harness::Clock;
 using harness::milliseconds;
 
-// Each logical CPU's APIC ID, as Linux read it.
+// Each logical CPU's APIC ID as the CPU tells code bound to it, which is
+// what the events name. Not /proc/cpuinfo's: in a paravirtualised VM
+// user-mode CPUID reaches the host's CPU, whose IDs differ from the guest's.
 std::map<int, std::uint32_t> ApicIdsOfCpus() {
   std::map<int, std::uint32_t> ids;
-  std::ifstream info("Z:\\proc\\cpuinfo");
-  int cpu = -1;
-  for (std::string line; std::getline(info, line);) {
-    const auto colon = line.find(':');
-    if (colon == std::string::npos) continue;
-    const std::string key = line.substr(0, line.find_first_of(" \t"));
-    const std::string value = line.substr(colon + 1);
-    if (key == "processor") cpu = std::stoi(value);
-    if (key == "apicid" && cpu >= 0) ids[cpu] = static_cast<std::uint32_t>(std::stoul(value));
+  const int cpus = static_cast<int>(::GetActiveProcessorCount(ALL_PROCESSOR_GROUPS));
+  for (int cpu = 0; cpu < cpus && cpu < 64; ++cpu) {
+    std::thread([&ids, cpu] {
+      if (::SetThreadAffinityMask(::GetCurrentThread(), DWORD_PTR{1} << cpu) == 0) return;
+      unsigned a = 0, b = 0, c = 0, d = 0;
+      __cpuid(0, a, b, c, d);
+      if (a >= 0x0B) {
+        __cpuid_count(0x0B, 0, a, b, c, d);
+        if (b != 0) {
+          ids[cpu] = d;
+          return;
+        }
+      }
+      __cpuid(1, a, b, c, d);
+      ids[cpu] = b >> 24;
+    }).join();
   }
   return ids;
 }
@@ -79,6 +92,9 @@ TEST_F(HardwareErrorTest, CoreByCoreAnErrorOnTheCoreUnderTestFailsItAndOneOnAnot
   const auto apics = ApicIdsOfCpus();
   ASSERT_EQ(apics.size(),
             static_cast<std::size_t>(::GetActiveProcessorCount(ALL_PROCESSOR_GROUPS)));
+  std::set<std::uint32_t> distinct;
+  for (const auto& [cpu, id] : apics) distinct.insert(id);
+  ASSERT_EQ(distinct.size(), apics.size()) << "each CPU read on itself";
   const int first = cores[1].front();   // core 1 is tested first
   const int second = cores[0].front();  // then core 0
   MakeFolder(L"calorix hardware errors");
@@ -107,9 +123,16 @@ TEST_F(HardwareErrorTest, CoreByCoreAnErrorOnTheCoreUnderTestFailsItAndOneOnAnot
   std::this_thread::sleep_for(milliseconds(1000));
   Press(stop);
   EXPECT_EQ(WaitForState(L"Abgebrochen"), L"Abgebrochen");
+  // Windows may write one of the last seconds only after the end: the
+  // launcher looks once more, and logs the run again with it.
+  Logs(103, 19, apics.at(second), 2);
+  const auto ended = Clock::now();
+  ASSERT_TRUE(
+      harness::WaitUntil([&] { return LogLines(LogPath()).size() == 3; }, milliseconds(8000)));
+  EXPECT_GE(Clock::now() - ended, milliseconds(2000)) << "a few seconds after the end";
 
   const auto lines = LogLines(LogPath());
-  ASSERT_EQ(lines.size(), 2U);
+  ASSERT_EQ(lines.size(), 3U);
   EXPECT_NE(lines[0].find(L";Kern 1 (CPU "), std::wstring::npos) << ui::Narrow(lines[0]);
   EXPECT_NE(lines[0].find(L";Fehler;"), std::wstring::npos) << ui::Narrow(lines[0]);
   EXPECT_NE(
@@ -124,6 +147,16 @@ TEST_F(HardwareErrorTest, CoreByCoreAnErrorOnTheCoreUnderTestFailsItAndOneOnAnot
   EXPECT_NE(lines[1].find(L";Abgebrochen;"), std::wstring::npos) << ui::Narrow(lines[1]);
   // Quoted, as a field with a semicolon is.
   EXPECT_TRUE(lines[1].ends_with(named + L"\"")) << ui::Narrow(lines[1]);
+  // An abort stays one; the line after it counts the late event too.
+  EXPECT_NE(lines[2].find(L";Abgebrochen;\"Nachtrag 3 s nach dem Ende: Windows meldete weitere "
+                          L"Hardwarefehler."),
+            std::wstring::npos)
+      << ui::Narrow(lines[2]);
+  EXPECT_NE(lines[2].find(L"Hardwarefehler: 3 (3 Kern; WHEA 19 auf CPU " + std::to_wstring(second) +
+                          L" (Kern 0), MCA-Bank 1: 1×"),
+            std::wstring::npos)
+      << ui::Narrow(lines[2]);
+  EXPECT_EQ(StatePanel(), L"Abgebrochen");
 }
 
 TEST_F(HardwareErrorTest, AMachineCheckWrittenAtTheRestartIsNamedInTheNextStartsReport) {

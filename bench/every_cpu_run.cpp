@@ -1,18 +1,21 @@
-// The launcher with every CPU loaded: how long the kernels take to start and
-// how long the window went unanswered meanwhile, the kernels' CPU share over
-// a whole one-minute run, how the countdown keeps time, and how fast
-// Abbruch ends every kernel. Prints the figures; the last line is for
-// bench/every_cpu.py. Run under Wine with a display: bench/every_cpu.sh
+// The launcher with every CPU loaded: how long the kernels take to start,
+// phase by phase, and how long the window went unanswered meanwhile, the
+// kernels' CPU share over a whole one-minute run, how the countdown keeps
+// time, and how fast Abbruch ends every kernel. Prints the figures; the last
+// line is for bench/every_cpu.py. Run under Wine with a display:
+// bench/every_cpu.sh
 
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "KernelChannel.h"
 #include "bench_launcher.h"
 #include "desktop.h"
 #include "harness.h"
@@ -33,6 +36,175 @@ double AnswerMs(HWND form) {
   return Ms(Clock::now() - asked);
 }
 
+constexpr wchar_t kKernelTitle[] = L"Quintarel-Calorix III Kernel";
+
+// The system's clock, in ms; processes' creation times are on it too.
+double SystemMs(const FILETIME& time) {
+  return static_cast<double>(ULARGE_INTEGER{{time.dwLowDateTime, time.dwHighDateTime}}.QuadPart) /
+         10'000.0;
+}
+double NowMs() {
+  FILETIME now{};
+  ::GetSystemTimePreciseAsFileTime(&now);
+  return SystemMs(now);
+}
+std::optional<double> CreatedMs(DWORD processId) {
+  const ui::UniqueKernelHandle process(
+      ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+  FILETIME created{}, exited{}, kernel{}, user{};
+  if (!process || ::GetProcessTimes(process.get(), &created, &exited, &kernel, &user) == FALSE) {
+    return std::nullopt;
+  }
+  // Wine leaves it unset for a process still starting: asked again later.
+  const double ms = SystemMs(created);
+  if (ms > NowMs()) return std::nullopt;
+  return ms;
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// How many kernels' hidden windows there are: a kernel creates its window
+// last before its first pass.
+std::size_t KernelWindows() {
+  std::size_t count = 0;
+  for (HWND window = ::FindWindowExW(nullptr, nullptr, nullptr, kKernelTitle); window != nullptr;
+       window = ::FindWindowExW(nullptr, window, nullptr, kKernelTitle)) {
+    ++count;
+  }
+  return count;
+}
+
+// The launcher's Start on every CPU, from outside: when each kernel's process
+// was created (the system's own record, read afterwards), and when the last
+// kernel's window showed up, looked for every 5 ms: a closer look would take
+// CPU time from the start it measures.
+void StartFromOutside(const harness::ProgramFolder& folder, const std::wstring& kernel,
+                      std::size_t cpus) {
+  constexpr int kRounds = 5;
+  std::vector<double> allCreated, firstCreated, allComputing, clicks;
+  for (int round = 0; round < kRounds; ++round) {
+    auto launcher = bench::OpenLauncher(folder, L"/alle");
+    if (!launcher) return;
+    const double clicked = NowMs();
+    ::SendMessageW(launcher->start, BM_CLICK, 0, 0);
+    clicks.push_back(NowMs() - clicked);
+    harness::WaitUntil([&] { return KernelWindows() == cpus; }, milliseconds(10'000),
+                       milliseconds(5));
+    const double computing = NowMs() - clicked;
+    std::vector<double> created;
+    for (const DWORD id : harness::ProcessesOf(kernel)) {
+      if (const auto at = CreatedMs(id)) created.push_back(*at - clicked);
+    }
+    ::SendMessageW(launcher->stop, BM_CLICK, 0, 0);
+    harness::WaitUntil([&] { return harness::ProcessesOf(kernel).empty(); }, milliseconds(10'000),
+                       milliseconds(20));
+    if (created.size() != cpus || KernelWindows() != 0) continue;
+    allCreated.push_back(*std::max_element(created.begin(), created.end()));
+    firstCreated.push_back(*std::min_element(created.begin(), created.end()));
+    allComputing.push_back(computing);
+  }
+  if (allCreated.empty()) return;
+  const double n = static_cast<double>(cpus);
+  std::printf(
+      "Start on every CPU, from outside (median of %zu runs):\n"
+      "  the click returned after %.0f ms; the first kernel process created %.0f ms after Start, "
+      "all %zu %.0f ms after Start (%.1f ms a kernel)\n"
+      "  all %zu kernels computing (their windows there, the first pass follows at once) %.0f "
+      "ms after Start\n",
+      allCreated.size(), Median(clicks), Median(firstCreated), cpus, Median(allCreated),
+      Median(allCreated) / n, cpus, Median(allComputing));
+}
+
+// One kernel started as the launcher starts it, phase by phase: its channel,
+// the process created suspended with the channel's handle, put into the job,
+// bound to its CPU and resumed, the kernel's start until it attaches to the
+// channel, and its first pass. Beside it a program that does nothing and one
+// that only creates a hidden window, to tell what starting costs here
+// whatever the program.
+void StartPhases(const std::wstring& kernelPath, const std::wstring& barePath,
+                 const std::wstring& windowPath) {
+  constexpr int kRounds = 10;
+  const ui::UniqueKernelHandle job(::CreateJobObjectW(nullptr, nullptr));
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  ::SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof(limits));
+  std::vector<double> channel, create, bind, attach, firstPass, bareCreate, bareEnded, windowEnded;
+  for (int round = 0; round < kRounds; ++round) {
+    const double t0 = NowMs();
+    const ui::UniqueKernelHandle section(::CreateFileMappingW(
+        INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(kernel::Channel), nullptr));
+    auto* view = static_cast<kernel::Channel*>(
+        ::MapViewOfFile(section.get(), FILE_MAP_ALL_ACCESS, 0, 0, sizeof(kernel::Channel)));
+    if (view == nullptr) return;
+    view->magic = kernel::Channel::kMagic;
+    view->version = kernel::Channel::kVersion;
+    ::SetHandleInformation(section.get(), HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+    ::SetEnvironmentVariableW(
+        kernel::kChannelVariable,
+        std::to_wstring(reinterpret_cast<std::uintptr_t>(section.get())).c_str());
+    const double t1 = NowMs();
+    std::wstring commandLine = L"\"" + kernelPath + L"\" -1";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION created{};
+    const BOOL made = ::CreateProcessW(kernelPath.c_str(), commandLine.data(), nullptr, nullptr,
+                                       TRUE, NORMAL_PRIORITY_CLASS | CREATE_SUSPENDED, nullptr,
+                                       nullptr, &startup, &created);
+    const double t2 = NowMs();
+    ::SetEnvironmentVariableW(kernel::kChannelVariable, nullptr);
+    ::SetHandleInformation(section.get(), HANDLE_FLAG_INHERIT, 0);
+    if (made == FALSE) return;
+    const ui::UniqueKernelHandle process(created.hProcess);
+    const ui::UniqueKernelHandle thread(created.hThread);
+    GROUP_AFFINITY affinity{};
+    affinity.Mask = KAFFINITY{1} << (round % 2);
+    ::AssignProcessToJobObject(job.get(), process.get());
+    ::SetThreadGroupAffinity(thread.get(), &affinity, nullptr);
+    ::ResumeThread(thread.get());
+    const double t3 = NowMs();
+    harness::WaitUntil([&] { return kernel::Read(view->attached) != 0; }, milliseconds(5000),
+                       milliseconds(0));
+    const double t4 = NowMs();
+    harness::WaitUntil([&] { return kernel::Read(view->passes) != 0; }, milliseconds(5000),
+                       milliseconds(0));
+    const double t5 = NowMs();
+    ::TerminateProcess(process.get(), 1);
+    ::WaitForSingleObject(process.get(), 5000);
+    ::UnmapViewOfFile(view);
+    channel.push_back(t1 - t0);
+    create.push_back(t2 - t1);
+    bind.push_back(t3 - t2);
+    attach.push_back(t4 - t3);
+    firstPass.push_back(t5 - t4);
+
+    const double b0 = NowMs();
+    auto bare = harness::Process::Start(barePath, L"");
+    const double b1 = NowMs();
+    if (!bare) return;
+    bare->WaitForExit(milliseconds(5000));
+    bareCreate.push_back(b1 - b0);
+    bareEnded.push_back(NowMs() - b1);
+    auto windowed = harness::Process::Start(windowPath, L"");
+    const double w0 = NowMs();
+    if (!windowed) return;
+    windowed->WaitForExit(milliseconds(5000));
+    windowEnded.push_back(NowMs() - w0);
+  }
+  std::printf(
+      "A kernel's start as the launcher starts it, phase by phase (median of %d):\n"
+      "  channel %.1f ms, process creation %.1f ms, job, binding and resume %.1f ms,\n"
+      "  the kernel's own start until it attaches %.0f ms, its first pass %.1f ms\n"
+      "  beside it, a program that does nothing: its creation %.1f ms, its start and end %.0f "
+      "ms;\n"
+      "  one that creates a hidden window and ends: its start and end %.0f ms\n",
+      kRounds, Median(channel), Median(create), Median(bind), Median(attach), Median(firstPass),
+      Median(bareCreate), Median(bareEnded), Median(windowEnded));
+}
+
 // User plus system time of a Unix process so far, in seconds.
 std::optional<double> CpuSecondsOf(int pid) {
   const auto time = harness::UnixCpuTime(pid);
@@ -42,12 +214,19 @@ std::optional<double> CpuSecondsOf(int pid) {
 
 }  // namespace
 
-int main() {
+// With --start it measures the start only (seconds instead of minutes).
+int main(int argc, char** argv) {
   const harness::ProgramFolder folder(L"calorix bench every cpu",
                                       {L"calorix3.exe", L"vorlak1.exe", L"vorlak2.exe"});
   const std::wstring kernel = folder.Path() + L"vorlak1.exe";
   const std::size_t cpus = ::GetActiveProcessorCount(ALL_PROCESSOR_GROUPS);
   std::printf("Every CPU: %zu logical CPUs\n", cpus);
+
+  // 0. The start, phase by phase: from outside and as the launcher does it.
+  StartFromOutside(folder, kernel, cpus);
+  StartPhases(harness::BinDir() + L"vorlak1.exe", harness::BinDir() + L"bare_program.exe",
+              harness::BinDir() + L"bare_window.exe");
+  if (argc > 1 && std::string(argv[1]) == "--start") return 0;
 
   // 1. CPU share over a whole one-minute run, with nothing asking the
   //    launcher anything: each kernel's CPU time read twice from /proc, once
@@ -107,6 +286,7 @@ int main() {
     double allStartedAfter = 0;
 
     const auto started = Clock::now();
+    const double clicked = NowMs();
     ::SendMessageW(launcher->start, BM_CLICK, 0, 0);
     const double clickMs = Ms(Clock::now() - started);
     while (!countdown.Ended() && Clock::now() - started < milliseconds(75'000)) {
@@ -115,7 +295,19 @@ int main() {
       const auto now = Clock::now();
       if (allStartedAfter == 0) {
         longestUnansweredStarting = std::max(longestUnansweredStarting, answer);
-        if (harness::ProcessesOf(kernel).size() == cpus) allStartedAfter = Seconds(now - started);
+        // When the last was created, as the system recorded it: the loop
+        // comes round only every few ms.
+        if (const auto ids = harness::ProcessesOf(kernel); ids.size() == cpus) {
+          double last = 0;
+          std::size_t known = 0;
+          for (const DWORD id : ids) {
+            if (const auto at = CreatedMs(id)) {
+              last = std::max(last, (*at - clicked) / 1000.0);
+              ++known;
+            }
+          }
+          if (known == cpus) allStartedAfter = last;
+        }
       }
       countdown.See(desktop::StatusPanelText(process, launcher->statusBar, 1),
                     Seconds(now - started));
@@ -126,8 +318,8 @@ int main() {
     const auto [low, high] = std::minmax_element(offsets.begin(), offsets.end());
     std::printf(
         "Timing of a 1-minute run on every CPU:\n"
-        "  the Start click returned after %.0f ms; all %zu kernels ran %.3f s after Start (%.0f "
-        "ms a kernel)\n"
+        "  the Start click returned after %.0f ms; all %zu kernel processes created %.3f s after "
+        "Start (%.1f ms a kernel)\n"
         "  longest the window took to answer: %.0f ms while the kernels started, %.0f ms in "
         "all\n"
         "  countdown: %zu texts, each %.0f to %.0f ms after its second, drift %+.0f ms\n"

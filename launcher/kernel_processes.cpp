@@ -104,13 +104,13 @@ std::optional<run::StartError> KernelProcesses::Create(KernelRecord& record,
 }
 
 std::optional<run::StartError> KernelProcesses::Start(const run::PlannedKernel& kernel,
-                                                      std::int32_t minutes) {
-  if (kernel.cpu) return StartBound(kernel, minutes);
-  return Create(RecordOf(kernel.kernel), kernel, minutes, 0);
+                                                      std::int32_t minutes, bool held) {
+  if (kernel.cpu) return StartBound(kernel, minutes, held);
+  return Create(RecordOf(kernel.kernel), kernel, minutes, held ? CREATE_SUSPENDED : 0);
 }
 
 std::optional<run::StartError> KernelProcesses::StartBound(const run::PlannedKernel& kernel,
-                                                           std::int32_t minutes) {
+                                                           std::int32_t minutes, bool held) {
   if (!BoundKernelJob) {
     ui::UniqueKernelHandle job(::CreateJobObjectW(nullptr, nullptr));
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
@@ -132,7 +132,7 @@ std::optional<run::StartError> KernelProcesses::StartBound(const run::PlannedKer
   affinity.Mask = KAFFINITY{1} << kernel.cpu->number;
   if (::AssignProcessToJobObject(BoundKernelJob.get(), record.process.get()) == FALSE ||
       ::SetThreadGroupAffinity(record.thread.get(), &affinity, nullptr) == FALSE ||
-      ::ResumeThread(record.thread.get()) == static_cast<DWORD>(-1)) {
+      (!held && ::ResumeThread(record.thread.get()) == static_cast<DWORD>(-1))) {
     const DWORD code = ::GetLastError();
     ::TerminateProcess(record.process.get(), kAbortedExitCode);
     record = KernelRecord{};

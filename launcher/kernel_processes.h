@@ -41,8 +41,10 @@ class KernelProcesses {
   // Starts a kernel as planned, for `minutes`. With a CPU it is in the job
   // and bound to the CPU before it runs its first instruction; without,
   // Windows places it, and it runs on to its own time-out whatever becomes
-  // of the launcher. Says why when it cannot be started.
-  std::optional<run::StartError> Start(const run::PlannedKernel& kernel, std::int32_t minutes);
+  // of the launcher. A kernel `held` stays suspended until Rest lets it go
+  // on. Says why when it cannot be started.
+  std::optional<run::StartError> Start(const run::PlannedKernel& kernel, std::int32_t minutes,
+                                       bool held);
   // Ends a kernel and returns once it has ended (at most after a second).
   void Terminate(run::Kernel kernel);
   // Suspends a kernel's thread, or lets it go on.
@@ -67,8 +69,9 @@ class KernelProcesses {
 
  private:
   KernelRecord& RecordOf(run::Kernel kernel);
-  // Starts `kernel`, bound to its CPU, in the job.
-  std::optional<run::StartError> StartBound(const run::PlannedKernel& kernel, std::int32_t minutes);
+  // Starts `kernel`, bound to its CPU, in the job; resumed unless `held`.
+  std::optional<run::StartError> StartBound(const run::PlannedKernel& kernel, std::int32_t minutes,
+                                            bool held);
   // Creates the process of a kernel from the launcher's folder into `record`.
   static std::optional<run::StartError> Create(KernelRecord& record,
                                                const run::PlannedKernel& kernel,

@@ -16,6 +16,9 @@ namespace {
 constexpr UINT kTimerIntervalMs = 1000;
 // As often as the system's timers go: the kernels follow Start without delay.
 constexpr UINT kKernelStarterIntervalMs = USER_TIMER_MINIMUM;
+// While kernels start one step after another, the window is painted at
+// least this often.
+constexpr std::uint32_t kStarterPaintEveryMs = 50;
 
 // How long the chime plays: 32 768 samples at 11 025 a second, and the
 // time the sound system may take to start and drain it.
@@ -57,7 +60,20 @@ TMainForm::TMainForm(options::Options options, std::optional<LogFile> log)
   btn_start.OnClick = [this] { btn_startClick(); };
   btn_stop.OnClick = [this] { btn_stopClick(); };
   Timer.OnTimer = [this] { TimerTimer(); };
-  KernelStarter.OnTimer = [this] { KernelStarterTimer(); };
+  KernelStarter.OnTimer = [this] {
+    KernelStarterTimer();
+    // More to start: the next step at once, unless a key or a click waits,
+    // which the interval lets through first. What changed is painted now and
+    // then: the next step would come before any painting.
+    if (!KernelStarter.Enabled() || HIWORD(::GetQueueStatus(QS_KEY | QS_MOUSEBUTTON)) != 0) {
+      return;
+    }
+    if (ticks::ElapsedMs(::GetTickCount(), starterPainted_) >= kStarterPaintEveryMs) {
+      ::RedrawWindow(Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+      starterPainted_ = ::GetTickCount();
+    }
+    KernelStarter.FireSoon();
+  };
   AutoStart.OnTimer = [this] {
     AutoStart.SetEnabled(false);
     Books.ReportInterruptedRuns(Handle());
@@ -300,11 +316,19 @@ void TMainForm::SetTimerOn(bool on) {
 }
 
 std::optional<run::StartError> TMainForm::StartKernel(const run::PlannedKernel& kernel,
-                                                      std::int32_t minutes) {
-  return Kernels.Start(kernel, minutes);
+                                                      std::int32_t minutes, bool held) {
+  return Kernels.Start(kernel, minutes, held);
 }
 
-void TMainForm::SetKernelStarterOn(bool on) { KernelStarter.SetEnabled(on); }
+void TMainForm::SetKernelStarterOn(bool on) {
+  KernelStarter.SetEnabled(on);
+  // The first kernels right after the click, not an interval later; the
+  // click has just painted what it changed.
+  if (on) {
+    starterPainted_ = ::GetTickCount();
+    KernelStarter.FireSoon();
+  }
+}
 
 void TMainForm::TerminateKernel(run::Kernel kernel) { Kernels.Terminate(kernel); }
 

@@ -73,7 +73,8 @@ class TMainForm : public ui::Form, private run::RunHost, public run::LoadRunHand
   ui::Picture logo;
   ui::StatusBar StatusBar;
   ui::Timer Timer;
-  // Starts the kernels of a run on every CPU, a few at a time.
+  // Starts the kernels of a run on every CPU, a step at a time: one step
+  // right after another while no key or click waits, else an interval apart.
   ui::Timer KernelStarter;
   // Once the window has shown: reports the runs that did not end, then
   // presses Start for /start.
@@ -114,8 +115,8 @@ class TMainForm : public ui::Form, private run::RunHost, public run::LoadRunHand
   std::optional<std::uint64_t> HardwareErrorMark() override;
   std::optional<std::vector<hwerrors::Event>> HardwareErrorsAfter(std::uint64_t mark) override;
   std::vector<std::uint32_t> ApicIds() override;
-  std::optional<run::StartError> StartKernel(const run::PlannedKernel& kernel,
-                                             std::int32_t minutes) override;
+  std::optional<run::StartError> StartKernel(const run::PlannedKernel& kernel, std::int32_t minutes,
+                                             bool held) override;
   void SetKernelStarterOn(bool on) override;
   void TerminateKernel(run::Kernel kernel) override;
   void RestKernel(run::Kernel kernel, bool rest) override;
@@ -169,6 +170,8 @@ class TMainForm : public ui::Form, private run::RunHost, public run::LoadRunHand
   // Each CPU's APIC ID, read at the first run that asks.
   std::optional<std::vector<std::uint32_t>> apicIds_;
   bool closing_ = false;
+  // When the window was last painted while kernels start (GetTickCount).
+  ticks::Tick starterPainted_ = 0;
   // While the run that goes on starts: its settings are the old run's.
   bool goingOn_ = false;
 };

@@ -153,15 +153,15 @@ void LoadRunHandlers::BeginStage(std::size_t index, ticks::Tick tick) {
     return;
   }
   while (kernelsStarted_ < CurrentStage().kernels.size()) {
-    if (!StartNextKernel()) return;
+    if (!StartNextKernel(false)) return;
     watch_.Started(kernelsStarted_ - 1, 0);
     clocks_.Started(kernelsStarted_ - 1, 0);
   }
 }
 
-bool LoadRunHandlers::StartNextKernel() {
+bool LoadRunHandlers::StartNextKernel(bool held) {
   const PlannedKernel& planned = CurrentStage().kernels[kernelsStarted_];
-  if (const auto error = host_.StartKernel(planned, minutes_)) {
+  if (const auto error = host_.StartKernel(planned, minutes_, held)) {
     Fail(StartFailure(planned.file, *error, planned.cpu, planned.set));
     return false;
   }
@@ -172,14 +172,21 @@ bool LoadRunHandlers::StartNextKernel() {
 void LoadRunHandlers::KernelStarterTimer() {
   const ticks::Tick stepBegan = host_.TickCount();
   while (running_ && kernelsStarted_ < CurrentStage().kernels.size()) {
-    if (!StartNextKernel()) return;
+    // Held until the last is created: a kernel starting up takes the CPU
+    // time that creating the next one needs.
+    if (!StartNextKernel(true)) return;
     const ticks::Tick now = host_.TickCount();
     watch_.Started(kernelsStarted_ - 1, ticks::ElapsedMs(now, stageTick_));
     clocks_.Started(kernelsStarted_ - 1, ticks::ElapsedMs(now, stageTick_));
     if (ticks::ElapsedMs(now, stepBegan) >= kStartStepMs) break;
   }
-  if (!running_ || kernelsStarted_ == CurrentStage().kernels.size()) {
+  if (!running_) {
     host_.SetKernelStarterOn(false);
+    return;
+  }
+  if (kernelsStarted_ == CurrentStage().kernels.size()) {
+    host_.SetKernelStarterOn(false);
+    for (const Kernel kernel : StartedKernels()) host_.RestKernel(kernel, false);
   }
 }
 

@@ -154,10 +154,13 @@ class RunHost {
   virtual void SetTimerOn(bool on) = 0;
   // Starts a kernel as planned, for `minutes`: where it has a CPU, bound
   // to it before it runs its first instruction and ended with the
-  // launcher, however the launcher ends. Says why when it cannot be started.
-  virtual std::optional<StartError> StartKernel(const PlannedKernel& kernel,
-                                                std::int32_t minutes) = 0;
-  // Switches the timer on or off that calls KernelStarterTimer.
+  // launcher, however the launcher ends. A kernel `held` runs no
+  // instruction until RestKernel lets it go on. Says why when it cannot be
+  // started.
+  virtual std::optional<StartError> StartKernel(const PlannedKernel& kernel, std::int32_t minutes,
+                                                bool held) = 0;
+  // Switches the timer on or off that calls KernelStarterTimer; switched on,
+  // it calls it first as soon as the window has handled what came before.
   virtual void SetKernelStarterOn(bool on) = 0;
   // Ends a kernel and returns once it has ended (or after a short while).
   virtual void TerminateKernel(Kernel kernel) = 0;
@@ -242,6 +245,8 @@ class LoadRunHandlers {
   // fails the run at once.
   void btn_startClick();
   // Starts the next kernels of a run on every CPU, for about kStartStepMs.
+  // They wait, bound to their CPUs, until the last one is created; then all
+  // go on at once.
   void KernelStarterTimer();
   // Every second of a run: the countdown, the kernels watched (still there,
   // and still computing), every kHardwareErrorLookMs and at the end the
@@ -281,9 +286,9 @@ class LoadRunHandlers {
   // Begins stage `index` of the plan at `tick`: its kernels start at once,
   // or in steps on every CPU.
   void BeginStage(std::size_t index, ticks::Tick tick);
-  // Starts the stage's next kernel; false when it could not be started and
-  // the run failed.
-  bool StartNextKernel();
+  // Starts the stage's next kernel, held or not; false when it could not be
+  // started and the run failed.
+  bool StartNextKernel(bool held);
   // Core by core: the core under test is done, failed with `failure` or
   // passed: its kernels end, and the next core begins or the run ends.
   void EndCore(const std::optional<RunFailure>& failure);

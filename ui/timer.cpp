@@ -27,6 +27,12 @@ void Timer::Fire() {
   if (enabled_ && OnTimer) OnTimer();
 }
 
+void Timer::FireSoon() {
+  // A posted message: handled before WM_PAINT and timer ticks, after the
+  // messages already waiting. Fire() drops it once the timer is off.
+  if (owner_.Handle() != nullptr) ::PostMessageW(owner_.Handle(), WM_TIMER, Id(), 0);
+}
+
 void Timer::Apply() {
   const HWND hwnd = owner_.Handle();
   if (hwnd == nullptr) return;

@@ -29,6 +29,9 @@ class Timer {
   // For the owner window: the timer id of its WM_TIMER, and the tick itself.
   [[nodiscard]] UINT_PTR Id() const { return reinterpret_cast<UINT_PTR>(this); }
   void Fire();
+  // While enabled: OnTimer runs once more as soon as the owner's message
+  // loop gets to it, ahead of painting and of the interval.
+  void FireSoon();
 
  private:
   void Apply();

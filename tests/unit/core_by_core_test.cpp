@@ -66,6 +66,7 @@ TEST_F(CoreByCoreRunTest, EachCoreInTurnForItsMinutesBoundToItsCpusAndNeverTwoAt
                                                                         {Kernel::Second, 1}}));
   EXPECT_EQ(host.boundTo, (std::vector<processors::LogicalCpu>{Cpu(0, 0), Cpu(1, 0)}));
   EXPECT_EQ(host.boundFiles, (std::vector<std::wstring>{L"vorlak1.exe", L"vorlak2.exe"}));
+  EXPECT_EQ(host.startedHeld, (std::vector<bool>{false, false})) << "both go on at once";
   EXPECT_FALSE(host.starterOn);
 
   TickAfter(1000);

@@ -133,8 +133,11 @@ class FakeHost : public run::RunHost {
   void ShowState(const std::wstring& text) override { states.push_back(text); }
   void SetControlsRunning(bool on) override { running = on; }
   void SetTimerOn(bool on) override { timerOn = on; }
-  std::optional<run::StartError> StartKernel(const run::PlannedKernel& planned,
-                                             std::int32_t m) override {
+  // Each kernel's start, held or not.
+  std::vector<bool> startedHeld;
+  std::optional<run::StartError> StartKernel(const run::PlannedKernel& planned, std::int32_t m,
+                                             bool held) override {
+    startedHeld.push_back(held);
     if (planned.cpu) {
       boundTo.push_back(*planned.cpu);
       boundFiles.emplace_back(planned.file);

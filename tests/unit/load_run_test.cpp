@@ -31,6 +31,7 @@ TEST_F(LoadRunTest, StartSwitchesToRunningAndStartsTheKernelsWithTheMinutes) {
   const std::vector<std::pair<Kernel, std::int32_t>> both = {{Kernel::First, 15},
                                                              {Kernel::Second, 15}};
   EXPECT_EQ(host.started, both);
+  EXPECT_EQ(host.startedHeld, (std::vector<bool>{false, false})) << "each goes on at once";
   EXPECT_TRUE(host.states.empty()) << "the state panel keeps its text until the first tick";
 
   host.started.clear();
@@ -423,7 +424,22 @@ TEST_F(EveryCpuRunTest, StartShowsTheRunAtOnceThenBindsAKernelToEachCpuInShortSt
     ASSERT_TRUE(host.starterOn);
 
     host.readingCost = c.msPerStart;
-    EXPECT_EQ(RunStarter(), c.steps) << c.msPerStart << " ms a kernel";
+    // Each kernel waits, bound, until the last is created; then all go on.
+    int steps = 0;
+    while (host.starterOn && steps < 100) {
+      EXPECT_TRUE(host.rests.empty()) << "a kernel went on before the last was created";
+      const size_t before = host.started.size();
+      handlers.KernelStarterTimer();
+      ++steps;
+      EXPECT_GT(host.started.size(), before) << "a step that started nothing";
+    }
+    EXPECT_EQ(steps, c.steps) << c.msPerStart << " ms a kernel";
+    EXPECT_EQ(host.startedHeld, std::vector<bool>(16, true));
+    ASSERT_EQ(host.rests.size(), 16U);
+    for (std::size_t i = 0; i < 16; ++i) {
+      EXPECT_EQ(host.rests[i].kernel, run::NumberedKernel(i + 1));
+      EXPECT_FALSE(host.rests[i].rest) << "let go on";
+    }
     std::vector<std::pair<Kernel, std::int32_t>> expected;
     for (const Kernel kernel : Numbered(1, 16)) expected.emplace_back(kernel, 5);
     EXPECT_EQ(host.started, expected);

@@ -489,13 +489,17 @@ std::optional<RunFailure> LoadRunHandlers::LookForHardwareErrors() {
   const hwerrors::Load load = plan_.memoryMegabytes ? hwerrors::Load::Memory
                               : coreByCore          ? hwerrors::Load::CoreByCore
                                                     : hwerrors::Load::Cpus;
+  // A run that failed before any core began, or had none left, has none
+  // under test.
+  const std::optional<std::uint32_t> underTest =
+      stage_ < plan_.stages.size() ? CurrentStage().core : std::nullopt;
   std::optional<RunFailure> failure;
   for (const hwerrors::Event& event : *events) {
     if (event.recordId <= errors_.Newest()) continue;
     errors_.Add(event);
     const auto cpu =
         event.apicId ? hwerrors::CpuOfApic(machine, apicIds_, *event.apicId) : std::nullopt;
-    if (!failure && hwerrors::Fails(event, load, cpu, CurrentStage().core)) {
+    if (!failure && hwerrors::Fails(event, load, cpu, underTest)) {
       failure = hwerrors::EventFailure(event, cpu, coreByCore);
     }
   }
@@ -529,11 +533,12 @@ void LoadRunHandlers::LookLate(bool tell) {
   if (!errorsWatched_ || errors_.Total() == before) return;
   const RunEnd late = LateEnd(end, failure);
   host_.RunEnded(WithHardwareErrors(late));
-  if (late.verdict == end.verdict) return;
+  // The window, where it stays, shows the run failed.
+  if (late.verdict == end.verdict || !tell) return;
   const std::uint64_t total = ProgressAt(0).totalMs;
   host_.ShowProgress({Progress::State::Error, total, total});
   host_.ShowState(late.state);
-  if (tell) host_.ShowError(late.message);
+  host_.ShowError(late.message);
 }
 
 RunEnd LoadRunHandlers::LateEnd(const RunEnd& end, const std::optional<RunFailure>& failure) {

@@ -328,8 +328,8 @@ class LoadRunHandlers {
   // The run ended: its end is told, and where the System log was read, the
   // late look is asked for.
   void Ended(const RunEnd& end);
-  // The late look, if one is due; with a message box where it fails the
-  // run and `tell`.
+  // The late look, if one is due. Where it fails the run and `tell`, the
+  // window shows so, with a message box; else only the books learn it.
   void LookLate(bool tell);
   // The end once more, with `failure` found after it.
   [[nodiscard]] RunEnd LateEnd(const RunEnd& end, const std::optional<RunFailure>& failure);

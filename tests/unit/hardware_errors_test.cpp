@@ -465,6 +465,23 @@ TEST_F(HardwareErrorRunTest, ANewStartOrTheWindowsCloseTakesTheLateLookAtOnce) {
   EXPECT_EQ(host.ended[1].state, L"Fehler");
   EXPECT_TRUE(host.errors.empty());
 
+  // A run that failed at Start, before any kernel or core: its late look
+  // has no core under test, and counts what it finds.
+  host = runtest::FakeHost{};
+  SetUp();
+  host.mode = run::LoadMode::EveryCpu;
+  host.memory = run::MemoryChoice{};
+  host.ram = {512ULL << 20, 16ULL << 30};  // less than the room left to Windows
+  handlers.btn_startClick();
+  ASSERT_EQ(host.ended.size(), 1U);
+  ASSERT_EQ(host.ended[0].state, L"Fehler");
+  host.errorsAt = {{host.now + 500, {4001, 19, 9, 1}}};
+  host.now += 3'000;
+  handlers.LateLookTimer();
+  ASSERT_EQ(host.ended.size(), 2U);
+  EXPECT_EQ(host.ended[1].state, L"Fehler");
+  EXPECT_NE(host.ended[1].message.find(L"Hardwarefehler: 1 ("), std::wstring::npos);
+
   // A run that could not read the log asks for no late look.
   host = runtest::FakeHost{};
   SetUp();

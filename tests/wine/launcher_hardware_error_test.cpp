@@ -140,21 +140,29 @@ TEST_F(HardwareErrorTest, CoreByCoreAnErrorOnTheCoreUnderTestFailsItAndOneOnAnot
           L"Kern 1: Windows meldete einen korrigierten Hardwarefehler (WHEA 19, MCA-Bank 5)."),
       std::wstring::npos)
       << ui::Narrow(lines[0]);
-  const std::wstring named = L"Hardwarefehler: 2 (2 Kern; WHEA 19 auf CPU " +
-                             std::to_wstring(second) +
-                             L" (Kern 0), MCA-Bank 1: 1×, WHEA 19 auf CPU " +
-                             std::to_wstring(first) + L" (Kern 1), MCA-Bank 5: 1×).";
+  // Each core's group, in the order of their APIC IDs, which need not be
+  // that of the cores.
+  const std::wstring onSecond =
+      L"WHEA 19 auf CPU " + std::to_wstring(second) + L" (Kern 0), MCA-Bank 1: 1×";
+  const std::wstring onFirst =
+      L"WHEA 19 auf CPU " + std::to_wstring(first) + L" (Kern 1), MCA-Bank 5: 1×";
   EXPECT_NE(lines[1].find(L";Abgebrochen;"), std::wstring::npos) << ui::Narrow(lines[1]);
+  const auto summary = lines[1].find(L" Hardwarefehler: 2 (2 Kern; ");
+  ASSERT_NE(summary, std::wstring::npos) << ui::Narrow(lines[1]);
+  EXPECT_NE(lines[1].find(onSecond, summary), std::wstring::npos) << ui::Narrow(lines[1]);
+  EXPECT_NE(lines[1].find(onFirst, summary), std::wstring::npos) << ui::Narrow(lines[1]);
   // Quoted, as a field with a semicolon is.
-  EXPECT_TRUE(lines[1].ends_with(named + L"\"")) << ui::Narrow(lines[1]);
+  EXPECT_TRUE(lines[1].ends_with(L"1×).\"")) << ui::Narrow(lines[1]);
   // An abort stays one; the line after it counts the late event too.
   EXPECT_NE(lines[2].find(L";Abgebrochen;\"Nachtrag 3 s nach dem Ende: Windows meldete weitere "
                           L"Hardwarefehler."),
             std::wstring::npos)
       << ui::Narrow(lines[2]);
-  EXPECT_NE(lines[2].find(L"Hardwarefehler: 3 (3 Kern; WHEA 19 auf CPU " + std::to_wstring(second) +
-                          L" (Kern 0), MCA-Bank 1: 1×"),
-            std::wstring::npos)
+  EXPECT_NE(lines[2].find(L"Hardwarefehler: 3 (3 Kern; "), std::wstring::npos)
+      << ui::Narrow(lines[2]);
+  EXPECT_NE(
+      lines[2].find(L"WHEA 19 auf CPU " + std::to_wstring(second) + L" (Kern 0), MCA-Bank 2: 1×"),
+      std::wstring::npos)
       << ui::Narrow(lines[2]);
   EXPECT_EQ(StatePanel(), L"Abgebrochen");
 }

@@ -67,6 +67,94 @@ double Median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
+// One kernel started as the launcher starts it, phase by phase: its channel,
+// the process created suspended with the channel's handle, put into the job,
+// bound to its CPU and resumed, the kernel's start until it attaches to the
+// channel, and its first pass. Beside it a program that does nothing and one
+// that only creates a hidden window, to tell what starting costs here
+// whatever the program.
+// Returns the median creation of the program that does nothing.
+double StartPhases(const std::wstring& kernelPath, const std::wstring& barePath,
+                   const std::wstring& windowPath) {
+  constexpr int kRounds = 10;
+  const ui::UniqueKernelHandle job(::CreateJobObjectW(nullptr, nullptr));
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  ::SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof(limits));
+  std::vector<double> channel, create, bind, attach, firstPass, bareCreate, bareEnded, windowEnded;
+  for (int round = 0; round < kRounds; ++round) {
+    const double t0 = NowMs();
+    const ui::UniqueKernelHandle section(::CreateFileMappingW(
+        INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(kernel::Channel), nullptr));
+    auto* view = static_cast<kernel::Channel*>(
+        ::MapViewOfFile(section.get(), FILE_MAP_ALL_ACCESS, 0, 0, sizeof(kernel::Channel)));
+    if (view == nullptr) return 0;
+    view->magic = kernel::Channel::kMagic;
+    view->version = kernel::Channel::kVersion;
+    ::SetHandleInformation(section.get(), HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+    ::SetEnvironmentVariableW(
+        kernel::kChannelVariable,
+        std::to_wstring(reinterpret_cast<std::uintptr_t>(section.get())).c_str());
+    const double t1 = NowMs();
+    std::wstring commandLine = L"\"" + kernelPath + L"\" -1";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION created{};
+    const BOOL made = ::CreateProcessW(kernelPath.c_str(), commandLine.data(), nullptr, nullptr,
+                                       TRUE, NORMAL_PRIORITY_CLASS | CREATE_SUSPENDED, nullptr,
+                                       nullptr, &startup, &created);
+    const double t2 = NowMs();
+    ::SetEnvironmentVariableW(kernel::kChannelVariable, nullptr);
+    ::SetHandleInformation(section.get(), HANDLE_FLAG_INHERIT, 0);
+    if (made == FALSE) return 0;
+    const ui::UniqueKernelHandle process(created.hProcess);
+    const ui::UniqueKernelHandle thread(created.hThread);
+    GROUP_AFFINITY affinity{};
+    affinity.Mask = KAFFINITY{1} << (round % 2);
+    ::AssignProcessToJobObject(job.get(), process.get());
+    ::SetThreadGroupAffinity(thread.get(), &affinity, nullptr);
+    ::ResumeThread(thread.get());
+    const double t3 = NowMs();
+    harness::WaitUntil([&] { return kernel::Read(view->attached) != 0; }, milliseconds(5000),
+                       milliseconds(0));
+    const double t4 = NowMs();
+    harness::WaitUntil([&] { return kernel::Read(view->passes) != 0; }, milliseconds(5000),
+                       milliseconds(0));
+    const double t5 = NowMs();
+    ::TerminateProcess(process.get(), 1);
+    ::WaitForSingleObject(process.get(), 5000);
+    ::UnmapViewOfFile(view);
+    channel.push_back(t1 - t0);
+    create.push_back(t2 - t1);
+    bind.push_back(t3 - t2);
+    attach.push_back(t4 - t3);
+    firstPass.push_back(t5 - t4);
+
+    const double b0 = NowMs();
+    auto bare = harness::Process::Start(barePath, L"");
+    const double b1 = NowMs();
+    if (!bare) return 0;
+    bare->WaitForExit(milliseconds(5000));
+    bareCreate.push_back(b1 - b0);
+    bareEnded.push_back(NowMs() - b1);
+    auto windowed = harness::Process::Start(windowPath, L"");
+    const double w0 = NowMs();
+    if (!windowed) return 0;
+    windowed->WaitForExit(milliseconds(5000));
+    windowEnded.push_back(NowMs() - w0);
+  }
+  std::printf(
+      "A kernel's start as the launcher starts it, phase by phase (median of %d):\n"
+      "  channel %.1f ms, process creation %.1f ms, job, binding and resume %.1f ms,\n"
+      "  the kernel's own start until it attaches %.0f ms, its first pass %.1f ms\n"
+      "  beside it, a program that does nothing: its creation %.1f ms, its start and end %.0f "
+      "ms;\n"
+      "  one that creates a hidden window and ends: its start and end %.0f ms\n",
+      kRounds, Median(channel), Median(create), Median(bind), Median(attach), Median(firstPass),
+      Median(bareCreate), Median(bareEnded), Median(windowEnded));
+  return Median(bareCreate);
+}
+
 // How many kernels' hidden windows there are: a kernel creates its window
 // last before its first pass.
 std::size_t KernelWindows() {
@@ -82,8 +170,10 @@ std::size_t KernelWindows() {
 // was created (the system's own record, read afterwards), and when the last
 // kernel's window showed up, looked for every 5 ms: a closer look would take
 // CPU time from the start it measures.
+// `bareCreation`: what creating a program that does nothing takes here, the
+// part of each kernel's start that no launcher can save.
 void StartFromOutside(const harness::ProgramFolder& folder, const std::wstring& kernel,
-                      std::size_t cpus) {
+                      std::size_t cpus, double bareCreation) {
   constexpr int kRounds = 5;
   std::vector<double> allCreated, firstCreated, allComputing, clicks;
   for (int round = 0; round < kRounds; ++round) {
@@ -113,96 +203,12 @@ void StartFromOutside(const harness::ProgramFolder& folder, const std::wstring& 
       "Start on every CPU, from outside (median of %zu runs):\n"
       "  the click returned after %.0f ms; the first kernel process created %.0f ms after Start, "
       "all %zu %.0f ms after Start (%.1f ms a kernel)\n"
+      "  beyond creating a program that does nothing (%.1f ms here): %.1f ms a kernel\n"
       "  all %zu kernels computing (their windows there, the first pass follows at once) %.0f "
       "ms after Start\n",
       allCreated.size(), Median(clicks), Median(firstCreated), cpus, Median(allCreated),
-      Median(allCreated) / n, cpus, Median(allComputing));
-}
-
-// One kernel started as the launcher starts it, phase by phase: its channel,
-// the process created suspended with the channel's handle, put into the job,
-// bound to its CPU and resumed, the kernel's start until it attaches to the
-// channel, and its first pass. Beside it a program that does nothing and one
-// that only creates a hidden window, to tell what starting costs here
-// whatever the program.
-void StartPhases(const std::wstring& kernelPath, const std::wstring& barePath,
-                 const std::wstring& windowPath) {
-  constexpr int kRounds = 10;
-  const ui::UniqueKernelHandle job(::CreateJobObjectW(nullptr, nullptr));
-  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-  ::SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof(limits));
-  std::vector<double> channel, create, bind, attach, firstPass, bareCreate, bareEnded, windowEnded;
-  for (int round = 0; round < kRounds; ++round) {
-    const double t0 = NowMs();
-    const ui::UniqueKernelHandle section(::CreateFileMappingW(
-        INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(kernel::Channel), nullptr));
-    auto* view = static_cast<kernel::Channel*>(
-        ::MapViewOfFile(section.get(), FILE_MAP_ALL_ACCESS, 0, 0, sizeof(kernel::Channel)));
-    if (view == nullptr) return;
-    view->magic = kernel::Channel::kMagic;
-    view->version = kernel::Channel::kVersion;
-    ::SetHandleInformation(section.get(), HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
-    ::SetEnvironmentVariableW(
-        kernel::kChannelVariable,
-        std::to_wstring(reinterpret_cast<std::uintptr_t>(section.get())).c_str());
-    const double t1 = NowMs();
-    std::wstring commandLine = L"\"" + kernelPath + L"\" -1";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION created{};
-    const BOOL made = ::CreateProcessW(kernelPath.c_str(), commandLine.data(), nullptr, nullptr,
-                                       TRUE, NORMAL_PRIORITY_CLASS | CREATE_SUSPENDED, nullptr,
-                                       nullptr, &startup, &created);
-    const double t2 = NowMs();
-    ::SetEnvironmentVariableW(kernel::kChannelVariable, nullptr);
-    ::SetHandleInformation(section.get(), HANDLE_FLAG_INHERIT, 0);
-    if (made == FALSE) return;
-    const ui::UniqueKernelHandle process(created.hProcess);
-    const ui::UniqueKernelHandle thread(created.hThread);
-    GROUP_AFFINITY affinity{};
-    affinity.Mask = KAFFINITY{1} << (round % 2);
-    ::AssignProcessToJobObject(job.get(), process.get());
-    ::SetThreadGroupAffinity(thread.get(), &affinity, nullptr);
-    ::ResumeThread(thread.get());
-    const double t3 = NowMs();
-    harness::WaitUntil([&] { return kernel::Read(view->attached) != 0; }, milliseconds(5000),
-                       milliseconds(0));
-    const double t4 = NowMs();
-    harness::WaitUntil([&] { return kernel::Read(view->passes) != 0; }, milliseconds(5000),
-                       milliseconds(0));
-    const double t5 = NowMs();
-    ::TerminateProcess(process.get(), 1);
-    ::WaitForSingleObject(process.get(), 5000);
-    ::UnmapViewOfFile(view);
-    channel.push_back(t1 - t0);
-    create.push_back(t2 - t1);
-    bind.push_back(t3 - t2);
-    attach.push_back(t4 - t3);
-    firstPass.push_back(t5 - t4);
-
-    const double b0 = NowMs();
-    auto bare = harness::Process::Start(barePath, L"");
-    const double b1 = NowMs();
-    if (!bare) return;
-    bare->WaitForExit(milliseconds(5000));
-    bareCreate.push_back(b1 - b0);
-    bareEnded.push_back(NowMs() - b1);
-    auto windowed = harness::Process::Start(windowPath, L"");
-    const double w0 = NowMs();
-    if (!windowed) return;
-    windowed->WaitForExit(milliseconds(5000));
-    windowEnded.push_back(NowMs() - w0);
-  }
-  std::printf(
-      "A kernel's start as the launcher starts it, phase by phase (median of %d):\n"
-      "  channel %.1f ms, process creation %.1f ms, job, binding and resume %.1f ms,\n"
-      "  the kernel's own start until it attaches %.0f ms, its first pass %.1f ms\n"
-      "  beside it, a program that does nothing: its creation %.1f ms, its start and end %.0f "
-      "ms;\n"
-      "  one that creates a hidden window and ends: its start and end %.0f ms\n",
-      kRounds, Median(channel), Median(create), Median(bind), Median(attach), Median(firstPass),
-      Median(bareCreate), Median(bareEnded), Median(windowEnded));
+      Median(allCreated) / n, bareCreation, Median(allCreated) / n - bareCreation, cpus,
+      Median(allComputing));
 }
 
 // User plus system time of a Unix process so far, in seconds.
@@ -223,9 +229,10 @@ int main(int argc, char** argv) {
   std::printf("Every CPU: %zu logical CPUs\n", cpus);
 
   // 0. The start, phase by phase: from outside and as the launcher does it.
-  StartFromOutside(folder, kernel, cpus);
-  StartPhases(harness::BinDir() + L"vorlak1.exe", harness::BinDir() + L"bare_program.exe",
-              harness::BinDir() + L"bare_window.exe");
+  const double bareCreation =
+      StartPhases(harness::BinDir() + L"vorlak1.exe", harness::BinDir() + L"bare_program.exe",
+                  harness::BinDir() + L"bare_window.exe");
+  StartFromOutside(folder, kernel, cpus, bareCreation);
   if (argc > 1 && std::string(argv[1]) == "--start") return 0;
 
   // 1. CPU share over a whole one-minute run, with nothing asking the
@@ -282,6 +289,7 @@ int main(int argc, char** argv) {
     const HANDLE process = launcher->process.Handle();
     bench::Countdown countdown(desktop::StatusPanelText(process, launcher->statusBar, 1));
     double longestUnanswered = 0;
+    double longestUnansweredAt = 0;  // seconds after Start
     double longestUnansweredStarting = 0;
     double allStartedAfter = 0;
 
@@ -290,8 +298,12 @@ int main(int argc, char** argv) {
     ::SendMessageW(launcher->start, BM_CLICK, 0, 0);
     const double clickMs = Ms(Clock::now() - started);
     while (!countdown.Ended() && Clock::now() - started < milliseconds(75'000)) {
+      const auto asked = Clock::now();
       const double answer = AnswerMs(launcher->form);
-      longestUnanswered = std::max(longestUnanswered, answer);
+      if (answer > longestUnanswered) {
+        longestUnanswered = answer;
+        longestUnansweredAt = Seconds(asked - started);
+      }
       const auto now = Clock::now();
       if (allStartedAfter == 0) {
         longestUnansweredStarting = std::max(longestUnansweredStarting, answer);
@@ -320,13 +332,13 @@ int main(int argc, char** argv) {
         "Timing of a 1-minute run on every CPU:\n"
         "  the Start click returned after %.0f ms; all %zu kernel processes created %.3f s after "
         "Start (%.1f ms a kernel)\n"
-        "  longest the window took to answer: %.0f ms while the kernels started, %.0f ms in "
-        "all\n"
+        "  longest the window took to answer: %.0f ms while the kernels were created, %.0f ms in "
+        "all (asked %.3f s after Start)\n"
         "  countdown: %zu texts, each %.0f to %.0f ms after its second, drift %+.0f ms\n"
         "  \"Beendet\" %.3f s after Start\n",
         clickMs, cpus, allStartedAfter, 1000.0 * allStartedAfter / static_cast<double>(cpus),
-        longestUnansweredStarting, longestUnanswered, offsets.size(), *low, *high,
-        offsets.back() - offsets.front(), countdown.endedAfter);
+        longestUnansweredStarting, longestUnanswered, longestUnansweredAt, offsets.size(), *low,
+        *high, offsets.back() - offsets.front(), countdown.endedAfter);
     harness::WaitUntil([&] { return harness::ProcessesOf(kernel).empty(); }, milliseconds(20'000),
                        milliseconds(200));
   }

@@ -8,7 +8,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -19,6 +18,7 @@
 #include "bench_launcher.h"
 #include "desktop.h"
 #include "harness.h"
+#include "shared_memory.h"
 
 namespace {
 
@@ -84,17 +84,13 @@ double StartPhases(const std::wstring& kernelPath, const std::wstring& barePath,
   std::vector<double> channel, create, bind, attach, firstPass, bareCreate, bareEnded, windowEnded;
   for (int round = 0; round < kRounds; ++round) {
     const double t0 = NowMs();
-    const ui::UniqueKernelHandle section(::CreateFileMappingW(
-        INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(kernel::Channel), nullptr));
-    auto* view = static_cast<kernel::Channel*>(
-        ::MapViewOfFile(section.get(), FILE_MAP_ALL_ACCESS, 0, 0, sizeof(kernel::Channel)));
-    if (view == nullptr) return 0;
+    const auto memory = ui::SharedMemory::Create(sizeof(kernel::Channel));
+    if (!memory) return 0;
+    auto* view = static_cast<kernel::Channel*>(memory->View());
     view->magic = kernel::Channel::kMagic;
     view->version = kernel::Channel::kVersion;
-    ::SetHandleInformation(section.get(), HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
-    ::SetEnvironmentVariableW(
-        kernel::kChannelVariable,
-        std::to_wstring(reinterpret_cast<std::uintptr_t>(section.get())).c_str());
+    memory->Inheritable(true);
+    ::SetEnvironmentVariableW(kernel::kChannelVariable, memory->HandleValue().c_str());
     const double t1 = NowMs();
     std::wstring commandLine = L"\"" + kernelPath + L"\" -1";
     STARTUPINFOW startup{};
@@ -105,7 +101,7 @@ double StartPhases(const std::wstring& kernelPath, const std::wstring& barePath,
                                        nullptr, &startup, &created);
     const double t2 = NowMs();
     ::SetEnvironmentVariableW(kernel::kChannelVariable, nullptr);
-    ::SetHandleInformation(section.get(), HANDLE_FLAG_INHERIT, 0);
+    memory->Inheritable(false);
     if (made == FALSE) return 0;
     const ui::UniqueKernelHandle process(created.hProcess);
     const ui::UniqueKernelHandle thread(created.hThread);
@@ -123,7 +119,6 @@ double StartPhases(const std::wstring& kernelPath, const std::wstring& barePath,
     const double t5 = NowMs();
     ::TerminateProcess(process.get(), 1);
     ::WaitForSingleObject(process.get(), 5000);
-    ::UnmapViewOfFile(view);
     channel.push_back(t1 - t0);
     create.push_back(t2 - t1);
     bind.push_back(t3 - t2);

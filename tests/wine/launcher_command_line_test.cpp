@@ -56,9 +56,12 @@ TEST_F(LauncherCommandLineTest, AMinuteStartedAndEndedByItselfGivesCode0AfterThe
   EXPECT_EQ(*code, 0U);
   EXPECT_GE(finished - launched, milliseconds(60'000));
   EXPECT_LE(finished - launched, milliseconds(66'000));
-  // The window waited for the chime (about 3 s) before it closed.
+  // The window waited for the chime (about 3 s and a second's tail) before
+  // it closed. Hiding it, Wine's X11 driver waits 2 s for a window manager
+  // to withdraw it, which this display has none of ("wait_for_withdrawn_state
+  // ... timed out"): closed 5.99 s after Beendet, run after run.
   EXPECT_GE(closed - finished, milliseconds(2900));
-  EXPECT_LE(closed - finished, milliseconds(6000));
+  EXPECT_LE(closed - finished, milliseconds(7000));
   const auto captured = sound::Captured();
   const auto loud = std::count_if(captured.begin(), captured.end(),
                                   [](unsigned char sample) { return sample != 0x80; });

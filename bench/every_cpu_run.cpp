@@ -72,8 +72,8 @@ double Median(std::vector<double> values) {
 // bound to its CPU and resumed, the kernel's start until it attaches to the
 // channel, and its first pass. Beside it a program that does nothing and one
 // that only creates a hidden window, to tell what starting costs here
-// whatever the program.
-// Returns the median creation of the program that does nothing.
+// whatever the program; returns the median creation of the one that does
+// nothing.
 double StartPhases(const std::wstring& kernelPath, const std::wstring& barePath,
                    const std::wstring& windowPath) {
   constexpr int kRounds = 10;
@@ -106,7 +106,7 @@ double StartPhases(const std::wstring& kernelPath, const std::wstring& barePath,
     const ui::UniqueKernelHandle process(created.hProcess);
     const ui::UniqueKernelHandle thread(created.hThread);
     GROUP_AFFINITY affinity{};
-    affinity.Mask = KAFFINITY{1} << (round % 2);
+    affinity.Mask = KAFFINITY{1} << (static_cast<DWORD>(round) % ::GetActiveProcessorCount(0));
     ::AssignProcessToJobObject(job.get(), process.get());
     ::SetThreadGroupAffinity(thread.get(), &affinity, nullptr);
     ::ResumeThread(thread.get());

@@ -355,13 +355,17 @@ void LoadRunHandlers::EndCore(const std::optional<RunFailure>& failure) {
   EndRunCoreByCore();
 }
 
+RunFailure LoadRunHandlers::CoreByCoreVerdict() const {
+  RunFailure verdict = CoreByCoreFailure(failedCores_, plan_.stages.size());
+  if (const auto report = CoreClockReport(coreClocks_); !report.empty()) {
+    verdict.message += L"\n\n" + report;
+  }
+  return verdict;
+}
+
 void LoadRunHandlers::EndRunCoreByCore() {
   if (!failedCores_.empty()) {
-    RunFailure verdict = CoreByCoreFailure(failedCores_, plan_.stages.size());
-    if (const auto report = CoreClockReport(coreClocks_); !report.empty()) {
-      verdict.message += L"\n\n" + report;
-    }
-    Fail(verdict);
+    Fail(CoreByCoreVerdict());
     return;
   }
   TimeUp = true;
@@ -554,10 +558,7 @@ RunEnd LoadRunHandlers::LateEnd(const RunEnd& end, const std::optional<RunFailur
   }
   if (plan_.mode == LoadMode::CoreByCore) {
     failedCores_.push_back(*failure);
-    RunFailure verdict = CoreByCoreFailure(failedCores_, plan_.stages.size());
-    if (const auto report = CoreClockReport(coreClocks_); !report.empty()) {
-      verdict.message += L"\n\n" + report;
-    }
+    const RunFailure verdict = CoreByCoreVerdict();
     return {Verdict::Failed, verdict.state, lead + verdict.message, end.note, end.brief};
   }
   return {Verdict::Failed, failure->state,

@@ -294,6 +294,9 @@ class LoadRunHandlers {
   void EndCore(const std::optional<RunFailure>& failure);
   // Core by core, after the last core: Beendet, or the failed cores' end.
   void EndRunCoreByCore();
+  // Core by core, with cores failed: the run's failure, with every core's
+  // clock where the kernels told them.
+  [[nodiscard]] RunFailure CoreByCoreVerdict() const;
   [[nodiscard]] const Stage& CurrentStage() const { return plan_.stages[stage_]; }
   // The run's progress `stageMs` into the current stage: normal, or an
   // error's once a core has failed.

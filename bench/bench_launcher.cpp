@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "desktop.h"
@@ -26,6 +27,12 @@ std::optional<Launcher> OpenLauncher(const harness::ProgramFolder& folder,
   return Launcher{std::move(*process), form, desktop::FindDescendant(form, STATUSCLASSNAMEW),
                   desktop::FindDescendant(form, L"Button", L"Start"),
                   desktop::FindDescendant(form, L"Button", L"Abbruch")};
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
 }
 
 void Countdown::See(const std::wstring& state, double secondsAfterStart) {

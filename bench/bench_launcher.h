@@ -42,4 +42,7 @@ class Countdown {
   std::wstring last_;
 };
 
+// The middle value (the upper of the two middle ones); 0 for none.
+double Median(std::vector<double> values);
+
 }  // namespace bench

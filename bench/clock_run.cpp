@@ -24,14 +24,9 @@
 
 namespace {
 
+using bench::Median;
 using harness::Clock;
 using harness::milliseconds;
-
-double Median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
 
 std::uint64_t PerformanceCounter() {
   LARGE_INTEGER now{};

@@ -18,10 +18,12 @@
 #include "bench_launcher.h"
 #include "desktop.h"
 #include "harness.h"
+#include "load_run.h"
 #include "shared_memory.h"
 
 namespace {
 
+using bench::Median;
 using harness::Clock;
 using harness::milliseconds;
 
@@ -61,10 +63,14 @@ std::optional<double> CreatedMs(DWORD processId) {
   return ms;
 }
 
-double Median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
+// When each process of `kernel` was created, in ms after `since`; only those
+// whose creation Wine already tells.
+std::vector<double> CreatedAfter(const std::wstring& kernel, double since) {
+  std::vector<double> created;
+  for (const DWORD id : harness::ProcessesOf(kernel)) {
+    if (const auto at = CreatedMs(id)) created.push_back(*at - since);
+  }
+  return created;
 }
 
 // One kernel started as the launcher starts it, phase by phase: its channel,
@@ -92,7 +98,7 @@ double StartPhases(const std::wstring& kernelPath, const std::wstring& barePath,
     memory->Inheritable(true);
     ::SetEnvironmentVariableW(kernel::kChannelVariable, memory->HandleValue().c_str());
     const double t1 = NowMs();
-    std::wstring commandLine = L"\"" + kernelPath + L"\" -1";
+    std::wstring commandLine = run::KernelCommandLine(kernelPath, 1, std::nullopt, std::nullopt);
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION created{};
@@ -180,10 +186,7 @@ void StartFromOutside(const harness::ProgramFolder& folder, const std::wstring& 
     harness::WaitUntil([&] { return KernelWindows() == cpus; }, milliseconds(10'000),
                        milliseconds(5));
     const double computing = NowMs() - clicked;
-    std::vector<double> created;
-    for (const DWORD id : harness::ProcessesOf(kernel)) {
-      if (const auto at = CreatedMs(id)) created.push_back(*at - clicked);
-    }
+    const std::vector<double> created = CreatedAfter(kernel, clicked);
     ::SendMessageW(launcher->stop, BM_CLICK, 0, 0);
     harness::WaitUntil([&] { return harness::ProcessesOf(kernel).empty(); }, milliseconds(10'000),
                        milliseconds(20));
@@ -304,16 +307,8 @@ int main(int argc, char** argv) {
         longestUnansweredStarting = std::max(longestUnansweredStarting, answer);
         // When the last was created, as the system recorded it: the loop
         // comes round only every few ms.
-        if (const auto ids = harness::ProcessesOf(kernel); ids.size() == cpus) {
-          double last = 0;
-          std::size_t known = 0;
-          for (const DWORD id : ids) {
-            if (const auto at = CreatedMs(id)) {
-              last = std::max(last, (*at - clicked) / 1000.0);
-              ++known;
-            }
-          }
-          if (known == cpus) allStartedAfter = last;
+        if (const auto created = CreatedAfter(kernel, clicked); created.size() == cpus) {
+          allStartedAfter = *std::max_element(created.begin(), created.end()) / 1000.0;
         }
       }
       countdown.See(desktop::StatusPanelText(process, launcher->statusBar, 1),

@@ -1,12 +1,11 @@
 #pragma once
 
-// What a kernel tells the launcher that started it, while it runs: how many
-// passes it has made, and the clock of its core. A small section of shared
-// memory that the launcher creates for each kernel it starts and hands down
-// as an inherited handle, whose value the kernel finds in the environment
-// variable kChannelVariable. Nothing else can open it: it has no name. A
-// kernel started without one (by hand) tells nothing and runs as ever.
-// Portable: no platform headers.
+// What a kernel tells the launcher that started it, while it runs: whether
+// it still sets up, how many passes it has made, and the clock of its core. A small section of
+// shared memory that the launcher creates for each kernel it starts and hands down as an inherited
+// handle, whose value the kernel finds in the environment variable kChannelVariable. Nothing else
+// can open it: it has no name. A kernel started without one (by hand) tells nothing and runs as
+// ever. Portable: no platform headers.
 
 #include <atomic>
 #include <cstdint>
@@ -20,13 +19,15 @@ inline constexpr wchar_t kChannelVariable[] = L"CALORIX_KERNEL_CHANNEL";
 // its own, so that the launcher reads each whole at any moment.
 struct Channel {
   static constexpr std::uint32_t kMagic = 0x33584C43;  // "CLX3"
-  static constexpr std::uint32_t kVersion = 2;
+  static constexpr std::uint32_t kVersion = 3;
 
   std::uint32_t magic;
   std::uint32_t version;
   // 1 once the kernel has taken the channel: from then on its passes count.
   std::uint32_t attached;
-  std::uint32_t reserved;
+  // 1 once its first pass begins. Until then it sets up: the memory load
+  // commits and locks its slice, which may take many seconds.
+  std::uint32_t loading;
   // Passes made so far; each one checked.
   std::uint64_t passes;
   // Floating-point operations a pass makes (the vector load); 0 for the sieve.
@@ -35,8 +36,8 @@ struct Channel {
   // readings it has made.
   std::uint32_t clockKHz;
   std::uint32_t clockReadings;
-  // The memory load: the bytes of its slice written, read back and compared
-  // so far, and whether its slice is locked in RAM (1) or not (0).
+  // The memory load: the bytes of its slice read back and compared so far,
+  // and whether its slice is locked in RAM (1) or not (0).
   std::uint64_t bytesChecked;
   std::uint32_t memoryLocked;
   // A wrong word it found, once it found one: its pattern + 1 (0: none,
@@ -47,6 +48,17 @@ struct Channel {
   std::uint64_t faultRead;
   std::uint64_t faultReread;
   std::uint64_t faultPass;
+  // Where the slice is not locked: Windows' error code and the step that
+  // failed (LockStep).
+  std::uint32_t lockError;
+  std::uint32_t lockStep;
+};
+
+// The step of locking the memory load's slice in RAM that Windows refused.
+enum class LockStep : std::uint32_t {
+  None = 0,
+  WorkingSet = 1,  // raising the process's working set to hold the slice
+  Lock = 2,        // locking the slice's pages
 };
 
 // The fields as the other process may be writing them meanwhile.

@@ -54,6 +54,24 @@ std::optional<Set> Widest(const CpuReadings& cpu, Set cap) {
   return widest;
 }
 
+bool IsMemorySet(Set set) { return set != Set::Avx; }
+
+std::optional<Set> WidestMemorySet(const CpuReadings& cpu) {
+  std::optional<Set> widest;
+  for (const Set set : kMemorySets) {
+    if (CanRun(cpu, set)) widest = set;
+  }
+  return widest;
+}
+
+std::vector<Set> RunnableMemorySets(const CpuReadings& cpu) {
+  std::vector<Set> sets;
+  for (const Set set : kMemorySets) {
+    if (CanRun(cpu, set)) sets.push_back(set);
+  }
+  return sets;
+}
+
 std::vector<Set> Runnable(const CpuReadings& cpu) {
   std::vector<Set> sets;
   for (const Set set : kEverySet) {

@@ -44,6 +44,16 @@ std::optional<Set> Widest(const CpuReadings& cpu, Set cap = Set::Avx512);
 // Every set the PC can run, narrowest first.
 std::vector<Set> Runnable(const CpuReadings& cpu);
 
+// The sets the memory load runs in, narrowest first: AVX alone adds no
+// 256-bit integer arithmetic, and its loads and stores are no wider than
+// AVX2's.
+inline constexpr Set kMemorySets[] = {Set::Sse2, Set::Avx2, Set::Avx512};
+bool IsMemorySet(Set set);
+// The widest memory set the PC runs; SSE2 on any x86-64 CPU.
+std::optional<Set> WidestMemorySet(const CpuReadings& cpu);
+// The memory sets the PC runs, narrowest first.
+std::vector<Set> RunnableMemorySets(const CpuReadings& cpu);
+
 // As the user reads it: "AVX-512", "AVX2", "AVX", "SSE2".
 std::wstring_view DisplayName(Set set);
 // As command lines give it: "avx512", "avx2", "avx", "sse2".

@@ -49,6 +49,9 @@ void TMainForm::FormCreate() {
     return;
   }
   Minutes = std::get<std::int32_t>(accepted);
+  // Its time runs from here: a load that takes a while to get ready (the
+  // memory load's slice) still ends on time.
+  StartTick = ::GetTickCount();
   OpenChannel();
   if (const auto unready = load_.Prepare()) {
     app.Terminate(static_cast<int>(*unready));
@@ -80,8 +83,8 @@ void TMainForm::OpenChannel() {
 
 void TMainForm::RunLoad() {
   auto& app = ui::Application::Instance();
-  StartTick = ::GetTickCount();
   clock_.emplace(StartTick);
+  if (channel_ != nullptr) kernel::Write(channel_->loading, std::uint32_t{1});
   // No sleep and no throttling before the first pass, until the loop ends.
   const power::FullPowerWhileLoading fullPower;
   const kernel::ExitCode end =

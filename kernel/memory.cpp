@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <chrono>
 
 #include "load.h"
 
@@ -12,61 +13,72 @@ namespace load {
 
 namespace {
 
-// A counter-based mix: any word of any pass from its index alone, its bits
-// spread so that neighbouring words and passes share no pattern.
-std::uint64_t Mixed(std::uint64_t index, std::uint64_t pass) {
-  std::uint64_t z = (index + (pass + 1) * 0x9E3779B97F4A7C15ULL) * 0xBF58476D1CE4E5B9ULL;
-  z ^= z >> 29;
-  z *= 0x94D049BB133111EBULL;
-  return z ^ (z >> 32);
+constexpr std::uint64_t kEveryBit = ~std::uint64_t{0};
+
+// The rotation of every pattern, in the enum's order.
+std::vector<MemoryPattern> EveryPattern() {
+  std::vector<MemoryPattern> rotation;
+  for (int p = 0; p < kMemoryPatterns; ++p) rotation.push_back(static_cast<MemoryPattern>(p));
+  return rotation;
 }
 
-// Writes past the caches the words of `table` (from its start), each turned
-// by `key`: they go to the RAM, not into lines that a later read would find
-// in a cache.
-void Stream(std::uint64_t* to, const std::uint64_t* table, std::size_t count, std::uint64_t key) {
-  std::size_t i = 0;
-  for (; i < count && (reinterpret_cast<std::uintptr_t>(to + i) & 15U) != 0; ++i) {
-    _mm_stream_si64(reinterpret_cast<long long*>(to + i), static_cast<long long>(table[i] ^ key));
-  }
-  const __m128i keys = _mm_set1_epi64x(static_cast<long long>(key));
-  for (; i + 2 <= count; i += 2) {
-    const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(table + i));
-    _mm_stream_si128(reinterpret_cast<__m128i*>(to + i), _mm_xor_si128(words, keys));
-  }
-  for (; i < count; ++i) {
-    _mm_stream_si64(reinterpret_cast<long long*>(to + i), static_cast<long long>(table[i] ^ key));
+// The random words' key of pass `pass` of the kernel seeded by `seed`.
+std::uint64_t RandomKey(std::uint64_t seed, std::uint64_t pass) {
+  return words::Mixed(pass, words::Mixed(seed, 0x5EED));
+}
+
+// The words of the patterns of fixed bits: the table of the block's
+// words, and each block's key. A pattern's later rounds turn or move it;
+// each kernel's seed moves it too, so that neighbours hold other bits.
+void FillTable(std::vector<std::uint64_t>& table, MemoryPattern pattern, std::uint64_t round,
+               std::uint64_t seed) {
+  table.assign(words::kBlockWords, 0);
+  const std::uint64_t shift = round + seed;
+  for (std::size_t k = 0; k < table.size(); ++k) {
+    std::uint64_t& word = table[k];
+    switch (pattern) {
+      case MemoryPattern::Address:
+        word = k * 8;
+        break;
+      case MemoryPattern::WalkingOnes:
+        word = std::uint64_t{1} << ((k + shift) & 63U);
+        break;
+      case MemoryPattern::WalkingZeros:
+        word = ~(std::uint64_t{1} << ((k + shift) & 63U));
+        break;
+      case MemoryPattern::Solid:
+        word = (shift & 1U) != 0 ? 0 : kEveryBit;
+        break;
+      case MemoryPattern::Checkerboard:
+        word = ((k + shift) & 1U) != 0 ? 0xAAAAAAAAAAAAAAAAULL : 0x5555555555555555ULL;
+        break;
+      default:
+        break;
+    }
   }
 }
 
-// Reads `count` words once into `copy` and compares them with those of
-// `table` turned by `key`, the whole block without a branch per word; true
-// where any differs. The copy keeps what was read, should the RAM give the
-// right word when it is read again.
-bool Differs(const std::uint64_t* from, std::uint64_t* copy, const std::uint64_t* table,
-             std::size_t count, std::uint64_t key) {
-  std::uint64_t differs = 0;
-  std::size_t i = 0;
-  for (; i < count && (reinterpret_cast<std::uintptr_t>(from + i) & 15U) != 0; ++i) {
-    copy[i] = from[i];
-    differs |= copy[i] ^ table[i] ^ key;
+// The key of block `block` of the fixed patterns: the address pattern's
+// words are each word's own offset (the table holds the offsets within a
+// block), turned in its odd rounds and by the kernel's own key.
+std::uint64_t TableKey(MemoryPattern pattern, std::uint64_t round, std::uint64_t seed,
+                       std::uint64_t block) {
+  if (pattern != MemoryPattern::Address) return 0;
+  const std::uint64_t turn = (round & 1U) != 0 ? kEveryBit : 0;
+  return (block * words::kBlockWords * 8) ^ turn ^ (words::Mixed(seed, 0xADD) & ~std::uint64_t{7});
+}
+
+bool IsFixed(MemoryPattern pattern) {
+  switch (pattern) {
+    case MemoryPattern::Address:
+    case MemoryPattern::WalkingOnes:
+    case MemoryPattern::WalkingZeros:
+    case MemoryPattern::Solid:
+    case MemoryPattern::Checkerboard:
+      return true;
+    default:
+      return false;
   }
-  const __m128i keys = _mm_set1_epi64x(static_cast<long long>(key));
-  __m128i wrong = _mm_setzero_si128();
-  for (; i + 2 <= count; i += 2) {
-    const __m128i read = _mm_load_si128(reinterpret_cast<const __m128i*>(from + i));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(copy + i), read);
-    const __m128i expected =
-        _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table + i)), keys);
-    wrong = _mm_or_si128(wrong, _mm_xor_si128(read, expected));
-  }
-  for (; i < count; ++i) {
-    copy[i] = from[i];
-    differs |= copy[i] ^ table[i] ^ key;
-  }
-  alignas(16) std::array<std::uint64_t, 2> lanes{};
-  _mm_store_si128(reinterpret_cast<__m128i*>(lanes.data()), wrong);
-  return (differs | lanes[0] | lanes[1]) != 0;
 }
 
 // The word once more, from the RAM: its line flushed from every cache first.
@@ -76,67 +88,47 @@ std::uint64_t ReadAgain(const std::uint64_t* word) {
   return *static_cast<const volatile std::uint64_t*>(word);
 }
 
+std::uint64_t SteadyMs() {
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now().time_since_epoch())
+                                        .count());
+}
+
 }  // namespace
-
-MemoryTest::PassWords::PassWords(MemoryPattern pattern, std::uint64_t pass)
-    : pattern_(pattern), pass_(pass) {
-  // A pattern's second and later rounds turn or move it.
-  const std::uint64_t round = pass / kMemoryPatterns;
-  for (std::size_t k = 0; k < kBlockWords; ++k) {
-    std::uint64_t& word = table_[k];
-    switch (pattern) {
-      case MemoryPattern::Random:
-      case MemoryPattern::InverseRandom:
-      case MemoryPattern::Move:
-        word = Mixed(k, pass);
-        break;
-      case MemoryPattern::Address:
-        word = k * 8;
-        break;
-      case MemoryPattern::WalkingOnes:
-        word = std::uint64_t{1} << ((k + round) & 63U);
-        break;
-      case MemoryPattern::WalkingZeros:
-        word = ~(std::uint64_t{1} << ((k + round) & 63U));
-        break;
-      case MemoryPattern::Solid:
-        word = (round & 1U) != 0 ? 0 : ~std::uint64_t{0};
-        break;
-      case MemoryPattern::Checkerboard:
-        word = ((k + round) & 1U) != 0 ? 0xAAAAAAAAAAAAAAAAULL : 0x5555555555555555ULL;
-        break;
-    }
-  }
-}
-
-std::uint64_t MemoryTest::PassWords::Key(std::uint64_t block) const {
-  switch (pattern_) {
-    case MemoryPattern::Random:
-    case MemoryPattern::Move:
-      return Mixed(block | (std::uint64_t{1} << 63), pass_);
-    case MemoryPattern::InverseRandom:
-      return ~Mixed(block | (std::uint64_t{1} << 63), pass_);
-    case MemoryPattern::Address: {
-      // The block's offset above the table's, which holds the offsets
-      // within a block: together each word's own offset.
-      const std::uint64_t turn = ((pass_ / kMemoryPatterns) & 1U) != 0 ? ~std::uint64_t{0} : 0;
-      return (block * kBlockWords * 8) ^ turn;
-    }
-    default:
-      return 0;
-  }
-}
 
 MemoryPattern PatternOfPass(std::uint64_t pass) {
   return static_cast<MemoryPattern>(pass % kMemoryPatterns);
 }
 
-std::uint64_t PatternWord(MemoryPattern pattern, std::uint64_t pass, std::uint64_t index) {
-  return MemoryTest::PassWords(pattern, pass).Word(index);
+std::uint64_t PatternWord(MemoryPattern pattern, std::uint64_t pass, std::uint64_t index,
+                          std::uint64_t seed) {
+  if (IsFixed(pattern)) {
+    std::vector<std::uint64_t> table;
+    const std::uint64_t round = pass / kMemoryPatterns;
+    FillTable(table, pattern, round, seed);
+    return table[index % words::kBlockWords] ^
+           TableKey(pattern, round, seed, index / words::kBlockWords);
+  }
+  if (pattern == MemoryPattern::InverseRandom) {
+    return ~words::Scramble(RandomKey(seed, pass - 1) + index * words::kStride);
+  }
+  return words::Scramble(RandomKey(seed, pass) + index * words::kStride);
 }
 
-std::variant<MemoryRun, kernel::ExitCode> MemoryArguments(std::span<const std::string> arguments) {
-  if (arguments.size() != 2) return kernel::ExitCode::Refused;
+const MemoryOps& MemoryOpsOf(vectorset::Set set) {
+  switch (set) {
+    case vectorset::Set::Avx512:
+      return MemoryOpsAvx512();
+    case vectorset::Set::Avx2:
+      return MemoryOpsAvx2();
+    default:
+      return MemoryOpsSse2();
+  }
+}
+
+std::variant<MemoryRun, kernel::ExitCode> MemoryArguments(std::span<const std::string> arguments,
+                                                          const vectorset::CpuReadings& cpu) {
+  if (arguments.size() != 2 && arguments.size() != 3) return kernel::ExitCode::Refused;
   const auto minutes = DurationFromArguments(arguments.first(1));
   if (!minutes) return kernel::ExitCode::Refused;
   const std::string& size = arguments[1];
@@ -146,83 +138,295 @@ std::variant<MemoryRun, kernel::ExitCode> MemoryArguments(std::span<const std::s
       megabytes > kMostMegabytes) {
     return kernel::ExitCode::Refused;
   }
-  return MemoryRun{*minutes, megabytes};
+  std::optional<vectorset::Set> set = vectorset::WidestMemorySet(cpu);
+  if (arguments.size() == 3) {
+    set = vectorset::FromArgument(std::string_view(arguments[2]));
+    if (!set || !vectorset::IsMemorySet(*set)) return kernel::ExitCode::Refused;
+  }
+  if (!set || !vectorset::CanRun(cpu, *set)) return kernel::ExitCode::SetNotSupported;
+  return MemoryRun{*minutes, megabytes, *set};
 }
 
-MemoryTest::MemoryTest(std::span<std::uint64_t> slice, std::size_t stepWords)
-    : slice_(slice), stepWords_(std::max<std::size_t>(stepWords, kBlockWords)) {}
+MemoryTest::MemoryTest(std::span<std::uint64_t> slice, std::size_t stepWords, MemoryTestSetup setup)
+    : slice_(slice),
+      // Whole lines, and at least a block, a step.
+      stepWords_(std::max(stepWords, kBlockWords) / words::kLineWords * words::kLineWords),
+      ops_(MemoryOpsOf(setup.set)),
+      seed_(setup.seed),
+      clockMs_(setup.clockMs ? std::move(setup.clockMs) : SteadyMs),
+      rotation_(setup.rotation.empty() ? EveryPattern() : std::move(setup.rotation)),
+      partWords_(slice.size() / kHoldParts / kBlockWords * kBlockWords) {
+  EnterPass();
+}
+
+MemoryPattern MemoryTest::PatternOf(std::uint64_t pass) const {
+  return rotation_[pass % rotation_.size()];
+}
+
+std::optional<MemoryTest::Held> MemoryTest::HeldPart() const {
+  if (!hold_) return std::nullopt;
+  return Held{hold_->part * partWords_, partWords_};
+}
+
+std::span<const MemoryTest::Round> MemoryTest::RoundsOf(MemoryPattern pattern) const {
+  static constexpr Round kWriteCheck[] = {Round::Write, Round::Check};
+  static constexpr Round kCopy[] = {Round::WriteHalf, Round::CopyHalf, Round::CheckCopy};
+  static constexpr Round kInversions[] = {Round::Write, Round::InvertUp, Round::InvertDown,
+                                          Round::Check};
+  static constexpr Round kRandomOrder[] = {Round::Write, Round::ShuffleFlip, Round::ShuffleBack};
+  static constexpr Round kHold[] = {Round::HoldCheck, Round::HoldWrite};
+  switch (pattern) {
+    case MemoryPattern::Copy:
+      return kCopy;
+    case MemoryPattern::MovingInversions:
+      return kInversions;
+    case MemoryPattern::RandomOrder:
+      return kRandomOrder;
+    case MemoryPattern::Hold:
+      return kHold;
+    default:
+      return kWriteCheck;
+  }
+}
+
+std::size_t MemoryTest::LogicalWords() const { return slice_.size() - (hold_ ? partWords_ : 0); }
+
+std::size_t MemoryTest::Physical(std::size_t logical) const {
+  if (!hold_ || logical < hold_->part * partWords_) return logical;
+  return logical + partWords_;
+}
+
+std::size_t MemoryTest::Together(std::size_t logical, std::size_t count) const {
+  if (!hold_ || logical >= hold_->part * partWords_) return count;
+  return std::min(count, hold_->part * partWords_ - logical);
+}
+
+std::size_t MemoryTest::LengthOf(Round round) const {
+  const std::size_t half = LogicalWords() / 2;
+  switch (round) {
+    case Round::WriteHalf:
+    case Round::CopyHalf:
+    case Round::CheckCopy:
+      return half;
+    case Round::ShuffleFlip:
+    case Round::ShuffleBack:
+      return LogicalWords() / words::kLineWords;
+    case Round::HoldCheck:
+      return holdDue_ ? partWords_ : 0;
+    case Round::HoldWrite:
+      return holdDue_ || (!hold_ && partWords_ > 0) ? partWords_ : 0;
+    default:
+      return LogicalWords();
+  }
+}
+
+std::uint64_t MemoryTest::KeyOf(std::uint64_t pass) const { return RandomKey(seed_, pass); }
+
+words::Run MemoryTest::WordsAt(std::size_t index, std::uint64_t invert) const {
+  const MemoryPattern pattern = PatternOf(pass_);
+  words::Run run;
+  if (IsFixed(pattern)) {
+    run.kind = words::Run::Kind::Table;
+    run.table = table_.data() + index % kBlockWords;
+    run.key = TableKey(pattern, pass_ / rotation_.size(), seed_, index / kBlockWords) ^ invert;
+    return run;
+  }
+  run.kind = words::Run::Kind::Random;
+  run.key = key_;
+  run.invert = invert ^ (pattern == MemoryPattern::InverseRandom ? kEveryBit : 0);
+  run.index = index;
+  return run;
+}
+
+void MemoryTest::NextPass() {
+  // The part the hold's pass wrote is held from now on.
+  if (PatternOf(pass_) == MemoryPattern::Hold && LengthOf(Round::HoldWrite) > 0) {
+    hold_ = Hold{NextHeldPart(), key_, clockMs_()};
+  }
+  ++pass_;
+  EnterPass();
+}
+
+std::size_t MemoryTest::NextHeldPart() const { return hold_ ? (hold_->part + 1) % kHoldParts : 0; }
+
+void MemoryTest::EnterPass() {
+  round_ = 0;
+  at_ = 0;
+  const MemoryPattern pattern = PatternOf(pass_);
+  table_.clear();
+  if (IsFixed(pattern)) FillTable(table_, pattern, pass_ / rotation_.size(), seed_);
+  // The inverse pass writes the words of the random pass before it, turned.
+  key_ = KeyOf(pattern == MemoryPattern::InverseRandom && pass_ > 0 ? pass_ - 1 : pass_);
+  holdDue_ = pattern == MemoryPattern::Hold && hold_ && clockMs_() - hold_->sinceMs >= kHoldMs;
+}
 
 std::optional<MemoryFault> MemoryTest::Step() {
   if (fault_ || slice_.size() < 2) return fault_;
-  const MemoryPattern pattern = PatternOfPass(pass_);
-  if (!words_ || words_->Pass() != pass_) words_.emplace(pattern, pass_);
-  const PassWords& words = *words_;
-  // A pass goes over the slice twice: writing, then reading back; the
-  // copying pass writes its first half, copies it into the second while it
-  // reads it back, then reads back the copy.
-  const std::size_t half = slice_.size() / 2;
-  const bool moving = pattern == MemoryPattern::Move;
-  const std::size_t rounds = moving ? 3 : 2;
-  const std::size_t length = moving ? half : slice_.size();
-  const std::size_t round = round_;
-  const std::size_t at = at_;
-  const std::size_t count = std::min(stepWords_, length - at);
-
-  std::array<std::uint64_t, kBlockWords> copy{};
-  for (std::size_t done = 0; done < count;) {
-    // Blocks of the table's length, as the words' keys divide the slice.
-    const std::size_t word = at + done;
-    const std::size_t k = word % kBlockWords;
-    const std::size_t block = std::min(kBlockWords - k, count - done);
-    const std::uint64_t* table = words.Table() + k;
-    const std::uint64_t key = words.Key(word / kBlockWords);
-    if (round == 0) {
-      Stream(slice_.data() + word, table, block, key);
-    } else {
-      // Reading back: the first half in place (and, copying, into the
-      // second), or the copy against the words of the first.
-      const std::size_t to = moving && round == 2 ? half + word : word;
-      if (Differs(slice_.data() + to, copy.data(), table, block, key)) {
-        std::size_t wrong = 0;
-        while (wrong + 1 < block && copy[wrong] == (table[wrong] ^ key)) ++wrong;
-        const std::size_t index = to + wrong;
-        fault_ = MemoryFault{
-            index * 8, table[wrong] ^ key, copy[wrong], ReadAgain(&slice_[index]), pattern, pass_};
-        return fault_;
-      }
-      if (moving && round == 1) Stream(slice_.data() + half + word, table, block, key);
-      bytesChecked_ += block * 8;
-    }
-    done += block;
+  const auto rounds = RoundsOf(PatternOf(pass_));
+  // Rounds with nothing to do (the hold before its time) are passed over.
+  while (round_ < rounds.size() && LengthOf(rounds[round_]) == 0) ++round_;
+  if (round_ == rounds.size()) {
+    NextPass();
+    return std::nullopt;
   }
+  const Round round = rounds[round_];
+  const std::size_t length = LengthOf(round);
+  const bool shuffled = round == Round::ShuffleFlip || round == Round::ShuffleBack;
+  const std::size_t count =
+      std::min(shuffled ? stepWords_ / words::kLineWords : stepWords_, length - at_);
+  if (shuffled) {
+    fault_ = Shuffled(round, at_, count);
+  } else if (round == Round::HoldCheck || round == Round::HoldWrite) {
+    fault_ = Holding(round, at_, count);
+  } else {
+    fault_ = Sequential(round, at_, count);
+  }
+  if (fault_) return fault_;
   _mm_sfence();  // the streamed words reach the RAM before anything reads them
 
   at_ += count;
   if (at_ == length) {
     at_ = 0;
-    if (++round_ == rounds) {
-      round_ = 0;
-      ++pass_;
-    }
+    if (++round_ == rounds.size()) NextPass();
   }
   return std::nullopt;
 }
 
+std::optional<MemoryFault> MemoryTest::Sequential(Round round, std::size_t first,
+                                                  std::size_t count) {
+  alignas(64) std::array<std::uint64_t, kBlockWords> copy{};
+  const bool down = round == Round::InvertDown;
+  const std::size_t half = LengthOf(Round::CopyHalf);
+  // The copy's second half lies `half` words above the first.
+  const std::size_t offset = round == Round::CheckCopy ? half : 0;
+  const std::size_t length = LengthOf(round);
+  for (std::size_t done = 0; done < count;) {
+    // Downward, the step is the one as far from the top as the upward one
+    // from the bottom, and each run ends where the last began.
+    std::size_t logical = 0;
+    std::size_t n = 0;
+    if (!down) {
+      logical = first + done;
+      n = std::min(count - done, kBlockWords - (logical + offset) % kBlockWords);
+    } else {
+      const std::size_t end = length - first - done;
+      logical = std::max(end - (count - done), (end - 1) / kBlockWords * kBlockWords);
+      n = end - logical;
+    }
+    n = Together(logical, n);
+    if (round == Round::CheckCopy || round == Round::CopyHalf) {
+      n = Together(logical + half, n);
+    }
+    const std::size_t at = Physical(logical + offset);
+    std::uint64_t* words = slice_.data() + at;
+    // Where the words come from: the copy compares with its first half's.
+    const words::Run run = WordsAt(Physical(logical), down ? kEveryBit : 0);
+    bool differs = false;
+    switch (round) {
+      case Round::Write:
+      case Round::WriteHalf:
+        ops_.write(words, n, run);
+        break;
+      case Round::Check:
+      case Round::CheckCopy:
+        differs = ops_.check(words, copy.data(), n, run);
+        break;
+      case Round::CopyHalf:
+        differs = ops_.copy(words, slice_.data() + Physical(logical + half), copy.data(), n, run);
+        break;
+      case Round::InvertUp:
+      case Round::InvertDown: {
+        const std::size_t wrong = ops_.invert(words, copy.data(), n, run, down);
+        if (wrong < n) {
+          const std::size_t upTo = std::min(n, wrong + words::kLineWords);
+          return FaultIn(copy.data() + wrong, upTo - wrong, words::RunFrom(run, wrong), at + wrong);
+        }
+        break;
+      }
+      default:
+        break;
+    }
+    if (differs) return FaultIn(copy.data(), n, run, at);
+    if (round != Round::Write && round != Round::WriteHalf) bytesChecked_ += n * 8;
+    done += n;
+  }
+  return std::nullopt;
+}
+
+std::optional<MemoryFault> MemoryTest::Shuffled(Round round, std::size_t first, std::size_t count) {
+  words::LineWalk walk;
+  walk.order = words::OrderOf(
+      LogicalWords() / words::kLineWords,
+      words::Mixed(pass_ * 2 + (round == Round::ShuffleBack ? 1 : 0), words::Mixed(seed_, 0x0DE)));
+  if (hold_) {
+    walk.holeLine = hold_->part * partWords_ / words::kLineWords;
+    walk.holeLines = partWords_ / words::kLineWords;
+  }
+  walk.key = key_;
+  walk.readInvert = round == Round::ShuffleBack ? kEveryBit : 0;
+  walk.writeInvert = round == Round::ShuffleFlip ? kEveryBit : 0;
+  alignas(64) std::array<std::uint64_t, words::kLineWords> copy{};
+  const std::size_t wrong = ops_.shuffled(slice_.data(), copy.data(), first, count, walk);
+  if (wrong < first + count) {
+    const std::size_t at = words::SliceLineAt(walk, wrong) * words::kLineWords;
+    return FaultIn(copy.data(), words::kLineWords, WordsAt(at, walk.readInvert), at);
+  }
+  bytesChecked_ += count * words::kLineWords * 8;
+  return std::nullopt;
+}
+
+std::optional<MemoryFault> MemoryTest::Holding(Round round, std::size_t first, std::size_t count) {
+  alignas(64) std::array<std::uint64_t, kBlockWords> copy{};
+  const std::size_t part = round == Round::HoldCheck ? hold_->part : NextHeldPart();
+  for (std::size_t done = 0; done < count;) {
+    const std::size_t at = part * partWords_ + first + done;
+    const std::size_t n = std::min(count - done, kBlockWords);
+    words::Run run;
+    run.kind = words::Run::Kind::Random;
+    run.index = at;
+    if (round == Round::HoldWrite) {
+      run.key = key_;
+      ops_.write(slice_.data() + at, n, run);
+    } else {
+      // The words of the pass that wrote it.
+      run.key = hold_->key;
+      if (ops_.check(slice_.data() + at, copy.data(), n, run)) {
+        return FaultIn(copy.data(), n, run, at);
+      }
+      bytesChecked_ += n * 8;
+    }
+    done += n;
+  }
+  return std::nullopt;
+}
+
+MemoryFault MemoryTest::FaultIn(const std::uint64_t* copy, std::size_t count,
+                                const words::Run& expected, std::size_t index) {
+  std::size_t wrong = 0;
+  while (wrong + 1 < count && copy[wrong] == words::WordOf(expected, wrong)) ++wrong;
+  return MemoryFault{(index + wrong) * 8, words::WordOf(expected, wrong),
+                     copy[wrong],         ReadAgain(&slice_[index + wrong]),
+                     PatternOf(pass_),    pass_};
+}
+
 std::variant<std::int32_t, kernel::ExitCode> MemoryLoad::Accept(
     std::span<const std::string> arguments) {
-  const auto run = MemoryArguments(arguments);
+  const auto run = MemoryArguments(arguments, Cpu());
   if (const auto* refused = std::get_if<kernel::ExitCode>(&run)) return *refused;
   megabytes_ = std::get<MemoryRun>(run).megabytes;
+  set_ = std::get<MemoryRun>(run).set;
   return std::get<MemoryRun>(run).minutes;
 }
 
 std::optional<kernel::ExitCode> MemoryLoad::Prepare() {
-  const auto slice = Commit(std::uint64_t{megabytes_} << 20);
-  if (!slice || slice->words.size() * 8 < std::uint64_t{megabytes_} << 20) {
-    return kernel::ExitCode::NoMemory;
-  }
+  const std::uint64_t bytes = std::uint64_t{megabytes_} << 20;
+  const auto slice = Commit(bytes);
+  if (!slice || slice->words.size() * 8 < bytes) return kernel::ExitCode::NoMemory;
   locked_ = slice->locked;
-  test_.emplace(slice->words.first((std::uint64_t{megabytes_} << 20) / 8), kMemoryStepWords);
+  lockError_ = slice->lockError;
+  lockStep_ = slice->lockStep;
+  test_.emplace(slice->words.first(bytes / 8), kMemoryStepWords,
+                MemoryTestSetup{set_, Seed(), Clock(), Rotation()});
   return std::nullopt;
 }
 
@@ -235,6 +439,8 @@ bool MemoryLoad::Pass() {
 void MemoryLoad::Tell(kernel::Channel& channel) const {
   kernel::Write(channel.bytesChecked, BytesChecked());
   kernel::Write(channel.memoryLocked, std::uint32_t{locked_ ? 1U : 0U});
+  kernel::Write(channel.lockError, lockError_);
+  kernel::Write(channel.lockStep, static_cast<std::uint32_t>(lockStep_));
   if (!fault_) return;
   kernel::Write(channel.faultOffset, fault_->offset);
   kernel::Write(channel.faultExpected, fault_->expected);

@@ -1,9 +1,11 @@
 // The memory kernel: tests a slice of RAM of the megabytes of its second
-// argument ("-5 2048") for the minutes of its first, pass after pass, then
-// ends. It never shows a window.
+// argument ("-5 2048") for the minutes of its first, pass after pass, in the
+// vector set of its third where given ("-5 2048 avx2"), then ends. It never
+// shows a window.
 
 #include <windows.h>
 
+#include <bit>
 #include <memory>
 
 #include "main.h"
@@ -49,15 +51,30 @@ class WindowsMemoryLoad final : public load::MemoryLoad {
                                  PAGE_READWRITE));
     if (!memory_) return std::nullopt;
     // Kept in RAM where Windows lets this process hold that much; where it
-    // does not, the slice is tested as it is, and the log says so.
+    // does not, the slice is tested as it is, and the log says why.
+    Slice slice{Words(bytes), true};
     const SIZE_T margin = SIZE_T{64} << 20;
-    const bool locked =
-        ::SetProcessWorkingSetSizeEx(
+    if (::SetProcessWorkingSetSizeEx(
             ::GetCurrentProcess(), static_cast<SIZE_T>(bytes) + margin,
             static_cast<SIZE_T>(bytes) + 2 * margin,
-            QUOTA_LIMITS_HARDWS_MIN_DISABLE | QUOTA_LIMITS_HARDWS_MAX_DISABLE) != FALSE &&
-        ::VirtualLock(memory_.get(), static_cast<SIZE_T>(bytes)) != FALSE;
-    return Slice{Words(bytes), locked};
+            QUOTA_LIMITS_HARDWS_MIN_DISABLE | QUOTA_LIMITS_HARDWS_MAX_DISABLE) == FALSE) {
+      slice = {Words(bytes), false, ::GetLastError(), kernel::LockStep::WorkingSet};
+    } else if (::VirtualLock(memory_.get(), static_cast<SIZE_T>(bytes)) == FALSE) {
+      slice = {Words(bytes), false, ::GetLastError(), kernel::LockStep::Lock};
+    }
+    return slice;
+  }
+
+  // Its CPU, where the launcher bound it to one; else its process ID, which
+  // no other kernel running beside it has (started by hand).
+  std::uint64_t Seed() override {
+    GROUP_AFFINITY affinity{};
+    if (::GetThreadGroupAffinity(::GetCurrentThread(), &affinity) != FALSE &&
+        std::has_single_bit(static_cast<std::uint64_t>(affinity.Mask))) {
+      return std::uint64_t{affinity.Group} * 64 + static_cast<std::uint64_t>(std::countr_zero(
+                                                      static_cast<std::uint64_t>(affinity.Mask)));
+    }
+    return (std::uint64_t{1} << 32) + ::GetCurrentProcessId();
   }
 
  private:

@@ -90,7 +90,7 @@ TEST_F(MemoryRunTest, AWrongWordEndsTheRunAsRechenfehlerNamingItsCpuCoreAndBits)
   told.bytesChecked = 3 * kGigabyte;
   told.fault =
       run::MemoryFault{3'446'711'296ULL,      0x0123456789ABCDEFULL,        0x0123456789A9CDEFULL,
-                       0x0123456789ABCDEFULL, memorypattern::Pattern::Move, 6};
+                       0x0123456789ABCDEFULL, memorypattern::Pattern::Copy, 6};
   host.progressOf[run::NumberedKernel(3)] = [told](ticks::Tick) { return told; };
   host.exits[run::NumberedKernel(3)] = {12'300,
                                         static_cast<std::uint32_t>(kernel::ExitCode::WrongResult)};

@@ -46,8 +46,9 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*comm
   if (const auto refusal = options::CheckCores(options, cores)) return Refuse(*refusal);
   if (options.memory) {
     const auto cpus = processors::EveryLogicalCpu(machine).size();
-    if (const auto refusal = options::CheckMemory(options, processors::MemoryNow(),
-                                                  static_cast<std::uint32_t>(cpus))) {
+    if (const auto refusal =
+            options::CheckMemory(options, processors::MemoryNow(), static_cast<std::uint32_t>(cpus),
+                                 machine.lastLevelCacheBytes, vectorset::ReadCpu())) {
       return Refuse(*refusal);
     }
   }

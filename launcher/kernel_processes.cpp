@@ -185,6 +185,9 @@ std::optional<run::KernelProgress> KernelProcesses::ProgressOf(run::Kernel kerne
       kernel::Read(channel.passes),       kernel::Read(channel.flopsPerPass),
       kernel::Read(channel.clockKHz),     kernel::Read(channel.clockReadings),
       kernel::Read(channel.bytesChecked), kernel::Read(channel.memoryLocked) != 0};
+  progress.settingUp = kernel::Read(channel.loading) == 0;
+  progress.lockStep = kernel::Read(channel.lockStep);
+  progress.lockError = kernel::Read(channel.lockError);
   // A fault is read once its kernel has ended: all of it is there by then.
   if (const std::uint32_t pattern = kernel::Read(channel.faultPattern);
       pattern > 0 && pattern <= memorypattern::kPatterns) {

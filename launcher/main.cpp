@@ -34,6 +34,8 @@ TMainForm::TMainForm(options::Options options, std::optional<LogFile> log)
       vectorSet_(vectorset::Widest(vectorset::ReadCpu(),
                                    options.vectorCap.value_or(vectorset::Set::Avx512))
                      .value_or(vectorset::Set::Sse2)),
+      memorySet_(options.memorySet.value_or(
+          vectorset::WidestMemorySet(vectorset::ReadCpu()).value_or(vectorset::Set::Sse2))),
       loadChanges_(!options.steadyLoad),
       layout_(SizedLayout()),
       SliderEdit(Handle(), controls::SliderArgs(layout_)),
@@ -240,7 +242,7 @@ std::optional<vectorset::Set> TMainForm::Vector() {
 
 std::optional<run::MemoryChoice> TMainForm::Memory() {
   if (goingOn_ || !ChosenWay().memory) return std::nullopt;
-  return run::MemoryChoice{options_.memoryMegabytes};
+  return run::MemoryChoice{options_.memoryMegabytes, memorySet_};
 }
 
 run::MemoryStatus TMainForm::MemoryNow() { return processors::MemoryNow(); }
@@ -275,7 +277,7 @@ std::vector<std::uint32_t> TMainForm::ApicIds() {
 std::uint64_t TMainForm::MemoryToTest() {
   const auto split = run::SplitMemory(
       MemoryNow(), static_cast<std::uint32_t>(processors::EveryLogicalCpu(machine_).size()),
-      options_.memoryMegabytes);
+      options_.memoryMegabytes, run::LeastMemoryMegabytes(machine_.lastLevelCacheBytes));
   return split ? split->megabytesTotal * run::kMegabyte : 0;
 }
 

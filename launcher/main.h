@@ -55,6 +55,8 @@ class TMainForm : public ui::Form, private run::RunHost, public run::LoadRunHand
   // The vector load's set: the widest this PC runs, no wider than /vektor
   // asks; the list's entries name it.
   const vectorset::Set vectorSet_;
+  // The memory load's set: the widest this PC runs, or the one /speicher names.
+  const vectorset::Set memorySet_;
   // Core by core the load changes, but for /ohne-lastwechsel; the hints say so.
   const bool loadChanges_;
   // Where the controls go at the form's DPI; made before them.

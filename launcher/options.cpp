@@ -39,7 +39,8 @@ constexpr std::array kKnown = {
 
 constexpr std::wstring_view kAllOptions =
     L"/minuten:N, /ht, /alle, /kerne, /kerne:N,N,…, /vektor, /vektor:SATZ, /ohne-lastwechsel, "
-    L"/speicher, /speicher:MB, /weiter, /start, /beenden, /protokoll:DATEI und /?";
+    L"/speicher, /speicher:MB, /speicher:SATZ, /speicher:MB:SATZ, /weiter, /start, /beenden, "
+    L"/protokoll:DATEI und /?";
 
 // The sets /vektor:SATZ names, as the user types them: "sse2, avx, avx2 und avx512".
 std::wstring SetList(const std::vector<vectorset::Set>& sets) {
@@ -178,13 +179,42 @@ std::optional<std::uint64_t> MegabytesOf(std::wstring_view value) {
 }
 
 Refusal NoMegabytes(const std::wstring& written) {
-  return Refuse(written, written + L" braucht hinter dem Doppelpunkt die Megabytes, etwa " +
-                             written + L":4096; ohne Doppelpunkt gilt, was frei ist.");
+  return Refuse(written, written + L" braucht hinter dem Doppelpunkt die Megabytes oder den " +
+                             L"Befehlssatz, etwa " + written + L":4096 oder " + written +
+                             L":avx2; ohne Doppelpunkt gilt, was frei ist, im breitesten Satz.");
 }
 
 Refusal WrongMegabytes(const std::wstring& written, const std::wstring& argument) {
-  return Refuse(written, L"„" + argument + L"“: die Größe ist eine ganze Zahl von Megabytes ab " +
-                             L"1, etwa " + written + L":4096.");
+  return Refuse(
+      written, L"„" + argument + L"“: die Größe ist eine ganze Zahl von Megabytes ab " +
+                   L"1, der Befehlssatz einer von " +
+                   SetList({std::begin(vectorset::kMemorySets), std::end(vectorset::kMemorySets)}) +
+                   L", etwa " + written + L":4096, " + written + L":avx2 oder " + written +
+                   L":4096:avx2.");
+}
+
+// The memory load's value: megabytes ("4096"), a set ("avx2"), or both
+// ("4096:avx2"); nothing when it is none of these.
+struct MemoryValue {
+  std::optional<std::uint64_t> megabytes;
+  std::optional<vectorset::Set> set;
+};
+std::optional<MemoryValue> MemoryValueOf(std::wstring_view value) {
+  const auto setOf = [](std::wstring_view text) -> std::optional<vectorset::Set> {
+    const auto set = vectorset::FromArgument(text);
+    if (!set || !vectorset::IsMemorySet(*set)) return std::nullopt;
+    return set;
+  };
+  const auto colon = value.find(L':');
+  if (colon != std::wstring_view::npos) {
+    const auto megabytes = MegabytesOf(value.substr(0, colon));
+    const auto set = setOf(value.substr(colon + 1));
+    if (!megabytes || !set) return std::nullopt;
+    return MemoryValue{megabytes, set};
+  }
+  if (const auto megabytes = MegabytesOf(value)) return MemoryValue{megabytes, std::nullopt};
+  if (const auto set = setOf(value)) return MemoryValue{std::nullopt, set};
+  return std::nullopt;
 }
 
 Refusal MemoryWith(const std::wstring& memory, const std::wstring& other, bool cores) {
@@ -268,8 +298,10 @@ std::variant<Options, Refusal> Parse(const std::vector<std::wstring>& arguments)
         memoryWritten = written;
         if (hasValue) {
           if (value.empty()) return NoMegabytes(written);
-          options.memoryMegabytes = MegabytesOf(value);
-          if (!options.memoryMegabytes) return WrongMegabytes(written, argument);
+          const auto memory = MemoryValueOf(value);
+          if (!memory) return WrongMegabytes(written, argument);
+          options.memoryMegabytes = memory->megabytes;
+          options.memorySet = memory->set;
         }
         break;
       case Name::GoOn:
@@ -318,11 +350,30 @@ std::optional<Refusal> CheckVector(const Options& options, const vectorset::CpuR
 }
 
 std::optional<Refusal> CheckMemory(const Options& options, const run::MemoryStatus& memory,
-                                   std::uint32_t cpus) {
-  if (!options.memoryMegabytes || run::SplitMemory(memory, cpus, options.memoryMegabytes)) {
+                                   std::uint32_t cpus, std::uint64_t lastLevelCacheBytes,
+                                   const vectorset::CpuReadings& cpu) {
+  if (options.memorySet && !vectorset::CanRun(cpu, *options.memorySet)) {
+    const std::string_view name = vectorset::ArgumentName(*options.memorySet);
+    return Refuse(L"/speicher", L"/speicher:" + std::wstring(name.begin(), name.end()) +
+                                    L": Diesen Befehlssatz kann dieser PC nicht ausführen (der "
+                                    L"Prozessor oder Windows). Er kann " +
+                                    SetList(vectorset::RunnableMemorySets(cpu)) + L".");
+  }
+  const std::uint64_t least = run::LeastMemoryMegabytes(lastLevelCacheBytes);
+  if (!options.memoryMegabytes || run::SplitMemory(memory, cpus, options.memoryMegabytes, least)) {
     return std::nullopt;
   }
   const std::wstring written = L"/speicher:" + std::to_wstring(*options.memoryMegabytes);
+  if (*options.memoryMegabytes < least) {
+    return Refuse(L"/speicher",
+                  written + L": zu wenig. Der Speichertest braucht mindestens " +
+                      std::to_wstring(least) + L" MB, sonst prüfte er den Cache des Prozessors " +
+                      (lastLevelCacheBytes > 0
+                           ? L"(" + std::to_wstring(lastLevelCacheBytes / run::kMegabyte) +
+                                 L" MB in der letzten Stufe) "
+                           : L"") +
+                      L"statt des Arbeitsspeichers.");
+  }
   if (*options.memoryMegabytes < cpus) {
     return Refuse(L"/speicher", written + L": zu wenig für " + std::to_wstring(cpus) +
                                     L" CPUs, jede braucht mindestens 1 MB.");
@@ -352,6 +403,7 @@ std::wstring HelpText() {
          L"/speicher\t„Arbeitsspeicher“ wählen: den freien Arbeitsspeicher mit allen CPUs "
          L"prüfen\n"
          L"/speicher:MB\tso viele Megabytes prüfen\n"
+         L"/speicher:SATZ\tim Befehlssatz sse2, avx2 oder avx512 (auch /speicher:MB:SATZ)\n"
          L"/weiter\teinen Lauf Kern für Kern, den der PC abbrach, ohne Frage fortsetzen\n"
          L"/start\tStart drücken, sobald das Fenster erscheint\n"
          L"/beenden\tdas Fenster nach dem Lauf schließen (nur mit /start)\n"

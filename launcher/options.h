@@ -27,6 +27,7 @@ struct Options {
   bool steadyLoad = false;                       // /ohne-lastwechsel: core by core, no load changes
   bool memory = false;                           // /speicher: "Arbeitsspeicher"
   std::optional<std::uint64_t> memoryMegabytes;  // /speicher:MB: the total tested
+  std::optional<vectorset::Set> memorySet;       // /speicher:SET, /speicher:MB:SET
   bool goOn = false;                    // /weiter: a run core by core that the PC cut off goes on
   bool start = false;                   // /start: Start is pressed once the window shows
   bool close = false;                   // /beenden: the window closes when the run has ended
@@ -59,10 +60,14 @@ std::optional<Refusal> CheckCores(const Options& options, std::size_t coreCount)
 std::optional<Refusal> CheckVector(const Options& options, const vectorset::CpuReadings& cpu);
 
 // The total /speicher:MB asks for, checked against `memory` (what Windows
-// says of the RAM now) and the `cpus` that share it: a refusal that names
-// what is free where it is more, or too little for a megabyte a CPU.
+// says of the RAM now), the `cpus` that share it and the processor's
+// last-level cache: a refusal that names what is free where it is more,
+// the least where it is less than four times the cache, or too little for
+// a megabyte a CPU. The set /speicher:SET names, checked against what this
+// PC can run.
 std::optional<Refusal> CheckMemory(const Options& options, const run::MemoryStatus& memory,
-                                   std::uint32_t cpus);
+                                   std::uint32_t cpus, std::uint64_t lastLevelCacheBytes,
+                                   const vectorset::CpuReadings& cpu);
 
 // A log file that cannot be opened for appending, with the system's reason.
 Refusal LogFileRefused(const std::wstring& file, const std::wstring& systemMessage);

@@ -52,6 +52,26 @@ Machine ThisMachine() {
     // A core lies in one group.
     machine.cores.push_back({info.Processor.GroupMask[0].Group, info.Processor.GroupMask[0].Mask});
   });
+  // Each cache of the last level once, as Windows lists it; where it lists
+  // none (Wine without the kernel's cache files), as CPUID describes it.
+  BYTE level = 0;
+  ForEachRelation(RelationCache, [&](const auto& info) {
+    if (info.Cache.Type == CacheInstruction) return;
+    if (info.Cache.Level > level) {
+      level = info.Cache.Level;
+      machine.lastLevelCacheBytes = 0;
+    }
+    if (info.Cache.Level == level) machine.lastLevelCacheBytes += info.Cache.CacheSize;
+  });
+  if (machine.lastLevelCacheBytes == 0) {
+    machine.lastLevelCacheBytes = LastLevelCacheFromCpuid(
+        [](std::uint32_t leaf, std::uint32_t subleaf) {
+          std::array<std::uint32_t, 4> r{};
+          __cpuid_count(leaf, subleaf, r[0], r[1], r[2], r[3]);
+          return r;
+        },
+        EveryLogicalCpu(machine).size());
+  }
   return machine;
 }
 

@@ -27,6 +27,11 @@ struct KernelProgress {
   std::uint64_t bytesChecked = 0;
   bool memoryLocked = false;
   std::optional<MemoryFault> fault = {};
+  // Not yet at its first pass: the memory load sets up its slice.
+  bool settingUp = false;
+  // Where the memory load's slice is not locked: why (LockRefusal).
+  std::uint32_t lockStep = 0;
+  std::uint32_t lockError = 0;
 };
 
 // A clock as the user reads it, German style: "4,71 GHz".

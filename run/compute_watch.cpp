@@ -7,6 +7,11 @@ void ComputeWatch::Started(std::size_t index, std::uint32_t elapsedMs) {
   kernels_[index] = {{elapsedMs, 0, std::nullopt}};
 }
 
+void ComputeWatch::SettingUp(std::size_t index) {
+  if (kernels_.size() <= index) kernels_.resize(index + 1);
+  kernels_[index].clear();
+}
+
 std::optional<std::uint32_t> ComputeWatch::Record(std::size_t index, std::uint32_t elapsedMs,
                                                   std::uint64_t cpuMs,
                                                   std::optional<std::uint64_t> passes) {

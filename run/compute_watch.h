@@ -41,6 +41,9 @@ class ComputeWatch {
   // Kernel `index` (from 0) was started `elapsedMs` into the run, with no
   // CPU time yet.
   void Started(std::size_t index, std::uint32_t elapsedMs);
+  // Kernel `index` still sets up, and has not begun to compute: it is
+  // judged from its next reading on.
+  void SettingUp(std::size_t index);
   // Kernel `index` has used `cpuMs` of CPU time `elapsedMs` into the run,
   // and made `passes` passes where it tells them. When it got less than
   // kLeastCpuMs over the last kWindowMs, or made no pass in that time: the

@@ -29,11 +29,11 @@ std::wstring KernelCommandLine(std::wstring_view kernelPath, std::int32_t minute
                                std::optional<vectorset::Set> set,
                                std::optional<std::uint32_t> megabytes) {
   std::wstring line = L"\"" + std::wstring(kernelPath) + L"\" -" + std::to_wstring(minutes);
+  if (megabytes) line += L" " + std::to_wstring(*megabytes);
   if (set) {
     const std::string_view name = vectorset::ArgumentName(*set);
     line += L" " + std::wstring(name.begin(), name.end());  // ASCII only
   }
-  if (megabytes) line += L" " + std::to_wstring(*megabytes);
   return line;
 }
 
@@ -69,21 +69,27 @@ void LoadRunHandlers::btn_startClick() {
                 ? PlanRun(mode, dual, {}, {}, vector)
                 : PlanRun(mode, dual, host_.Processors(), host_.CoresToTest(), vector);
   } else {
-    // The memory free now, split between a kernel on every CPU.
+    // The memory free now, split between a kernel on every CPU, no less
+    // than the processor's caches could hold.
     const auto machine = host_.Processors();
     const auto status = host_.MemoryNow();
-    const auto cpus = static_cast<std::uint32_t>(processors::EveryLogicalCpu(machine).size());
-    if (const auto split = SplitMemory(status, cpus, memory->megabytes)) {
-      plan_ = PlanMemoryRun(machine, split->megabytesEach);
-      memory_.Clear(split->megabytesTotal * kMegabyte);
+    const auto cpus = processors::EveryLogicalCpu(machine);
+    const std::uint64_t least = LeastMemoryMegabytes(machine.lastLevelCacheBytes);
+    if (const auto split = SplitMemory(status, static_cast<std::uint32_t>(cpus.size()),
+                                       memory->megabytes, least)) {
+      plan_ = PlanMemoryRun(machine, split->megabytesEach, memory->set);
+      std::vector<std::wstring> names;
+      for (const auto& cpu : cpus) names.push_back(CpuName(cpu));
+      memory_.Clear(split->megabytesTotal * kMegabyte, std::move(names));
     } else {
       plan_ = RunPlan{LoadMode::EveryCpu, {}, std::nullopt, 0};
       memory_.Clear(0);
       tooLittle = MemoryShortFailure(
-          memory->megabytes ? std::optional(*memory->megabytes * kMegabyte) : std::nullopt, status);
+          memory->megabytes ? std::optional(*memory->megabytes * kMegabyte) : std::nullopt, status,
+          least * kMegabyte);
     }
   }
-  RunShape shape{plan_.mode, minutes_, 0, {}, vector, loadChanges_};
+  RunShape shape{plan_.mode, minutes_, 0, {}, memory ? memory->set : vector, loadChanges_};
   if (memory) shape.memoryBytes = memory_.BytesUnderTest();
   // The hardware's error events from here on.
   errors_ = {};
@@ -240,9 +246,20 @@ void LoadRunHandlers::TimerTimer() {
   // run rather than end it with "Beendet". Something holds it: that is no
   // fault of its core, so a run core by core ends too. A kernel at rest
   // since the last tick neither computed nor stopped: its readings wait.
+  // A kernel that still sets up (the memory load's slice) has not begun to
+  // compute: its watch begins once it has, unless that takes too long.
   for (std::size_t i = 0; i < started.size() && !resting_; ++i) {
+    if (passes[i] && passes[i]->settingUp) {
+      watch_.SettingUp(i);
+      if (e2 >= kSetUpBoundMs || over) {
+        Fail(SetUpFailure(i, e2));
+        return;
+      }
+      continue;
+    }
     if (!cpuTimes[i]) continue;
-    if (const auto since = watch_.Record(i, e2, *cpuTimes[i], passes[i])) {
+    const auto told = passes[i] ? std::optional(passes[i]->passes) : std::nullopt;
+    if (const auto since = watch_.Record(i, e2, *cpuTimes[i], told)) {
       Fail(StalledFailure(KernelOf(i).file, *since, KernelOf(i).cpu, KernelOf(i).set));
       return;
     }
@@ -300,15 +317,17 @@ std::uint32_t LoadRunHandlers::ChangeLoad(std::uint32_t stageMs) {
   return rest ? kLoadCycleMs - inCycle : kLoadCycleMs - kRestMs - inCycle;
 }
 
-std::vector<std::optional<std::uint64_t>> LoadRunHandlers::ReadProgress(
+std::vector<std::optional<KernelProgress>> LoadRunHandlers::ReadProgress(
     const std::vector<Kernel>& kernels, std::uint32_t elapsedMs) {
-  std::vector<std::optional<std::uint64_t>> passes;
+  std::vector<std::optional<KernelProgress>> passes;
   for (std::size_t i = 0; i < kernels.size(); ++i) {
     const auto progress = host_.KernelProgressOf(kernels[i]);
-    passes.push_back(progress ? std::optional(progress->passes) : std::nullopt);
+    passes.push_back(progress);
     if (progress) clocks_.Record(i, elapsedMs, *progress);
     if (progress && plan_.memoryMegabytes) {
-      memory_.Record(i, progress->bytesChecked, progress->memoryLocked);
+      memory_.Record(i, elapsedMs,
+                     {progress->settingUp, progress->bytesChecked, progress->memoryLocked,
+                      progress->lockStep, progress->lockError});
     }
   }
   clocks_.EndTick(elapsedMs);
@@ -472,13 +491,22 @@ RunFailure LoadRunHandlers::EndedFailure(std::size_t index, std::uint32_t elapse
     const auto told = host_.KernelProgressOf(kernel.kernel);
     if (exitCode == static_cast<std::uint32_t>(kernel::ExitCode::WrongResult) && told &&
         told->fault) {
-      return MemoryFaultFailure(KernelName(kernel.file, kernel.cpu), elapsedMs, *told->fault);
+      return MemoryFaultFailure(KernelName(kernel.file, kernel.cpu, kernel.set), elapsedMs,
+                                *told->fault);
     }
     if (exitCode == static_cast<std::uint32_t>(kernel::ExitCode::NoMemory)) {
-      return MemoryNotHadFailure(KernelName(kernel.file, kernel.cpu), *kernel.megabytes);
+      return MemoryNotHadFailure(KernelName(kernel.file, kernel.cpu, kernel.set),
+                                 *kernel.megabytes);
     }
   }
   return KernelEndedFailure(kernel.file, elapsedMs, exitCode, kernel.cpu, kernel.set);
+}
+
+RunFailure LoadRunHandlers::SetUpFailure(std::size_t index, std::uint32_t elapsedMs) const {
+  const PlannedKernel& kernel = KernelOf(index);
+  const std::wstring name = KernelName(kernel.file, kernel.cpu, kernel.set);
+  if (kernel.megabytes) return MemorySetUpFailure(name, *kernel.megabytes, elapsedMs);
+  return StalledFailure(kernel.file, 0, kernel.cpu, kernel.set);
 }
 
 std::optional<RunFailure> LoadRunHandlers::LookForHardwareErrors() {

@@ -77,7 +77,8 @@ struct RunShape {
   std::int32_t minutes = 0;
   std::size_t cpus = 0;
   std::vector<std::uint32_t> cores;
-  // The vector load in this set; nothing: the sieve.
+  // The vector load in this set, or the memory load's set; nothing: the
+  // sieve.
   std::optional<vectorset::Set> vector;
   // Core by core: whether the load changes within each core's turn.
   bool loadChanges = false;
@@ -110,9 +111,11 @@ struct Progress {
 };
 
 // The memory load, as chosen: the total the user asked for (/speicher:MB),
-// or nothing for what is free less the reserve.
+// or nothing for what is free less the reserve; the set its kernels run in,
+// or nothing for the widest each finds.
 struct MemoryChoice {
   std::optional<std::uint64_t> megabytes;
+  std::optional<vectorset::Set> set = {};
 };
 
 // What a run needs of the window and the system.
@@ -225,8 +228,9 @@ std::int32_t RemainingSeconds(std::int32_t minutes, std::uint32_t elapsedMs);
 std::wstring Countdown(std::int32_t seconds, const std::optional<std::uint32_t>& core = {});
 
 // The command line of a kernel: its full path quoted, so that blanks in it
-// do not split it, then "-" and the minutes, for the vector kernel its set,
-// for the memory kernel the megabytes of its slice.
+// do not split it, then "-" and the minutes, for the memory kernel the
+// megabytes of its slice, for the vector kernel and the memory kernel its
+// set.
 std::wstring KernelCommandLine(std::wstring_view kernelPath, std::int32_t minutes,
                                std::optional<vectorset::Set> set = std::nullopt,
                                std::optional<std::uint32_t> megabytes = std::nullopt);
@@ -305,9 +309,10 @@ class LoadRunHandlers {
   // message.
   [[nodiscard]] RunEnd FinishedEnd() const;
   // Reads what the stage's kernels say of themselves, at `elapsedMs` into
-  // the stage: their clocks, and their passes for the compute watch.
-  std::vector<std::optional<std::uint64_t>> ReadProgress(const std::vector<Kernel>& kernels,
-                                                         std::uint32_t elapsedMs);
+  // the stage: their clocks, what the memory load checked, and for the
+  // compute watch their passes and whether they still set up.
+  std::vector<std::optional<KernelProgress>> ReadProgress(const std::vector<Kernel>& kernels,
+                                                          std::uint32_t elapsedMs);
   // Core by core with load changes: the kernels rest or load as the
   // core's turn is `stageMs` in; returns the milliseconds until the next
   // change.
@@ -322,6 +327,9 @@ class LoadRunHandlers {
                                         std::uint32_t exitCode);
   // The memory load: what it checked, for the message and the log.
   [[nodiscard]] std::wstring MemorySummary() const;
+  // Kernel `index` of the stage has still not begun its first pass
+  // `elapsedMs` into it.
+  [[nodiscard]] RunFailure SetUpFailure(std::size_t index, std::uint32_t elapsedMs) const;
   // Asks the System log for the hardware error events since the last look;
   // the failure of the first that fails the run or the core under test.
   std::optional<RunFailure> LookForHardwareErrors();
@@ -376,5 +384,10 @@ class LoadRunHandlers {
 // chime).
 inline constexpr std::uint32_t kHardwareErrorLookMs = 5'000;
 inline constexpr std::uint32_t kHardwareErrorLateLookMs = 3'000;
+
+// How long a kernel may take to set up before its first pass (the memory
+// load commits and locks its slice, which may have Windows page other
+// programs out first); longer, or still at the run's end, fails the run.
+inline constexpr std::uint32_t kSetUpBoundMs = 60'000;
 
 }  // namespace run

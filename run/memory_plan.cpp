@@ -13,8 +13,15 @@ std::uint64_t MemoryReserve(std::uint64_t totalBytes) {
   return std::max<std::uint64_t>(totalBytes / 10, 1024 * kMegabyte);
 }
 
+std::uint64_t LeastMemoryMegabytes(std::uint64_t lastLevelCacheBytes) {
+  constexpr std::uint64_t kTimesTheCache = 4;
+  constexpr std::uint64_t kLeast = 64;
+  return std::max(kLeast, (kTimesTheCache * lastLevelCacheBytes + kMegabyte - 1) / kMegabyte);
+}
+
 std::optional<MemorySplit> SplitMemory(const MemoryStatus& memory, std::uint32_t kernels,
-                                       std::optional<std::uint64_t> askedMegabytes) {
+                                       std::optional<std::uint64_t> askedMegabytes,
+                                       std::uint64_t leastMegabytes) {
   if (kernels == 0) return std::nullopt;
   const std::uint64_t freeMegabytes = memory.freeBytes / kMegabyte;
   std::uint64_t megabytes = 0;
@@ -27,7 +34,10 @@ std::optional<MemorySplit> SplitMemory(const MemoryStatus& memory, std::uint32_t
     megabytes = (memory.freeBytes - reserve) / kMegabyte;
   }
   const std::uint64_t each = megabytes / kernels;
-  if (each == 0 || each > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+  if (each == 0 || each > std::numeric_limits<std::uint32_t>::max() ||
+      each * kernels < leastMegabytes) {
+    return std::nullopt;
+  }
   return MemorySplit{static_cast<std::uint32_t>(each), each * kernels};
 }
 
@@ -70,20 +80,57 @@ std::wstring MemoryHint(std::uint64_t bytes, std::size_t cpus) {
          (cpus == 1 ? std::wstring(L"einer CPU") : L"allen " + std::to_wstring(cpus) + L" CPUs");
 }
 
-void MemoryWatch::Clear(std::uint64_t bytesUnderTest) {
+std::wstring LockRefusal(std::uint32_t step, std::uint32_t error) {
+  if (step == 0 && error == 0) return {};
+  std::wstring text = L"Windows-Fehler " + std::to_wstring(error);
+  if (step == 1) text += L" beim Vergrößern des Arbeitssatzes";
+  if (step == 2) text += L" beim Sperren der Seiten";
+  struct Known {
+    std::uint32_t error;
+    const wchar_t* why;
+  };
+  static constexpr Known kKnown[] = {
+      {5, L"Zugriff verweigert"},
+      {8, L"zu wenig Arbeitsspeicher frei"},
+      {14, L"zu wenig Arbeitsspeicher frei"},
+      {1314, L"dem Benutzer fehlt das Recht dazu"},
+      {1450, L"Windows fehlen die Systemressourcen dafür"},
+      {1453, L"das Kontingent für den Arbeitssatz reicht nicht"},
+      {1816, L"das Kontingent reicht nicht"},
+  };
+  for (const Known& known : kKnown) {
+    if (known.error == error) return text + L": " + known.why;
+  }
+  return text;
+}
+
+void MemoryWatch::Clear(std::uint64_t bytesUnderTest, std::vector<std::wstring> cpus) {
   bytesUnderTest_ = bytesUnderTest;
+  cpus_ = std::move(cpus);
   kernels_.clear();
 }
 
-void MemoryWatch::Record(std::size_t kernel, std::uint64_t bytesChecked, bool locked) {
+std::size_t MemoryWatch::Kernels() const { return std::max(cpus_.size(), kernels_.size()); }
+
+void MemoryWatch::Record(std::size_t kernel, std::uint32_t elapsedMs, const MemoryTold& told) {
   if (kernels_.size() <= kernel) kernels_.resize(kernel + 1);
-  kernels_[kernel] = {bytesChecked, locked};
+  Kernel& watched = kernels_[kernel];
+  watched.told = told;
+  watched.seen = true;
+  // Its speed counts from the last tick that saw it still setting up.
+  if (told.settingUp) watched.testingSinceMs = elapsedMs;
 }
 
 std::uint64_t MemoryWatch::BytesChecked() const {
   std::uint64_t bytes = 0;
-  for (const Told& told : kernels_) bytes += told.bytes;
+  for (const Kernel& kernel : kernels_) bytes += kernel.told.bytesChecked;
   return bytes;
+}
+
+bool MemoryWatch::SettingUp() const {
+  if (kernels_.size() < cpus_.size()) return true;
+  return std::ranges::any_of(
+      kernels_, [](const Kernel& kernel) { return !kernel.seen || kernel.told.settingUp; });
 }
 
 double MemoryWatch::Coverage() const {
@@ -92,20 +139,57 @@ double MemoryWatch::Coverage() const {
              : 100.0 * static_cast<double>(BytesChecked()) / static_cast<double>(bytesUnderTest_);
 }
 
+MemoryWatch::Slowest MemoryWatch::SlowestCoverage() const {
+  const std::size_t kernels = Kernels();
+  if (kernels == 0 || bytesUnderTest_ == 0) return {};
+  const double each = static_cast<double>(bytesUnderTest_) / static_cast<double>(kernels);
+  Slowest slowest{0, -1.0};
+  for (std::size_t k = 0; k < kernels; ++k) {
+    const double bytes =
+        k < kernels_.size() ? static_cast<double>(kernels_[k].told.bytesChecked) : 0.0;
+    const double coverage = 100.0 * bytes / each;
+    if (slowest.coverage < 0 || coverage < slowest.coverage) slowest = {k, coverage};
+  }
+  return slowest;
+}
+
+std::optional<MemoryWatch::Slowest> MemoryWatch::Lagging() const {
+  const Slowest slowest = SlowestCoverage();
+  if (Kernels() < 2 || slowest.coverage >= (1.0 - kSlowestShare) * Coverage()) {
+    return std::nullopt;
+  }
+  return slowest;
+}
+
 double MemoryWatch::Speed(std::uint32_t elapsedMs) const {
-  return elapsedMs == 0 ? 0.0
-                        : static_cast<double>(BytesChecked()) / kGigabyte /
-                              (static_cast<double>(elapsedMs) / 1000.0);
+  double speed = 0;
+  for (const Kernel& kernel : kernels_) {
+    if (elapsedMs <= kernel.testingSinceMs) continue;
+    speed += static_cast<double>(kernel.told.bytesChecked) / kGigabyte /
+             (static_cast<double>(elapsedMs - kernel.testingSinceMs) / 1000.0);
+  }
+  return speed;
 }
 
 std::wstring MemoryWatch::Now(std::uint32_t elapsedMs) const {
-  return Gigabytes(bytesUnderTest_) + L": " + utils::Decimal(Coverage(), 0) + L" %, " +
-         utils::Decimal(Speed(elapsedMs), 1) + L" GB/s";
+  if (SettingUp()) return kMemorySettingUp;
+  std::wstring now = Gigabytes(bytesUnderTest_) + L": " + utils::Decimal(Coverage(), 0) + L" %";
+  if (const auto slowest = Lagging()) {
+    now += L", langsamste CPU " + utils::Decimal(slowest->coverage, 0) + L" %";
+  }
+  return now + L", " + utils::Decimal(Speed(elapsedMs), 1) + L" GB/s";
 }
 
 std::wstring MemoryWatch::Summary(std::uint32_t elapsedMs) const {
   std::size_t locked = 0;
-  for (const Told& told : kernels_) locked += told.locked ? 1 : 0;
+  const Kernel* unlocked = nullptr;
+  for (const Kernel& kernel : kernels_) {
+    if (kernel.told.locked) {
+      ++locked;
+    } else if (unlocked == nullptr) {
+      unlocked = &kernel;
+    }
+  }
   std::wstring lock;
   if (locked == 0) {
     lock = L"nicht im RAM gesperrt";
@@ -115,8 +199,24 @@ std::wstring MemoryWatch::Summary(std::uint32_t elapsedMs) const {
     lock = L"bei " + std::to_wstring(locked) + L" von " + std::to_wstring(kernels_.size()) +
            L" CPUs im RAM gesperrt";
   }
-  return L"Arbeitsspeicher " + Gigabytes(bytesUnderTest_) + L": " + utils::Decimal(Coverage(), 0) +
-         L" % geprüft, " + utils::Decimal(Speed(elapsedMs), 1) + L" GB/s, " + lock + L".";
+  // Why not, as the first kernel that was not locked told it.
+  if (unlocked != nullptr) {
+    const std::wstring why = LockRefusal(unlocked->told.lockStep, unlocked->told.lockError);
+    const auto index = static_cast<std::size_t>(unlocked - kernels_.data());
+    if (!why.empty()) {
+      lock +=
+          L" (" + (locked > 0 && index < cpus_.size() ? cpus_[index] + L": " : L"") + why + L")";
+    }
+  }
+  std::wstring coverage = utils::Decimal(Coverage(), 0) + L" % geprüft";
+  if (const auto slowest = Lagging()) {
+    coverage += L", langsamste " +
+                (slowest->kernel < cpus_.size() ? cpus_[slowest->kernel]
+                                                : L"CPU " + std::to_wstring(slowest->kernel)) +
+                L" " + utils::Decimal(slowest->coverage, 0) + L" %";
+  }
+  return L"Arbeitsspeicher " + Gigabytes(bytesUnderTest_) + L": " + coverage + L", " +
+         utils::Decimal(Speed(elapsedMs), 1) + L" GB/s, " + lock + L".";
 }
 
 RunFailure MemoryFaultFailure(std::wstring_view kernel, std::uint32_t elapsedMs,
@@ -139,7 +239,13 @@ RunFailure MemoryFaultFailure(std::wstring_view kernel, std::uint32_t elapsedMs,
   return {kComputeError, message + L"So läuft dieser PC nicht stabil. " + kMemoryAdvice};
 }
 
-RunFailure MemoryShortFailure(std::optional<std::uint64_t> askedBytes, const MemoryStatus& memory) {
+RunFailure MemoryShortFailure(std::optional<std::uint64_t> askedBytes, const MemoryStatus& memory,
+                              std::uint64_t leastBytes) {
+  if (askedBytes && *askedBytes < leastBytes) {
+    return {kFailed, L"Für den Speichertest waren " + Gigabytes(*askedBytes, 2) +
+                         L" verlangt; er braucht mindestens " + Gigabytes(leastBytes, 2) +
+                         L", sonst bliebe er im Cache des Prozessors. Wähle mehr (/speicher:MB)."};
+  }
   if (askedBytes) {
     return {kFailed, L"Für den Speichertest waren " + Gigabytes(*askedBytes) +
                          L" verlangt, frei sind nur " + Gigabytes(memory.freeBytes) + L". " +
@@ -155,6 +261,16 @@ RunFailure MemoryNotHadFailure(std::wstring_view kernel, std::uint32_t megabytes
   return {kFailed, std::wstring(kernel) + L" bekam die " + std::to_wstring(megabytes) +
                        L" MB ihres Bereichs nicht: Andere Programme belegen den Speicher "
                        L"inzwischen. " +
+                       kLessMemoryAdvice};
+}
+
+RunFailure MemorySetUpFailure(std::wstring_view kernel, std::uint32_t megabytes,
+                              std::uint32_t elapsedMs) {
+  const std::string after = utils::FormatMinSec(static_cast<std::int32_t>(elapsedMs / 1000));
+  return {kFailed, std::wstring(kernel) + L" hatte die " + std::to_wstring(megabytes) +
+                       L" MB ihres Bereichs nach " + std::wstring(after.begin(), after.end()) +
+                       L" noch nicht belegt: Windows gab den Speicher nicht schnell genug frei, "
+                       L"etwa weil es andere Programme erst auslagern musste. " +
                        kLessMemoryAdvice};
 }
 

@@ -35,12 +35,20 @@ struct MemorySplit {
   std::uint64_t megabytesTotal = 0;
 };
 
+// The least the memory load tests, in megabytes: four times the
+// processor's last-level cache (what is less may be tested in the cache,
+// never reaching the RAM), and 64 MB at least, where the cache is small or
+// unknown.
+std::uint64_t LeastMemoryMegabytes(std::uint64_t lastLevelCacheBytes);
+
 // The slices of `kernels` kernels: of `askedMegabytes` where the user gave
 // a total, which must not be more than is free; else of what is free less
 // the reserve. Nothing where that leaves less than a megabyte a kernel, or
-// the user asked for more than is free.
+// less than `leastMegabytes` in all, or the user asked for more than is
+// free.
 std::optional<MemorySplit> SplitMemory(const MemoryStatus& memory, std::uint32_t kernels,
-                                       std::optional<std::uint64_t> askedMegabytes);
+                                       std::optional<std::uint64_t> askedMegabytes,
+                                       std::uint64_t leastMegabytes = 0);
 
 // Bytes as the window says them, in GB of 2^30 bytes: "19,5 GB".
 std::wstring Gigabytes(std::uint64_t bytes, int decimals = 1);
@@ -49,33 +57,78 @@ std::wstring Gigabytes(std::uint64_t bytes, int decimals = 1);
 // 16 CPUs".
 std::wstring MemoryHint(std::uint64_t bytes, std::size_t cpus);
 
+// Why Windows did not lock a kernel's slice in RAM, as the kernel told it:
+// the step that failed (kernel::LockStep: 1 raising the working set, 2
+// locking the pages) and Windows' error code. "Windows-Fehler 1453 beim
+// Vergrößern des Arbeitssatzes: das Kontingent für den Arbeitssatz reicht
+// nicht"; empty where the kernel said nothing.
+std::wstring LockRefusal(std::uint32_t step, std::uint32_t error);
+
+// What a memory kernel told at a tick.
+struct MemoryTold {
+  bool settingUp = false;  // its slice not yet committed and locked: no pass yet
+  std::uint64_t bytesChecked = 0;
+  bool locked = false;
+  std::uint32_t lockStep = 0;  // where not locked: why (LockRefusal)
+  std::uint32_t lockError = 0;
+};
+
 // What the memory kernels of a run checked: each kernel's bytes checked, as
-// it told them last, and whether its slice is locked in RAM.
+// it told them last, whether its slice is locked in RAM, and since when it
+// tests (after its slice was set up).
 class MemoryWatch {
  public:
-  void Clear(std::uint64_t bytesUnderTest);
+  // A new run testing `bytesUnderTest`, split evenly between a kernel on
+  // each of `cpus`, named as the messages name them ("CPU 5 (Kern 2)").
+  void Clear(std::uint64_t bytesUnderTest, std::vector<std::wstring> cpus = {});
   [[nodiscard]] std::uint64_t BytesUnderTest() const { return bytesUnderTest_; }
-  void Record(std::size_t kernel, std::uint64_t bytesChecked, bool locked);
+  // What kernel `kernel` told `elapsedMs` into the run.
+  void Record(std::size_t kernel, std::uint32_t elapsedMs, const MemoryTold& told);
   [[nodiscard]] std::uint64_t BytesChecked() const;
-  // Bytes checked ÷ bytes under test, in per cent.
+  // Whether a kernel has yet to begin its first pass.
+  [[nodiscard]] bool SettingUp() const;
+  // Bytes checked ÷ bytes under test, in per cent; of the whole, and of the
+  // kernel that checked least, with its index.
   [[nodiscard]] double Coverage() const;
-  // Bytes checked a second over `elapsedMs`, in GB/s.
+  struct Slowest {
+    std::size_t kernel = 0;
+    double coverage = 0;
+  };
+  [[nodiscard]] Slowest SlowestCoverage() const;
+  // Bytes checked a second at `elapsedMs`, in GB/s: each kernel's since it
+  // began testing, as far as the ticks tell (its set-up excluded).
   [[nodiscard]] double Speed(std::uint32_t elapsedMs) const;
-  // During the run, for the hint panel: "19,5 GB: 340 %, 18,2 GB/s".
+  // During the run, for the hint panel: "19,5 GB: 340 %, 18,2 GB/s", with
+  // the slowest kernel where it lags by more than kSlowestShare ("340 %,
+  // langsamste CPU 280 %"); while a kernel sets up its slice "Arbeitsspeicher
+  // wird belegt …".
   [[nodiscard]] std::wstring Now(std::uint32_t elapsedMs) const;
   // At the end, for its message and the log: "Arbeitsspeicher 19,5 GB:
-  // 340 % geprüft, 18,2 GB/s, im RAM gesperrt." (or "nicht gesperrt", or
-  // "bei 3 von 16 CPUs gesperrt").
+  // 340 % geprüft, langsamste CPU 5 (Kern 2) 280 %, 18,2 GB/s, im RAM
+  // gesperrt." (or "nicht im RAM gesperrt", or "bei 3 von 16 CPUs im RAM
+  // gesperrt", with why where a kernel told it).
   [[nodiscard]] std::wstring Summary(std::uint32_t elapsedMs) const;
 
+  // How far the slowest kernel's coverage may stay below the whole's
+  // before it is named.
+  static constexpr double kSlowestShare = 0.1;
+
  private:
-  struct Told {
-    std::uint64_t bytes = 0;
-    bool locked = false;
+  struct Kernel {
+    MemoryTold told;
+    bool seen = false;
+    std::uint32_t testingSinceMs = 0;
   };
+  [[nodiscard]] std::size_t Kernels() const;
+  // The slowest kernel, where it lags enough to be named.
+  [[nodiscard]] std::optional<Slowest> Lagging() const;
   std::uint64_t bytesUnderTest_ = 0;
-  std::vector<Told> kernels_;
+  std::vector<std::wstring> cpus_;
+  std::vector<Kernel> kernels_;
 };
+
+// The hint panel's text while the memory kernels set up their slices.
+inline constexpr wchar_t kMemorySettingUp[] = L"Arbeitsspeicher wird belegt …";
 
 // A wrong word as a memory kernel told it.
 struct MemoryFault {
@@ -91,10 +144,16 @@ struct MemoryFault {
 RunFailure MemoryFaultFailure(std::wstring_view kernel, std::uint32_t elapsedMs,
                               const MemoryFault& fault);
 // At Start, SplitMemory found too little: `askedBytes` were asked for, but
-// only `memory.freeBytes` are free; or, where nothing was asked, what is
-// free is not more than the reserve.
-RunFailure MemoryShortFailure(std::optional<std::uint64_t> askedBytes, const MemoryStatus& memory);
+// only `memory.freeBytes` are free, or they are less than `leastBytes`; or,
+// where nothing was asked, what is free is not more than the reserve and
+// the least.
+RunFailure MemoryShortFailure(std::optional<std::uint64_t> askedBytes, const MemoryStatus& memory,
+                              std::uint64_t leastBytes = 0);
 // `kernel` could not have the `megabytes` of its slice.
 RunFailure MemoryNotHadFailure(std::wstring_view kernel, std::uint32_t megabytes);
+// `kernel` had still not set up the `megabytes` of its slice (committed and
+// locked) `elapsedMs` into the run.
+RunFailure MemorySetUpFailure(std::wstring_view kernel, std::uint32_t megabytes,
+                              std::uint32_t elapsedMs);
 
 }  // namespace run

@@ -27,15 +27,18 @@ std::wstring MinSec(std::uint32_t elapsedMs) {
 
 }  // namespace
 
+std::wstring CpuName(const processors::LogicalCpu& cpu) {
+  std::wstring name = L"CPU " + std::to_wstring(cpu.index);
+  if (cpu.core) name += L" (Kern " + std::to_wstring(*cpu.core) + L")";
+  return name;
+}
+
 std::wstring KernelName(std::wstring_view kernelFile,
                         const std::optional<processors::LogicalCpu>& cpu,
                         std::optional<vectorset::Set> set) {
   std::wstring name(kernelFile);
   if (set) name += L" (" + std::wstring(vectorset::DisplayName(*set)) + L")";
-  if (cpu) {
-    name += L" auf CPU " + std::to_wstring(cpu->index);
-    if (cpu->core) name += L" (Kern " + std::to_wstring(*cpu->core) + L")";
-  }
+  if (cpu) name += L" auf " + CpuName(*cpu);
   return name;
 }
 

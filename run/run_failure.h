@@ -33,6 +33,9 @@ struct RunFailure {
   std::wstring message;  // for the message box
 };
 
+// A logical CPU as the messages name it: "CPU 5 (Kern 2)".
+std::wstring CpuName(const processors::LogicalCpu& cpu);
+
 // A kernel as the messages name it: its file, the vector kernel's set, and
 // where it was bound the logical CPU and that CPU's core ("vorlak1.exe auf
 // CPU 5 (Kern 2)", "vorlakv.exe (AVX-512) auf CPU 5 (Kern 2)").

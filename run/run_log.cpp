@@ -130,6 +130,7 @@ std::wstring Line(const Entry& entry) {
     if (entry.vector) cpus += L", " + std::wstring(vectorset::DisplayName(*entry.vector));
   } else if (entry.memoryBytes) {
     cpus = L"Arbeitsspeicher " + run::Gigabytes(*entry.memoryBytes);
+    if (entry.vector) cpus += L", " + std::wstring(vectorset::DisplayName(*entry.vector));
     std::vector<std::uint32_t> all;
     for (std::uint32_t cpu = 0; cpu < entry.cpus; ++cpu) all.push_back(cpu);
     if (!all.empty()) cpus += L": " + CoreList(all);

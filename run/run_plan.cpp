@@ -54,12 +54,13 @@ RunPlan PlanRun(LoadMode mode, bool dual, const processors::Machine& machine,
   return plan;
 }
 
-RunPlan PlanMemoryRun(const processors::Machine& machine, std::uint32_t megabytesEach) {
+RunPlan PlanMemoryRun(const processors::Machine& machine, std::uint32_t megabytesEach,
+                      std::optional<vectorset::Set> set) {
   RunPlan plan{LoadMode::EveryCpu, {}, std::nullopt, megabytesEach};
   Stage& stage = plan.stages.emplace_back();
   for (const auto& cpu : processors::EveryLogicalCpu(machine)) {
-    stage.kernels.push_back({NumberedKernel(stage.kernels.size() + 1), kMemoryKernelFile, cpu,
-                             std::nullopt, megabytesEach});
+    stage.kernels.push_back(
+        {NumberedKernel(stage.kernels.size() + 1), kMemoryKernelFile, cpu, set, megabytesEach});
   }
   return plan;
 }

@@ -50,7 +50,8 @@ struct PlannedKernel {
   // Bound to this CPU before its first instruction and ended with the
   // launcher; nothing: Windows places it, and it runs on to its time-out.
   std::optional<processors::LogicalCpu> cpu;
-  // The vector kernel's set; nothing for the sieve kernels.
+  // The vector kernel's set, or the memory kernel's; nothing for the sieve
+  // kernels.
   std::optional<vectorset::Set> set;
   // The memory kernel's slice, in megabytes.
   std::optional<std::uint32_t> megabytes = {};
@@ -81,7 +82,9 @@ RunPlan PlanRun(LoadMode mode, bool dual, const processors::Machine& machine,
                 std::optional<vectorset::Set> vector = std::nullopt);
 
 // The plan of a run with the memory load on `machine`: a memory kernel
-// bound to each logical CPU, each testing a slice of `megabytesEach`.
-RunPlan PlanMemoryRun(const processors::Machine& machine, std::uint32_t megabytesEach);
+// bound to each logical CPU, each testing a slice of `megabytesEach`, in
+// `set` where given (else the kernel's widest).
+RunPlan PlanMemoryRun(const processors::Machine& machine, std::uint32_t megabytesEach,
+                      std::optional<vectorset::Set> set = std::nullopt);
 
 }  // namespace run

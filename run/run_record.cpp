@@ -96,8 +96,8 @@ std::wstring Minutes(std::int32_t minutes) {
 }
 
 // "Kern für Kern, 10 Minuten je Kern", "Alle CPUs, 16 CPUs, 30 Minuten",
-// "Alle CPUs, AVX-512, 16 CPUs, 30 Minuten", "Arbeitsspeicher 19,5 GB, 16
-// CPUs, 30 Minuten".
+// "Alle CPUs, AVX-512, 16 CPUs, 30 Minuten", "Arbeitsspeicher 19,5 GB, AVX2,
+// 16 CPUs, 30 Minuten".
 std::wstring ModeText(const Read& read) {
   const std::wstring set =
       read.vector ? L", " + std::wstring(vectorset::DisplayName(*read.vector)) : std::wstring();
@@ -107,7 +107,7 @@ std::wstring ModeText(const Read& read) {
       text = (read.cpus == std::optional<std::size_t>(2) ? L"Zwei CPUs" : L"Eine CPU") + set;
       break;
     case run::LoadMode::EveryCpu:
-      text = read.memoryBytes ? L"Arbeitsspeicher " + run::Gigabytes(*read.memoryBytes)
+      text = read.memoryBytes ? L"Arbeitsspeicher " + run::Gigabytes(*read.memoryBytes) + set
                               : L"Alle CPUs" + set;
       if (read.cpus) text += L", " + std::to_wstring(*read.cpus) + L" CPUs";
       break;

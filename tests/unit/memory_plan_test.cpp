@@ -54,4 +54,20 @@ TEST(MemoryPlan, WhatIsFreeLessTheReserveOrWhatWasAskedIsSplitEvenly) {
   }
 }
 
+TEST(MemoryPlan, TheLeastIsFourTimesTheLastLevelCacheAndNeverBelow64Megabytes) {
+  EXPECT_EQ(run::LeastMemoryMegabytes(0), 64U) << "unknown";
+  EXPECT_EQ(run::LeastMemoryMegabytes(8 * kMegabyte), 64U);
+  EXPECT_EQ(run::LeastMemoryMegabytes(32 * kMegabyte), 128U);
+  EXPECT_EQ(run::LeastMemoryMegabytes(96 * kMegabyte + 1), 385U) << "rounded up";
+  // Asked for less than the least, or what is free less the reserve below it.
+  EXPECT_FALSE(run::SplitMemory({10 * kGigabyte, 16 * kGigabyte}, 4, 127, 128));
+  EXPECT_EQ(run::SplitMemory({10 * kGigabyte, 16 * kGigabyte}, 4, 128, 128)->megabytesEach, 32U);
+  EXPECT_FALSE(run::SplitMemory({1100 * kMegabyte, 8 * kGigabyte}, 4, std::nullopt, 128));
+  EXPECT_EQ(
+      run::MemoryShortFailure(2 * kMegabyte, {10 * kGigabyte, 16 * kGigabyte}, 128 * kMegabyte)
+          .message,
+      L"Für den Speichertest waren 0,00 GB verlangt; er braucht mindestens 0,13 GB, sonst "
+      L"bliebe er im Cache des Prozessors. Wähle mehr (/speicher:MB).");
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include "fake_run_host.h"
 #include "load_run.h"
 #include "memory_plan.h"
+#include "utf8.h"
 
 namespace {
 
@@ -160,6 +161,60 @@ TEST_F(MemoryRunTest, MemoryThatCannotBeHadEndsTheRunAsFehlerSayingHowMuchWasAsk
             0U);
 }
 
+TEST_F(MemoryRunTest, SettingUpItsSliceIsNoStallButSettingUpBeyondItsBoundIsFehler) {
+  // The kernels commit and lock their slices for `setUpMs`, neither
+  // computing nor passing meanwhile, then check 1 GB a second.
+  const auto settingUpFor = [this](ticks::Tick setUpMs) {
+    for (std::size_t n = 1; n <= 4; ++n) {
+      host.cpuTime[run::NumberedKernel(n)] = [setUpMs](ticks::Tick now) {
+        return now < setUpMs ? std::uint64_t{50} : 50 + (now - setUpMs);
+      };
+      host.progressOf[run::NumberedKernel(n)] = [setUpMs](ticks::Tick now) {
+        run::KernelProgress told;
+        told.settingUp = now < setUpMs;
+        told.passes = now < setUpMs ? 0 : now - setUpMs;
+        told.bytesChecked = now < setUpMs ? 0 : (now - setUpMs) * kGigabyte / 1000;
+        told.memoryLocked = true;
+        return told;
+      };
+    }
+  };
+
+  settingUpFor(20'000);
+  Start();
+  TickAfter(1000);
+  EXPECT_EQ(host.clocks.back(), L"Arbeitsspeicher wird belegt …");
+  for (int i = 0; i < 60; ++i) TickAfter(1000);
+  EXPECT_EQ(host.states.back(), L"Beendet") << "twenty seconds of set-up are no stall";
+  ASSERT_EQ(host.ended.size(), 1U);
+  // 41 s at 4 GB/s over 8,4 GB; the speed counts from the last tick that
+  // saw the set-up (after 19 s): 164 GB in 42 s.
+  EXPECT_EQ(host.ended[0].message,
+            L"Arbeitsspeicher 8,4 GB: 1953 % geprüft, 3,9 GB/s, im RAM gesperrt.");
+
+  // Set up beyond its bound: failed then, naming the slice, also in a run
+  // that would end at the bound.
+  for (const std::int32_t minutes : {2, 1}) {
+    host = runtest::FakeHost{};
+    SetUp();
+    host.minutes = minutes;
+    settingUpFor(90'000);
+    Start();
+    for (int i = 0; i < 60 * minutes + 1 && host.errors.empty(); ++i) TickAfter(1000);
+    ASSERT_FALSE(host.states.empty());
+    EXPECT_EQ(host.states.back(), L"Fehler");
+    EXPECT_EQ(host.now, 60'000U);
+    ASSERT_EQ(host.errors.size(), 1U);
+    EXPECT_EQ(host.errors[0].rfind(L"vorlakm.exe auf CPU 0 (Kern 0) hatte die 2150 MB ihres "
+                                   L"Bereichs nach 01:0",
+                                   0),
+              0U)
+        << Utf8(host.errors[0]);
+    EXPECT_NE(host.errors[0].find(L"noch nicht belegt"), std::wstring::npos);
+    EXPECT_EQ(host.terminated.size(), 4U);
+  }
+}
+
 TEST(MemoryTexts, SizesHintsBitsAndTheLock) {
   EXPECT_EQ(run::Gigabytes(19'968 * kMegabyte), L"19,5 GB");
   EXPECT_EQ(run::Gigabytes(3'446'711'296ULL, 2), L"3,21 GB");
@@ -182,17 +237,47 @@ TEST(MemoryTexts, SizesHintsBitsAndTheLock) {
                                   L"„eigene Adresse“, Durchgang 1. So läuft"),
             std::wstring::npos);
 
+  // Two kernels; their bytes as they tell them, a second apart.
+  const auto told = [](std::uint64_t bytes, bool locked) {
+    return run::MemoryTold{false, bytes, locked, 0, 0};
+  };
   run::MemoryWatch watch;
-  watch.Clear(kGigabyte);
-  watch.Record(0, kGigabyte, false);
-  watch.Record(1, kGigabyte, false);
+  watch.Clear(kGigabyte, {L"CPU 0 (Kern 0)", L"CPU 1 (Kern 0)"});
+  EXPECT_EQ(watch.Now(500), L"Arbeitsspeicher wird belegt …") << "nothing told yet";
+  watch.Record(0, 1000, told(kGigabyte, false));
+  watch.Record(1, 1000, {true, 0, false, 0, 0});
+  EXPECT_EQ(watch.Now(1000), L"Arbeitsspeicher wird belegt …") << "one still sets up";
+  watch.Record(1, 2000, told(kGigabyte, false));
   EXPECT_EQ(watch.Summary(2000),
-            L"Arbeitsspeicher 1,0 GB: 200 % geprüft, 1,0 GB/s, nicht im RAM gesperrt.");
-  watch.Record(1, 3 * kGigabyte, true);
-  watch.Record(0, 3 * kGigabyte, true);
-  EXPECT_EQ(watch.Now(3000), L"1,0 GB: 600 %, 2,0 GB/s");
+            L"Arbeitsspeicher 1,0 GB: 200 % geprüft, 1,5 GB/s, nicht im RAM gesperrt.")
+      << "the second kernel's second counts from its set-up";
+  watch.Record(1, 3000, told(3 * kGigabyte, true));
+  watch.Record(0, 3000, told(3 * kGigabyte, true));
+  EXPECT_EQ(watch.Now(3000), L"1,0 GB: 600 %, 2,5 GB/s");
   EXPECT_EQ(watch.Summary(3000),
-            L"Arbeitsspeicher 1,0 GB: 600 % geprüft, 2,0 GB/s, im RAM gesperrt.");
+            L"Arbeitsspeicher 1,0 GB: 600 % geprüft, 2,5 GB/s, im RAM gesperrt.");
+
+  // A kernel that falls behind by more than a tenth is named, and one that
+  // was not locked says why.
+  watch.Record(0, 4000, {false, 4 * kGigabyte, false, 1, 1453});
+  watch.Record(1, 4000, told(3 * kGigabyte, true));
+  EXPECT_EQ(watch.Now(4000), L"1,0 GB: 700 %, langsamste CPU 600 %, 2,0 GB/s");
+  EXPECT_EQ(watch.Summary(4000),
+            L"Arbeitsspeicher 1,0 GB: 700 % geprüft, langsamste CPU 1 (Kern 0) 600 %, 2,0 GB/s, "
+            L"bei 1 von 2 CPUs im RAM gesperrt (CPU 0 (Kern 0): Windows-Fehler 1453 beim "
+            L"Vergrößern des Arbeitssatzes: das Kontingent für den Arbeitssatz reicht nicht).");
+  watch.Record(1, 4000, told(3'900 * kMegabyte, true));
+  EXPECT_EQ(watch.Now(4000), L"1,0 GB: 781 %, 2,3 GB/s") << "within a tenth";
+}
+
+TEST(MemoryTexts, WhyWindowsDidNotLockASlice) {
+  EXPECT_EQ(run::LockRefusal(0, 0), L"");
+  EXPECT_EQ(run::LockRefusal(2, 1314),
+            L"Windows-Fehler 1314 beim Sperren der Seiten: dem Benutzer fehlt das Recht dazu");
+  EXPECT_EQ(run::LockRefusal(2, 1450),
+            L"Windows-Fehler 1450 beim Sperren der Seiten: Windows "
+            L"fehlen die Systemressourcen dafür");
+  EXPECT_EQ(run::LockRefusal(1, 87), L"Windows-Fehler 87 beim Vergrößern des Arbeitssatzes");
 }
 
 }  // namespace

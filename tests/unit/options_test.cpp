@@ -257,4 +257,71 @@ TEST(LauncherOptions, VektorChoosesTheVectorLoadForTheWayTheOtherOptionsChooseAn
             L"oder Windows). Er kann sse2, avx und avx2.");
 }
 
+TEST(LauncherOptions, SpeicherTakesMegabytesASetOrBothAndChecksThemAgainstThisPc) {
+  using vectorset::Set;
+  struct Case {
+    Args args;
+    std::optional<std::uint64_t> megabytes;
+    std::optional<Set> set;
+  };
+  const Case cases[] = {
+      {{L"/speicher"}, std::nullopt, std::nullopt},
+      {{L"/speicher:4096"}, 4096, std::nullopt},
+      {{L"/speicher:avx2"}, std::nullopt, Set::Avx2},
+      {{L"-SPEICHER:SSE2"}, std::nullopt, Set::Sse2},
+      {{L"/speicher:4096:avx512"}, 4096, Set::Avx512},
+  };
+  for (const auto& c : cases) {
+    const auto parsed = options::Parse(c.args);
+    ASSERT_TRUE(std::holds_alternative<options::Options>(parsed)) << Show(c.args);
+    const auto& o = std::get<options::Options>(parsed);
+    EXPECT_TRUE(o.memory) << Show(c.args);
+    EXPECT_EQ(o.memoryMegabytes, c.megabytes) << Show(c.args);
+    EXPECT_EQ(o.memorySet, c.set) << Show(c.args);
+  }
+  // AVX alone is no set of the memory load; a set it does not know, a
+  // size that is no number, two sizes or two sets are refused.
+  for (const wchar_t* argument :
+       {L"/speicher:avx", L"/speicher:avx3", L"/speicher:4096:avx", L"/speicher:4096:",
+        L"/speicher::avx2", L"/speicher:avx2:4096", L"/speicher:4096:2048", L"/speicher:0:sse2"}) {
+    const auto parsed = options::Parse({argument});
+    ASSERT_TRUE(std::holds_alternative<options::Refusal>(parsed)) << Show({argument});
+    EXPECT_NE(std::get<options::Refusal>(parsed).message.find(L"sse2, avx2 und avx512"),
+              std::wstring::npos)
+        << Show({argument});
+  }
+
+  // Against this PC: 32 MB of last-level cache, 10 GB free of 16, 4 CPUs
+  // with AVX2 but not AVX-512.
+  vectorset::CpuReadings avx2{};
+  avx2.sse2 = avx2.osxsave = avx2.avx = avx2.fma = avx2.avx2 = true;
+  avx2.xcr0 = 0x07;
+  const run::MemoryStatus memory{10ULL << 30, 16ULL << 30};
+  const auto check = [&](const wchar_t* argument) {
+    return options::CheckMemory(std::get<options::Options>(options::Parse({argument})), memory, 4,
+                                32ULL << 20, avx2);
+  };
+  EXPECT_FALSE(check(L"/speicher"));
+  EXPECT_FALSE(check(L"/speicher:avx2"));
+  EXPECT_FALSE(check(L"/speicher:128:sse2"));
+  const std::pair<const wchar_t*, std::wstring> refused[] = {
+      {L"/speicher:avx512",
+       L"/speicher:avx512: Diesen Befehlssatz kann dieser PC nicht ausführen (der Prozessor oder "
+       L"Windows). Er kann sse2 und avx2."},
+      {L"/speicher:127",
+       L"/speicher:127: zu wenig. Der Speichertest braucht mindestens 128 MB, sonst prüfte er den "
+       L"Cache des Prozessors (32 MB in der letzten Stufe) statt des Arbeitsspeichers."},
+      {L"/speicher:2:sse2", L"/speicher:2: zu wenig. Der Speichertest braucht mindestens 128 MB"},
+      {L"/speicher:10241",
+       L"/speicher:10241: So viel Arbeitsspeicher ist nicht frei. Frei sind "
+       L"10,0 GB (10240 MB)."},
+  };
+  for (const auto& [argument, message] : refused) {
+    const auto refusal = check(argument);
+    ASSERT_TRUE(refusal) << Show({argument});
+    EXPECT_EQ(refusal->option, L"/speicher");
+    EXPECT_EQ(refusal->message.rfind(message, 0), 0U) << Show({argument});
+  }
+}
+
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <set>
 #include <string>
 #include <utility>
@@ -148,6 +150,52 @@ TEST(PhysicalCores, GivesEachCoreItsCpusNumberedAsEveryCpuNumbersThem) {
       }
       EXPECT_EQ(cpus, c.cores[core]) << "core " << core;
     }
+  }
+}
+
+// The last-level cache as CPUID describes it, from the readings of leaf 4
+// (Intel) or 0x8000001D (AMD): each cache's size, times the caches that
+// serve the logical CPUs.
+TEST(LastLevelCache, IsTheLargestLevelTimesTheCachesThatServeTheCpus) {
+  using Readings = std::array<std::uint32_t, 4>;
+  // A cache's readings: its type (1 data, 2 instructions, 3 unified), level,
+  // logical CPUs sharing it, ways, line size and sets.
+  const auto cache = [](std::uint32_t type, std::uint32_t level, std::uint32_t sharing,
+                        std::uint32_t ways, std::uint32_t line, std::uint32_t sets) {
+    return Readings{type | (level << 5) | ((sharing - 1) << 14), (line - 1) | ((ways - 1) << 22),
+                    sets - 1, 0};
+  };
+  struct Case {
+    const char* what;
+    bool amd;
+    std::uint32_t highest;  // leaf 0's (Intel) or 0x80000000's (AMD)
+    std::vector<Readings> caches;
+    std::size_t cpus;
+    std::uint64_t expected;
+  };
+  const auto l1d = cache(1, 1, 2, 12, 64, 64);
+  const auto l1i = cache(2, 1, 2, 8, 64, 64);
+  const auto l2 = cache(3, 2, 2, 16, 64, 2048);
+  const auto l3 = cache(3, 3, 16, 16, 64, 32768);  // 32 MB for 16 logical CPUs
+  const Case cases[] = {
+      {"one L3 for all 16 CPUs", false, 0x20, {l1d, l1i, l2, l3}, 16, 32ULL << 20},
+      {"two L3s for 32 CPUs", true, 0x80000028, {l1d, l1i, l2, l3}, 32, 64ULL << 20},
+      {"a VM given 2 CPUs of a 16-CPU cache", true, 0x80000028, {l1d, l2, l3}, 2, 32ULL << 20},
+      {"no L3: the L2", false, 0x20, {l1d, l1i, l2}, 4, 4ULL << 20},
+      {"leaf 4 not offered", false, 0x02, {l1d, l2, l3}, 8, 0},
+      {"no caches described", false, 0x20, {}, 8, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto cpuid = [&c](std::uint32_t leaf, std::uint32_t subleaf) {
+      if (leaf == 0) return Readings{c.highest, c.amd ? 0x68747541U : 0x756E6547U, 0, 0};
+      if (leaf == 0x80000000) return Readings{c.amd ? c.highest : 0x80000008U, 0, 0, 0};
+      if (leaf == (c.amd ? 0x8000001DU : 4U) && subleaf < c.caches.size()) {
+        return c.caches[subleaf];
+      }
+      return Readings{};
+    };
+    EXPECT_EQ(processors::LastLevelCacheFromCpuid(cpuid, c.cpus), c.expected);
   }
 }
 

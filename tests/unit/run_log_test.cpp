@@ -101,6 +101,8 @@ TEST(RunLog, AVectorRunsCpusFieldNamesTheWayAndTheSet) {
       {{start, 30, 2, true, L"Beendet", L"", {}, avx512}, L"Alle CPUs, AVX-512: 0, 1"},
       {{start, 30, 16, true, L"Beendet", L"", {}, {}, 19'968ULL << 20},
        L"Arbeitsspeicher 19,5 GB: 0-15"},
+      {{start, 30, 16, true, L"Beendet", L"", {}, avx2, 19'968ULL << 20},
+       L"Arbeitsspeicher 19,5 GB, AVX2: 0-15"},
       {{start, 10, 1, false, L"Beendet", L"", {0, 1, 2, 3, 4, 5, 6, 7}, avx2},
        L"Kern für Kern, AVX2: 0-7"},
       {{start, 10, 2, false, L"Beendet", L"", {3, 5, 0}, avx2},

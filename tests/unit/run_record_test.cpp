@@ -219,6 +219,19 @@ TEST(RunRecord, AMemoryRunKeepsItsSizeThroughTheRecordIntoTheMessageAndTheLog) {
   EXPECT_EQ(
       line.rfind(L"2026-12-16T14:03:07+01:00;60;Arbeitsspeicher 19,5 GB: 0-15;Unterbrochen;", 0),
       0U);
+
+  // Its set, where the run named one.
+  memory.vector = vectorset::Set::Avx512;
+  const auto withSet = runrecord::Parse(runrecord::Text(memory));
+  EXPECT_EQ(runrecord::Message(withSet).rfind(L"Der Lauf vom 16.12.2026 um 14:03 (Arbeitsspeicher "
+                                              L"19,5 GB, AVX-512, 16 CPUs, 60 Minuten)",
+                                              0),
+            0U);
+  EXPECT_EQ(runlog::Line(runrecord::LogEntry(withSet))
+                .rfind(L"2026-12-16T14:03:07+01:00;60;Arbeitsspeicher 19,5 GB, AVX-512: "
+                       L"0-15;Unterbrochen;",
+                       0),
+            0U);
 }
 
 TEST(RunRecord, WhatWindowsWroteAtTheRestartIsNamedAndCountsOnTheCoreItNames) {

@@ -249,7 +249,8 @@ void LoadRunHandlers::TimerTimer() {
   // A kernel that still sets up (the memory load's slice) has not begun to
   // compute: its watch begins once it has, unless that takes too long.
   for (std::size_t i = 0; i < started.size() && !resting_; ++i) {
-    if (passes[i] && passes[i]->settingUp) {
+    // A memory kernel that has not yet told anything has not set up either.
+    if ((passes[i] && passes[i]->settingUp) || (plan_.memoryMegabytes && !passes[i])) {
       watch_.SettingUp(i);
       if (e2 >= kSetUpBoundMs || over) {
         Fail(SetUpFailure(i, e2));
@@ -295,6 +296,13 @@ void LoadRunHandlers::TimerTimer() {
   if (!over) return;
   if (coreByCore) {
     EndCore(std::nullopt);
+    return;
+  }
+  // The memory load held only where every kernel checked its whole slice.
+  if (const auto lagging = memory_.CheckedLessThanOnce()) {
+    const PlannedKernel& kernel = KernelOf(lagging->kernel);
+    Fail(MemoryNotCoveredFailure(KernelName(kernel.file, kernel.cpu, kernel.set), lagging->coverage,
+                                 minutes));
     return;
   }
   TimeUp = true;

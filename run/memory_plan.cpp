@@ -153,6 +153,13 @@ MemoryWatch::Slowest MemoryWatch::SlowestCoverage() const {
   return slowest;
 }
 
+std::optional<MemoryWatch::Slowest> MemoryWatch::CheckedLessThanOnce() const {
+  if (Kernels() == 0) return std::nullopt;
+  const Slowest slowest = SlowestCoverage();
+  if (slowest.coverage >= 100.0) return std::nullopt;
+  return slowest;
+}
+
 std::optional<MemoryWatch::Slowest> MemoryWatch::Lagging() const {
   const Slowest slowest = SlowestCoverage();
   if (Kernels() < 2 || slowest.coverage >= (1.0 - kSlowestShare) * Coverage()) {
@@ -262,6 +269,16 @@ RunFailure MemoryNotHadFailure(std::wstring_view kernel, std::uint32_t megabytes
                        L" MB ihres Bereichs nicht: Andere Programme belegen den Speicher "
                        L"inzwischen. " +
                        kLessMemoryAdvice};
+}
+
+RunFailure MemoryNotCoveredFailure(std::wstring_view kernel, double coverage,
+                                   std::int32_t minutes) {
+  return {kFailed, std::wstring(kernel) + L" hat ihren Bereich in " + std::to_wstring(minutes) +
+                       (minutes == 1 ? L" Minute" : L" Minuten") +
+                       L" nicht einmal ganz geprüft, nur zu " + utils::Decimal(coverage, 0) +
+                       L" %: Das ist kein bestandener Test. Wähle mehr Minuten oder weniger "
+                       L"Speicher (/speicher:MB), oder schließe Programme, die Windows den "
+                       L"Speicher auslagern lassen."};
 }
 
 RunFailure MemorySetUpFailure(std::wstring_view kernel, std::uint32_t megabytes,

@@ -95,6 +95,8 @@ class MemoryWatch {
     double coverage = 0;
   };
   [[nodiscard]] Slowest SlowestCoverage() const;
+  // The slowest kernel, where it has not checked its whole slice once.
+  [[nodiscard]] std::optional<Slowest> CheckedLessThanOnce() const;
   // Bytes checked a second at `elapsedMs`, in GB/s: each kernel's since it
   // began testing, as far as the ticks tell (its set-up excluded).
   [[nodiscard]] double Speed(std::uint32_t elapsedMs) const;
@@ -151,6 +153,9 @@ RunFailure MemoryShortFailure(std::optional<std::uint64_t> askedBytes, const Mem
                               std::uint64_t leastBytes = 0);
 // `kernel` could not have the `megabytes` of its slice.
 RunFailure MemoryNotHadFailure(std::wstring_view kernel, std::uint32_t megabytes);
+// At the end of a run of `minutes`, `kernel` had checked only `coverage`
+// per cent of its slice.
+RunFailure MemoryNotCoveredFailure(std::wstring_view kernel, double coverage, std::int32_t minutes);
 // `kernel` had still not set up the `megabytes` of its slice (committed and
 // locked) `elapsedMs` into the run.
 RunFailure MemorySetUpFailure(std::wstring_view kernel, std::uint32_t megabytes,

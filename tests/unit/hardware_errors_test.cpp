@@ -312,6 +312,15 @@ TEST_F(HardwareErrorRunTest, InTheOtherWaysACoreOrFabricErrorFailsTheRunAndDevic
     host.memory = c.memory;
     host.ram = {8ULL << 30, 16ULL << 30};
     host.errorsAt = {{20'000, c.event}};
+    // The memory kernels tell what they check: 64 MB a second.
+    for (std::size_t n = 1; c.memory && n <= 4; ++n) {
+      host.progressOf[run::NumberedKernel(n)] = [](ticks::Tick now) {
+        run::KernelProgress told;
+        told.passes = now;
+        told.bytesChecked = std::uint64_t{now} * 64 * 1024;
+        return told;
+      };
+    }
     handlers.btn_startClick();
     RunFor(70);
     ASSERT_EQ(host.ended.size(), 1U);

@@ -215,6 +215,41 @@ TEST_F(MemoryRunTest, SettingUpItsSliceIsNoStallButSettingUpBeyondItsBoundIsFehl
   }
 }
 
+TEST_F(MemoryRunTest, AKernelThatNeverToldOrCheckedLessThanItsSliceOnceFailsTheRun) {
+  // Kernel 3 checks 20 MB a second: 1,2 GB of its 2,1 GB in the minute.
+  Checking();
+  host.progressOf[run::NumberedKernel(3)] = [](ticks::Tick now) {
+    run::KernelProgress told;
+    told.passes = now;
+    told.bytesChecked = now * 20 * kMegabyte / 1000;
+    told.memoryLocked = true;
+    return told;
+  };
+  Start();
+  for (int i = 0; i < 61 && host.errors.empty(); ++i) TickAfter(1000);
+  ASSERT_EQ(host.errors.size(), 1U);
+  EXPECT_EQ(host.states.back(), L"Fehler");
+  EXPECT_EQ(host.errors[0].rfind(L"vorlakm.exe auf CPU 2 (Kern 1) hat ihren Bereich in 1 Minute "
+                                 L"nicht einmal ganz geprüft, nur zu 57 %",
+                                 0),
+            0U)
+      << Utf8(host.errors[0]);
+  EXPECT_EQ(host.sounds, 0) << "no chime";
+
+  // Kernel 2 never tells anything, though it computes: it never set up.
+  host = runtest::FakeHost{};
+  SetUp();
+  Checking();
+  host.progressOf.erase(run::NumberedKernel(2));
+  host.cpuTime[run::NumberedKernel(2)] = [](ticks::Tick now) { return now; };
+  Start();
+  for (int i = 0; i < 61 && host.errors.empty(); ++i) TickAfter(1000);
+  ASSERT_EQ(host.errors.size(), 1U);
+  EXPECT_EQ(host.now, 60'000U);
+  EXPECT_EQ(host.errors[0].rfind(L"vorlakm.exe auf CPU 1 (Kern 0) hatte die 2150 MB", 0), 0U)
+      << Utf8(host.errors[0]);
+}
+
 TEST(MemoryTexts, SizesHintsBitsAndTheLock) {
   EXPECT_EQ(run::Gigabytes(19'968 * kMegabyte), L"19,5 GB");
   EXPECT_EQ(run::Gigabytes(3'446'711'296ULL, 2), L"3,21 GB");

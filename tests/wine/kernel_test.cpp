@@ -89,7 +89,8 @@ INSTANTIATE_TEST_SUITE_P(VectorKernel, VectorRefusedCommandLine,
                          ::testing::Values(L"", L"-5", L"avx2", L"avx2 -5", L"-0 avx2", L"-5 avx3",
                                            L"-5 avx2 sse2", L"\"-5 avx2\""));
 
-// The memory kernel takes the minutes, then the megabytes of its slice.
+// The memory kernel takes the minutes, then the megabytes of its slice,
+// then a set where given.
 class MemoryRefusedCommandLine : public ::testing::TestWithParam<const wchar_t*> {};
 
 TEST_P(MemoryRefusedCommandLine, EndsPromptlyWithoutAWindowAndSaysSo) {
@@ -99,7 +100,8 @@ TEST_P(MemoryRefusedCommandLine, EndsPromptlyWithoutAWindowAndSaysSo) {
 INSTANTIATE_TEST_SUITE_P(MemoryKernel, MemoryRefusedCommandLine,
                          ::testing::Values(L"", L"-5", L"64", L"-5 0", L"-5 -64", L"-0 64",
                                            L"-5 64 64", L"-5 4194305", L"-5 1.5", L"-5 +64",
-                                           L"\"-5 64\""));
+                                           L"\"-5 64\"", L"-5 64 avx", L"-5 64 avx3",
+                                           L"-5 64 sse2 sse2", L"-5 avx2 64"));
 
 TEST(MemoryKernel, ASliceItCannotHaveEndsItAtOnceWithItsOwnCode) {
   // 4 TB: more than this machine has.
@@ -133,8 +135,17 @@ TEST_P(AcceptedCommandLine, LoadsACpuWithAHiddenWindowOnly) {
 INSTANTIATE_TEST_SUITE_P(Kernel, AcceptedCommandLine,
                          ::testing::Values(L"-5", L"5", L"--5", L"5-", L"-60"));
 
-TEST(MemoryKernel, LoadsACpuWithAHiddenWindowOnly) {
+TEST(MemoryKernel, LoadsACpuWithAHiddenWindowOnlyInEverySetThisMachineRunsAndRefusesTheOthers) {
   ExpectLoadingHidden(MemoryKernel(), L"-5 64");
+  const auto cpu = vectorset::ReadCpu();
+  for (const auto set : vectorset::kMemorySets) {
+    SCOPED_TRACE(std::string(vectorset::ArgumentName(set)));
+    if (vectorset::CanRun(cpu, set)) {
+      ExpectLoadingHidden(MemoryKernel(), L"-5 64 " + ArgumentOf(set));
+    } else {
+      ExpectEndsWith(MemoryKernel(), L"-5 64 " + ArgumentOf(set), 4);
+    }
+  }
 }
 
 TEST(VectorKernel, LoadsACpuWithAHiddenWindowOnlyInEverySetThisMachineRuns) {

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "VectorSet.h"
 #include "launcher_fixture.h"
 #include "sound_capture.h"
 #include "text.h"
@@ -195,8 +196,21 @@ TEST_F(LauncherCommandLineTest, ARefusedCommandLineGivesCode2AndAMessageNamingTh
       {L"/speicher /kerne", L"/speicher und /kerne schließen sich aus"},
       {L"/vektor /speicher:512", L"/speicher und /vektor schließen sich aus"},
       {L"/speicher:0", L"/speicher"},
+      {L"/speicher:2 /start", L"/speicher:2: zu wenig. Der Speichertest braucht mindestens "},
+      {L"/speicher:avx /start", L"der Befehlssatz einer von sse2, avx2 und avx512"},
   };
-  for (const auto& c : cases) {
+  std::vector<Case> lacking;
+  for (const auto set : vectorset::kMemorySets) {
+    if (vectorset::CanRun(vectorset::ReadCpu(), set)) continue;
+    const std::string name(vectorset::ArgumentName(set));
+    lacking.push_back(
+        {L"/speicher:" + ui::Widen(name) + L" /start", L"/speicher:" + ui::Widen(name) +
+                                                           L": Diesen Befehlssatz kann dieser PC "
+                                                           L"nicht ausführen"});
+  }
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  all.insert(all.end(), lacking.begin(), lacking.end());
+  for (const auto& c : all) {
     SCOPED_TRACE(ui::Narrow(c.arguments));
     Launch(c.arguments);
     ASSERT_FALSE(HasFatalFailure());

@@ -1,6 +1,8 @@
 // Runs of the real launcher with the memory load: a memory kernel bound to
-// each CPU on its slice, the coverage and speed in the hint panel, Abbruch
-// and the log; and a word of a slice changed from outside, found and named.
+// each CPU on its slice in this PC's widest set, the coverage and speed in
+// the hint panel, Abbruch and the log; a word of a slice changed from
+// outside, found and named; and a minute at the default size, all that is
+// free less the reserve, which its kernels take many seconds to set up.
 
 #include <windows.h>
 
@@ -12,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "VectorSet.h"
 #include "launcher_fixture.h"
 #include "text.h"
 
@@ -21,6 +24,24 @@ using harness::Clock;
 using harness::milliseconds;
 
 std::size_t CpuCount() { return ::GetActiveProcessorCount(ALL_PROCESSOR_GROUPS); }
+
+// The set the memory load takes here, as the log names it and as the
+// kernel's command line gives it.
+vectorset::Set ThisPcsSet() {
+  return vectorset::WidestMemorySet(vectorset::ReadCpu()).value_or(vectorset::Set::Sse2);
+}
+std::wstring SetName() { return std::wstring(vectorset::DisplayName(ThisPcsSet())); }
+std::wstring SetArgument() { return ui::Widen(std::string(vectorset::ArgumentName(ThisPcsSet()))); }
+
+// The CPUs of the log's line: "0", "0, 1", "0-15".
+std::wstring AllCpus(std::size_t cpus) {
+  return cpus == 1 ? L"0" : cpus == 2 ? L"0, 1" : L"0-" + std::to_wstring(cpus - 1);
+}
+
+// How the log and the message say whether the slices were locked, and why not.
+constexpr wchar_t kLocked[] =
+    L"(im RAM gesperrt|nicht im RAM gesperrt( \\([^)]+\\))?|bei \\d+ von \\d+ CPUs im RAM "
+    L"gesperrt( \\(.+\\))?)";
 
 class MemoryLoadTest : public LauncherInFolderTest {};
 
@@ -41,7 +62,7 @@ TEST_F(MemoryLoadTest, AKernelOnEachCpuChecksItsSliceTheHintCountsAndTheLogKeeps
   std::this_thread::sleep_for(milliseconds(500));  // bound before they run
   std::set<std::vector<int>> bound;
   for (const auto& process : harness::UnixProcessesOf(MemoryKernelPath())) {
-    EXPECT_EQ(process.arguments, L"-1 " + std::to_wstring(512 / cpus));
+    EXPECT_EQ(process.arguments, L"-1 " + std::to_wstring(512 / cpus) + L" " + SetArgument());
     for (const auto& thread : process.threads) {
       if (thread.id == process.pid) bound.insert(thread.cpus);
     }
@@ -52,7 +73,7 @@ TEST_F(MemoryLoadTest, AKernelOnEachCpuChecksItsSliceTheHintCountsAndTheLogKeeps
   EXPECT_TRUE(harness::ProcessesOf(KernelPath(1)).empty());
 
   // The hint panel counts the coverage up, second by second.
-  const std::wregex shown(L"0,5 GB: (\\d+) %, (\\d+),\\d GB/s");
+  const std::wregex shown(L"0,5 GB: (\\d+) %, (langsamste CPU \\d+ %, )?\\d+,\\d GB/s");
   std::vector<int> coverage;
   for (int look = 0; look < 40 && coverage.size() < 4; ++look) {
     std::this_thread::sleep_for(milliseconds(250));
@@ -73,14 +94,12 @@ TEST_F(MemoryLoadTest, AKernelOnEachCpuChecksItsSliceTheHintCountsAndTheLogKeeps
                                  milliseconds(3000)));
   const auto lines = LogLines(LogPath());
   ASSERT_EQ(lines.size(), 1U);
-  const std::wstring all = cpus == 1   ? L"0"
-                           : cpus == 2 ? L"0, 1"
-                                       : L"0-" + std::to_wstring(cpus - 1);
   EXPECT_TRUE(std::regex_match(
-      lines[0], std::wregex(L"[^;]+;1;Arbeitsspeicher 0,5 GB: " + all +
-                            L";Abgebrochen;Arbeitsspeicher 0,5 GB: \\d+ % geprüft, \\d+,\\d "
-                            L"GB/s, (im RAM gesperrt|nicht im RAM gesperrt|bei \\d+ von \\d+ CPUs "
-                            L"im RAM gesperrt)\\. .+")))
+      lines[0],
+      std::wregex(L"[^;]+;1;Arbeitsspeicher 0,5 GB, " + SetName() + L": " + AllCpus(cpus) +
+                  L";Abgebrochen;Arbeitsspeicher 0,5 GB: \\d+ % geprüft, "
+                  L"(langsamste CPU \\d+ \\(Kern \\d+\\) \\d+ %, )?\\d+,\\d GB/s, " +
+                  kLocked + L"\\. .+")))
       << ui::Narrow(lines[0]);
   EXPECT_TRUE(lines[0].ends_with(kUnwatched)) << ui::Narrow(lines[0]);
 }
@@ -104,8 +123,8 @@ TEST_F(MemoryLoadTest, AWordChangedFromOutsideEndsTheRunAsRechenfehlerNamingItsC
   MakeFolder(L"calorix memory fault");
   ASSERT_FALSE(HasFatalFailure());
   const std::size_t cpus = CpuCount();
-  Launch(L"/speicher:" + std::to_wstring(64 * cpus) + L" /minuten:1 /start /beenden \"/protokoll:" +
-         LogPath().wstring() + L"\"");
+  Launch(L"/speicher:" + std::to_wstring(256 * cpus) +
+         L" /minuten:1 /start /beenden \"/protokoll:" + LogPath().wstring() + L"\"");
   ASSERT_FALSE(HasFatalFailure());
   ASSERT_TRUE(
       harness::WaitUntil([&] { return harness::ProcessesOf(MemoryKernelPath()).size() == cpus; },
@@ -117,7 +136,7 @@ TEST_F(MemoryLoadTest, AWordChangedFromOutsideEndsTheRunAsRechenfehlerNamingItsC
       victim);
   ASSERT_NE(process, nullptr);
   const auto [slice, size] = LargestPrivateRegion(process);
-  ASSERT_GE(size, std::size_t{64} << 20) << "no slice found";
+  ASSERT_GE(size, std::size_t{256} << 20) << "no slice found";
 
   // Bit 17 of words here and there turned, as a weak cell would turn it,
   // until the kernel finds one.
@@ -143,13 +162,68 @@ TEST_F(MemoryLoadTest, AWordChangedFromOutsideEndsTheRunAsRechenfehlerNamingItsC
   ASSERT_EQ(lines.size(), 1U);
   EXPECT_TRUE(std::regex_search(
       lines[0],
-      std::wregex(
-          L";Rechenfehler;\"?vorlakm\\.exe auf CPU \\d+ \\(Kern \\d+\\) fand nach 00:\\d\\d "
-          L"einen Speicherfehler: bei 0,\\d\\d GB ihres Bereichs stand 0x[0-9A-F]{16} "
-          L"statt 0x[0-9A-F]{16} \\(Bits? [^;]*; erneut gelesen 0x[0-9A-F]{16}\\), "
-          L"Muster „[^“]+“, Durchgang \\d+\\. .*XMP/EXPO.* Arbeitsspeicher ")))
+      std::wregex(L";Rechenfehler;\"?vorlakm\\.exe \\(" + SetName() +
+                  L"\\) auf CPU \\d+ \\(Kern \\d+\\) fand nach 00:\\d\\d "
+                  L"einen Speicherfehler: bei 0,\\d\\d GB ihres Bereichs stand 0x[0-9A-F]{16} "
+                  L"statt 0x[0-9A-F]{16} \\(Bits? [^;]*; erneut gelesen 0x[0-9A-F]{16}\\), "
+                  L"Muster „[^“]+“, Durchgang \\d+\\. .*XMP/EXPO.* Arbeitsspeicher ")))
       << ui::Narrow(lines[0]);
   EXPECT_TRUE(harness::ProcessesOf(MemoryKernelPath()).empty());
+}
+
+TEST_F(MemoryLoadTest, AMinuteAtTheDefaultSizeSetsUpItsSlicesEndsBeendetAndTellsItsCoverage) {
+  MakeFolder(L"calorix memory minute");
+  ASSERT_FALSE(HasFatalFailure());
+  const std::size_t cpus = CpuCount();
+  const auto began = Clock::now();
+  StartLauncher(
+      folder->Path() + L"calorix3.exe",
+      L"/speicher /minuten:1 /start /beenden \"/protokoll:" + LogPath().wstring() + L"\"");
+  ASSERT_FALSE(HasFatalFailure());
+
+  // While the kernels commit and lock their gigabytes the hint panel says
+  // so; then it counts the coverage up.
+  bool settingUp = false;
+  std::vector<int> coverage;
+  const std::wregex shown(L"[0-9,]+ GB: (\\d+) %, (langsamste CPU \\d+ %, )?\\d+,\\d GB/s");
+  while (Clock::now() - began < milliseconds(50'000) && coverage.size() < 3) {
+    const std::wstring hint = HintPanel();
+    settingUp = settingUp || hint == L"Arbeitsspeicher wird belegt …";
+    std::wsmatch match;
+    if (std::regex_match(hint, match, shown)) {
+      const int percent = std::stoi(match[1].str());
+      if (coverage.empty() || percent > coverage.back()) coverage.push_back(percent);
+    }
+    std::this_thread::sleep_for(milliseconds(200));
+  }
+  EXPECT_TRUE(settingUp) << "the set-up was never shown";
+  EXPECT_GE(coverage.size(), 3U) << "the coverage did not count: " << ui::Narrow(HintPanel());
+
+  // A minute after Start, and the chime: Beendet, however long the set-up took.
+  const auto code = ExitCodeWithoutMessageBox(milliseconds(80'000));
+  const auto took = Clock::now() - began;
+  ASSERT_TRUE(code) << "the launcher did not close";
+  EXPECT_EQ(*code, 0U) << "Beendet";
+  EXPECT_GE(took, milliseconds(60'000));
+  const auto lines = LogLines(LogPath());
+  ASSERT_EQ(lines.size(), 1U);
+  std::wsmatch fields;
+  ASSERT_TRUE(std::regex_match(
+      lines[0], fields,
+      std::wregex(L"[^;]+;1;Arbeitsspeicher ([0-9,]+) GB, " + SetName() + L": " + AllCpus(cpus) +
+                  L";Beendet;Arbeitsspeicher \\1 GB: (\\d+) % geprüft, (langsamste CPU \\d+ "
+                  L"\\(Kern \\d+\\) \\d+ %, )?\\d+,\\d GB/s, " +
+                  kLocked + L"\\. .+")))
+      << ui::Narrow(lines[0]);
+  // All that was free less the reserve: most of this PC's RAM.
+  MEMORYSTATUSEX ram{};
+  ram.dwLength = sizeof(ram);
+  ASSERT_NE(::GlobalMemoryStatusEx(&ram), FALSE);
+  const double tested = std::stod(std::regex_replace(fields[1].str(), std::wregex(L","), L"."));
+  EXPECT_GT(tested * 1024 * 1024 * 1024, 0.5 * static_cast<double>(ram.ullTotalPhys));
+  EXPECT_GT(std::stoi(fields[2].str()), 100) << "every byte checked at least once";
+  EXPECT_TRUE(harness::WaitUntil([&] { return harness::ProcessesOf(MemoryKernelPath()).empty(); },
+                                 milliseconds(10'000)));
 }
 
 }  // namespace

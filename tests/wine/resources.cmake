@@ -72,6 +72,11 @@ set(calorix_calm
 # Tests that read the CPU's clock, and must not run beside a build.
 set(calorix_clock
   "ClockTest\\.ABusyProgram.*")
+# Tests that run alone: the memory load at its default size takes all the
+# RAM but the reserve it leaves Windows, and Wine's programs beside it
+# would be paged out and crawl (a message box took over ten seconds).
+set(calorix_alone
+  "MemoryLoadTest\\.AMinuteAtTheDefaultSize.*")
 # Tests that take a minute or more: started first, so that the short ones
 # fill the gaps between them rather than wait at the end.
 set(calorix_long
@@ -82,7 +87,8 @@ set(calorix_long
   "TaskbarTest\\.AMinutesRun.*"
   "DllPlantingTest\\.Neither.*"
   "LauncherSoundTest\\..*"
-  "InterruptedRunTest\\.AKilledRun.*")
+  "InterruptedRunTest\\.AKilledRun.*"
+  "MemoryLoadTest\\.AMinuteAtTheDefaultSize.*")
 
 function(calorix_matches test patterns)
   set(matched FALSE PARENT_SCOPE)
@@ -149,6 +155,10 @@ foreach(calorix_list IN LISTS calorix_variables)
     calorix_matches("${calorix_test}" calorix_long)
     if(matched)
       set_tests_properties("${calorix_test}" PROPERTIES COST 100)
+    endif()
+    calorix_matches("${calorix_test}" calorix_alone)
+    if(matched)
+      set_tests_properties("${calorix_test}" PROPERTIES RUN_SERIAL TRUE)
     endif()
   endforeach()
 endforeach()

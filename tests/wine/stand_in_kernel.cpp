@@ -41,6 +41,7 @@ namespace {
   auto* channel = static_cast<kernel::Channel*>(memory->View());
   if (channel->magic != kernel::Channel::kMagic) return nullptr;
   kernel::Write(channel->attached, std::uint32_t{1});
+  kernel::Write(channel->loading, std::uint32_t{1});  // nothing to set up
   return channel;
 }
 

@@ -299,7 +299,7 @@ void LoadRunHandlers::TimerTimer() {
     return;
   }
   // The memory load held only where every kernel checked its whole slice.
-  if (const auto lagging = memory_.CheckedLessThanOnce()) {
+  if (const auto lagging = plan_.memoryMegabytes ? memory_.CheckedLessThanOnce() : std::nullopt) {
     const PlannedKernel& kernel = KernelOf(lagging->kernel);
     Fail(MemoryNotCoveredFailure(KernelName(kernel.file, kernel.cpu, kernel.set), lagging->coverage,
                                  minutes));

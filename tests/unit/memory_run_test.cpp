@@ -236,6 +236,14 @@ TEST_F(MemoryRunTest, AKernelThatNeverToldOrCheckedLessThanItsSliceOnceFailsTheR
       << Utf8(host.errors[0]);
   EXPECT_EQ(host.sounds, 0) << "no chime";
 
+  // A run with the sieve after it is judged by its own kernels alone.
+  host.memory = std::nullopt;
+  host.progressOf.clear();
+  Start();
+  for (int i = 0; i < 61; ++i) TickAfter(1000);
+  EXPECT_EQ(host.states.back(), L"Beendet");
+  EXPECT_EQ(host.errors.size(), 1U);
+
   // Kernel 2 never tells anything, though it computes: it never set up.
   host = runtest::FakeHost{};
   SetUp();

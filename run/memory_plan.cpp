@@ -180,11 +180,14 @@ double MemoryWatch::Speed(std::uint32_t elapsedMs) const {
 
 std::wstring MemoryWatch::Now(std::uint32_t elapsedMs) const {
   if (SettingUp()) return kMemorySettingUp;
-  std::wstring now = Gigabytes(bytesUnderTest_) + L": " + utils::Decimal(Coverage(), 0) + L" %";
+  const std::wstring coverage = utils::Decimal(Coverage(), 0) + L" %";
+  // In place of the size and the speed, so that it fits the hint panel
+  // beside the countdown.
   if (const auto slowest = Lagging()) {
-    now += L", langsamste CPU " + utils::Decimal(slowest->coverage, 0) + L" %";
+    return coverage + L", langsamste CPU " + utils::Decimal(slowest->coverage, 0) + L" %";
   }
-  return now + L", " + utils::Decimal(Speed(elapsedMs), 1) + L" GB/s";
+  return Gigabytes(bytesUnderTest_) + L": " + coverage + L", " +
+         utils::Decimal(Speed(elapsedMs), 1) + L" GB/s";
 }
 
 std::wstring MemoryWatch::Summary(std::uint32_t elapsedMs) const {

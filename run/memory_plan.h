@@ -100,10 +100,10 @@ class MemoryWatch {
   // Bytes checked a second at `elapsedMs`, in GB/s: each kernel's since it
   // began testing, as far as the ticks tell (its set-up excluded).
   [[nodiscard]] double Speed(std::uint32_t elapsedMs) const;
-  // During the run, for the hint panel: "19,5 GB: 340 %, 18,2 GB/s", with
-  // the slowest kernel where it lags by more than kSlowestShare ("340 %,
-  // langsamste CPU 280 %"); while a kernel sets up its slice "Arbeitsspeicher
-  // wird belegt …".
+  // During the run, for the hint panel: "19,5 GB: 340 %, 18,2 GB/s"; the
+  // slowest kernel's coverage instead of the size and the speed where it
+  // lags by more than kSlowestShare ("340 %, langsamste CPU 280 %"); while a
+  // kernel sets up its slice "Arbeitsspeicher wird belegt …".
   [[nodiscard]] std::wstring Now(std::uint32_t elapsedMs) const;
   // At the end, for its message and the log: "Arbeitsspeicher 19,5 GB:
   // 340 % geprüft, langsamste CPU 5 (Kern 2) 280 %, 18,2 GB/s, im RAM

@@ -304,7 +304,7 @@ TEST(MemoryTexts, SizesHintsBitsAndTheLock) {
   // was not locked says why.
   watch.Record(0, 4000, {false, 4 * kGigabyte, false, 1, 1453});
   watch.Record(1, 4000, told(3 * kGigabyte, true));
-  EXPECT_EQ(watch.Now(4000), L"1,0 GB: 700 %, langsamste CPU 600 %, 2,0 GB/s");
+  EXPECT_EQ(watch.Now(4000), L"700 %, langsamste CPU 600 %");
   EXPECT_EQ(watch.Summary(4000),
             L"Arbeitsspeicher 1,0 GB: 700 % geprüft, langsamste CPU 1 (Kern 0) 600 %, 2,0 GB/s, "
             L"bei 1 von 2 CPUs im RAM gesperrt (CPU 0 (Kern 0): Windows-Fehler 1453 beim "

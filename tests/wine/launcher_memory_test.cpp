@@ -73,7 +73,7 @@ TEST_F(MemoryLoadTest, AKernelOnEachCpuChecksItsSliceTheHintCountsAndTheLogKeeps
   EXPECT_TRUE(harness::ProcessesOf(KernelPath(1)).empty());
 
   // The hint panel counts the coverage up, second by second.
-  const std::wregex shown(L"0,5 GB: (\\d+) %, (langsamste CPU \\d+ %, )?\\d+,\\d GB/s");
+  const std::wregex shown(L"(?:0,5 GB: )?(\\d+) %, (?:langsamste CPU \\d+ %|\\d+,\\d GB/s)");
   std::vector<int> coverage;
   for (int look = 0; look < 40 && coverage.size() < 4; ++look) {
     std::this_thread::sleep_for(milliseconds(250));
@@ -185,7 +185,7 @@ TEST_F(MemoryLoadTest, AMinuteAtTheDefaultSizeSetsUpItsSlicesEndsBeendetAndTells
   // so; then it counts the coverage up.
   bool settingUp = false;
   std::vector<int> coverage;
-  const std::wregex shown(L"[0-9,]+ GB: (\\d+) %, (langsamste CPU \\d+ %, )?\\d+,\\d GB/s");
+  const std::wregex shown(L"(?:[0-9,]+ GB: )?(\\d+) %, (?:langsamste CPU \\d+ %|\\d+,\\d GB/s)");
   while (Clock::now() - began < milliseconds(50'000) && coverage.size() < 3) {
     const std::wstring hint = HintPanel();
     settingUp = settingUp || hint == L"Arbeitsspeicher wird belegt …";

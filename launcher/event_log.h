@@ -13,18 +13,19 @@
 #include <vector>
 
 #include "hardware_errors.h"
+#include "run_ports.h"
 
-class EventLog {
+class EventLog final : public run::ErrorLog {
  public:
   EventLog();
-  ~EventLog();
+  ~EventLog() override;
   EventLog(const EventLog&) = delete;
   EventLog& operator=(const EventLog&) = delete;
 
   // The newest hardware error event's record number (0: none yet).
-  std::optional<std::uint64_t> Newest();
+  std::optional<std::uint64_t> Newest() override;
   // The hardware error events after record `after`, oldest first.
-  std::optional<std::vector<hwerrors::Event>> After(std::uint64_t after);
+  std::optional<std::vector<hwerrors::Event>> After(std::uint64_t after) override;
 
  private:
   // The events a query finds, at most `most` of them; nothing where the

@@ -15,6 +15,7 @@
 #include "processors.h"
 #include "run_failure.h"
 #include "run_plan.h"
+#include "run_ports.h"
 #include "shared_memory.h"
 
 // A kernel process as the launcher knows it: the start-up settings handed
@@ -36,7 +37,7 @@ struct KernelRecord {
   }
 };
 
-class KernelProcesses {
+class KernelProcesses final : public run::Kernels {
  public:
   // Starts a kernel as planned, for `minutes`. With a CPU it is in the job
   // and bound to the CPU before it runs its first instruction; without,
@@ -44,17 +45,17 @@ class KernelProcesses {
   // of the launcher. A kernel `held` stays suspended until Rest lets it go
   // on. Says why when it cannot be started.
   std::optional<run::StartError> Start(const run::PlannedKernel& kernel, std::int32_t minutes,
-                                       bool held);
+                                       bool held) override;
   // Ends a kernel and returns once it has ended (at most after a second).
-  void Terminate(run::Kernel kernel);
+  void Terminate(run::Kernel kernel) override;
   // Suspends a kernel's thread, or lets it go on.
-  void Rest(run::Kernel kernel, bool rest);
+  void Rest(run::Kernel kernel, bool rest) override;
   // The exit code of a kernel that has ended; nothing while it runs.
-  std::optional<std::uint32_t> ExitCode(run::Kernel kernel);
+  std::optional<std::uint32_t> ExitCode(run::Kernel kernel) override;
   // The CPU time of the kernel's thread so far, in ms.
-  std::optional<std::uint64_t> CpuTimeMs(run::Kernel kernel);
+  std::optional<std::uint64_t> CpuTimeMs(run::Kernel kernel) override;
   // What the kernel says of itself through its channel, once it has taken it.
-  std::optional<run::KernelProgress> ProgressOf(run::Kernel kernel);
+  std::optional<run::KernelProgress> ProgressOf(run::Kernel kernel) override;
 
   // The kernels of the latest runs that started them: kernel 1, kernel 2
   // (also of the core under test, core by core), and kernels 3, 4, ... of a

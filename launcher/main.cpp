@@ -29,8 +29,9 @@ constexpr UINT kSoundTailMs = 1000;
 
 TMainForm::TMainForm(options::Options options, std::optional<LogFile> log)
     : ui::Form(controls::MainFormArgs()),
-      run::LoadRunHandlers(static_cast<run::RunHost&>(*this)),
-      machine_(processors::ThisMachine()),
+      // The ports are members and bases of this window, made before the
+      // handlers use them.
+      run::LoadRunHandlers(run::RunPorts{*this, pc_, *this, Kernels, HardwareErrors, *this, Books}),
       vectorSet_(vectorset::Widest(vectorset::ReadCpu(),
                                    options.vectorCap.value_or(vectorset::Set::Avx512))
                      .value_or(vectorset::Set::Sse2)),
@@ -63,7 +64,7 @@ TMainForm::TMainForm(options::Options options, std::optional<LogFile> log)
   btn_stop.OnClick = [this] { btn_stopClick(); };
   Timer.OnTimer = [this] { TimerTimer(); };
   KernelStarter.OnTimer = [this] {
-    KernelStarterTimer();
+    StartMoreKernels();
     // More to start: the next step at once, unless a key or a click waits,
     // which the interval lets through first. What changed is painted now and
     // then: the next step would come before any painting.
@@ -91,12 +92,12 @@ TMainForm::TMainForm(options::Options options, std::optional<LogFile> log)
   };
   LateLook.OnTimer = [this] {
     LateLook.SetEnabled(false);
-    LateLookTimer();
+    LookLateForHardwareErrors();
   };
   AutoClose.OnTimer = [this] {
     AutoClose.SetEnabled(false);
     // What the hardware reported after the end still counts for the exit code.
-    LateLookTimer();
+    LookLateForHardwareErrors();
     ::PostMessageW(Handle(), WM_CLOSE, 0, 0);
   };
   OnCreate = [this] { FormCreate(); };
@@ -118,7 +119,7 @@ TMainForm::TMainForm(options::Options options, std::optional<LogFile> log)
 }
 
 layout::MainWindow TMainForm::LayoutAt(int dpi) const {
-  return layout::MainWindowAt(dpi, controls::MeasureTexts(dpi, machine_, loadChanges_));
+  return layout::MainWindowAt(dpi, controls::MeasureTexts(dpi, pc_.Description(), loadChanges_));
 }
 
 layout::MainWindow TMainForm::SizedLayout() {
@@ -209,8 +210,8 @@ void TMainForm::ModeChanged() {
   // Every CPU includes the second one; the second-CPU box keeps its tick
   // for when another way is chosen.
   chk_dual.SetEnabled(ChosenWay().mode != run::LoadMode::EveryCpu);
-  cmb_mode.hint = controls::WayHint(ChosenWay(), chk_dual.Checked(), machine_, loadChanges_,
-                                    ChosenWay().memory ? MemoryToTest() : 0);
+  cmb_mode.hint = controls::WayHint(ChosenWay(), chk_dual.Checked(), pc_.Description(),
+                                    loadChanges_, ChosenWay().memory ? MemoryToTest() : 0);
   ui::Application::Instance().RefreshHint();
 }
 
@@ -245,14 +246,6 @@ std::optional<run::MemoryChoice> TMainForm::Memory() {
   return run::MemoryChoice{options_.memoryMegabytes, memorySet_};
 }
 
-run::MemoryStatus TMainForm::MemoryNow() { return processors::MemoryNow(); }
-
-std::optional<std::uint64_t> TMainForm::HardwareErrorMark() { return HardwareErrors.Newest(); }
-
-std::optional<std::vector<hwerrors::Event>> TMainForm::HardwareErrorsAfter(std::uint64_t mark) {
-  return HardwareErrors.After(mark);
-}
-
 void TMainForm::ReadAfterRestart(runrecord::Read& read) {
   if (!read.hardwareErrorMark) return;
   const auto events = HardwareErrors.After(*read.hardwareErrorMark);
@@ -261,23 +254,20 @@ void TMainForm::ReadAfterRestart(runrecord::Read& read) {
   // the restart.
   for (const hwerrors::Event& event : *events) {
     if (event.eventId != 18) continue;
-    const auto cpu =
-        event.apicId ? hwerrors::CpuOfApic(machine_, ApicIds(), *event.apicId) : std::nullopt;
+    const auto cpu = event.apicId
+                         ? hwerrors::CpuOfApic(pc_.Description(), pc_.ApicIds(), *event.apicId)
+                         : std::nullopt;
     read.afterRestart = hwerrors::AfterRestart(cpu);
     if (cpu) read.crashCore = cpu->core;
     return;
   }
 }
 
-std::vector<std::uint32_t> TMainForm::ApicIds() {
-  if (!apicIds_) apicIds_ = processors::ApicIds(machine_);
-  return *apicIds_;
-}
-
 std::uint64_t TMainForm::MemoryToTest() {
   const auto split = run::SplitMemory(
-      MemoryNow(), static_cast<std::uint32_t>(processors::EveryLogicalCpu(machine_).size()),
-      options_.memoryMegabytes, run::LeastMemoryMegabytes(machine_.lastLevelCacheBytes));
+      pc_.MemoryNow(),
+      static_cast<std::uint32_t>(processors::EveryLogicalCpu(pc_.Description()).size()),
+      options_.memoryMegabytes, run::LeastMemoryMegabytes(pc_.Description().lastLevelCacheBytes));
   return split ? split->megabytesTotal * run::kMegabyte : 0;
 }
 
@@ -291,8 +281,6 @@ std::optional<run::Resumption> TMainForm::Resume() {
   if (!goingOn_) return std::nullopt;
   return Books.GoingOn()->resume;
 }
-
-processors::Machine TMainForm::Processors() { return machine_; }
 
 void TMainForm::ShowState(const std::wstring& text) { StatusBar.SetPanelText(StatePanel, text); }
 
@@ -317,11 +305,6 @@ void TMainForm::SetTimerOn(bool on) {
   if (!on) TurnEnd.SetEnabled(false);
 }
 
-std::optional<run::StartError> TMainForm::StartKernel(const run::PlannedKernel& kernel,
-                                                      std::int32_t minutes, bool held) {
-  return Kernels.Start(kernel, minutes, held);
-}
-
 void TMainForm::SetKernelStarterOn(bool on) {
   KernelStarter.SetEnabled(on);
   // The first kernels right after the click, not an interval later; the
@@ -331,10 +314,6 @@ void TMainForm::SetKernelStarterOn(bool on) {
     KernelStarter.FireSoon();
   }
 }
-
-void TMainForm::TerminateKernel(run::Kernel kernel) { Kernels.Terminate(kernel); }
-
-void TMainForm::RestKernel(run::Kernel kernel, bool rest) { Kernels.Rest(kernel, rest); }
 
 void TMainForm::TickIn(std::uint32_t ms) {
   TurnEnd.SetInterval(ms);
@@ -346,45 +325,22 @@ void TMainForm::LateLookIn(std::uint32_t ms) {
   LateLook.SetEnabled(true);
 }
 
-std::optional<std::uint32_t> TMainForm::KernelExitCode(run::Kernel kernel) {
-  return Kernels.ExitCode(kernel);
-}
-
-std::optional<std::uint64_t> TMainForm::KernelCpuTimeMs(run::Kernel kernel) {
-  return Kernels.CpuTimeMs(kernel);
-}
-
-std::optional<run::KernelProgress> TMainForm::KernelProgressOf(run::Kernel kernel) {
-  return Kernels.ProgressOf(kernel);
-}
-
 void TMainForm::ShowClock(const std::wstring& text) { StatusBar.SetIdleText(text); }
-
-void TMainForm::CoreEnded(const run::CoreEnd& end) { Books.CoreEnded(end); }
 
 void TMainForm::PlayDoneSound() {
   // Asynchronous: returns at once while the chime plays.
   ::PlaySoundW(L"DoneSound", ::GetModuleHandleW(nullptr), SND_RESOURCE | SND_ASYNC);
 }
 
-void TMainForm::RunStarted(const run::RunShape& shape) {
+void TMainForm::ShowStarted() {
   // Closing the window before the run ends aborts it.
   ui::Application::Instance().SetExitCode(static_cast<int>(run::Verdict::Aborted));
   ShowNote({});
-  Books.RunStarted(shape);
 }
-
-void TMainForm::CoreBegan(std::size_t stage, std::uint32_t core,
-                          const std::vector<std::uint32_t>& cpus, std::uint32_t sinceMs) {
-  Books.CoreBegan(stage, core, cpus, sinceMs);
-}
-
-void TMainForm::RunSeen(std::uint32_t elapsedMs) { Books.RunSeen(elapsedMs); }
 
 void TMainForm::ShowProgress(const run::Progress& progress) { ::ShowProgress(Taskbar, progress); }
 
-void TMainForm::RunEnded(const run::RunEnd& end) {
-  Books.RunEnded(end);
+void TMainForm::ShowEnded(const run::RunEnd& end) {
   ShowNote(end);
   ui::Application::Instance().SetExitCode(static_cast<int>(end.verdict));
   if (options_.close && !closing_) {

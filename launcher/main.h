@@ -22,6 +22,7 @@
 #include "panel.h"
 #include "picture.h"
 #include "processors.h"
+#include "processors_win32.h"
 #include "run_books.h"
 #include "slider_edit.h"
 #include "status_bar.h"
@@ -30,9 +31,15 @@
 
 // The run's handlers (btn_startClick, TimerTimer, btn_stopClick, FormSuspend,
 // FormResume) and their fields TimeUp and StartTick come from
-// LoadRunHandlers; this window gives them the controls, the clock, the
-// kernel processes, the sound and the message box.
-class TMainForm : public ui::Form, private run::RunHost, public run::LoadRunHandlers {
+// LoadRunHandlers. This window gives them the user's choices, the clock and
+// the timers, and what it shows of a run (the controls, the status bar, the
+// taskbar button, the sound, the message boxes); the kernel processes, the
+// System log's reader, the books and this PC give them the rest.
+class TMainForm : public ui::Form,
+                  private run::Choices,
+                  private run::Timers,
+                  private run::View,
+                  public run::LoadRunHandlers {
  public:
   // `options` from the command line, checked; `log` open when it asks for one.
   explicit TMainForm(options::Options options = {}, std::optional<LogFile> log = std::nullopt);
@@ -49,9 +56,9 @@ class TMainForm : public ui::Form, private run::RunHost, public run::LoadRunHand
   static constexpr size_t StatePanel = 1;
 
  private:
-  // This PC's processors, which the hints count; read before the layout
-  // measures the hints.
-  const processors::Machine machine_;
+  // This PC: its processors, which the hints count, are read before the
+  // layout measures the hints.
+  processors::ThisPc pc_;
   // The vector load's set: the widest this PC runs, no wider than /vektor
   // asks; the list's entries name it.
   const vectorset::Set vectorSet_;
@@ -99,45 +106,31 @@ class TMainForm : public ui::Form, private run::RunHost, public run::LoadRunHand
   RunBooks Books;
 
  private:
-  // run::RunHost
-  ticks::Tick TickCount() override;
+  // run::Choices
   std::int32_t Minutes() override;
   bool DualChecked() override;
   run::LoadMode Mode() override;
+  std::optional<vectorset::Set> Vector() override;
+  std::optional<run::MemoryChoice> Memory() override;
   std::vector<std::uint32_t> CoresToTest() override;
   bool LoadChanges() override;
   std::optional<run::Resumption> Resume() override;
-  processors::Machine Processors() override;
-  void ShowState(const std::wstring& text) override;
-  void SetControlsRunning(bool running) override;
+  // run::Timers
+  ticks::Tick TickCount() override;
   void SetTimerOn(bool on) override;
-  std::optional<vectorset::Set> Vector() override;
-  std::optional<run::MemoryChoice> Memory() override;
-  run::MemoryStatus MemoryNow() override;
-  std::optional<std::uint64_t> HardwareErrorMark() override;
-  std::optional<std::vector<hwerrors::Event>> HardwareErrorsAfter(std::uint64_t mark) override;
-  std::vector<std::uint32_t> ApicIds() override;
-  std::optional<run::StartError> StartKernel(const run::PlannedKernel& kernel, std::int32_t minutes,
-                                             bool held) override;
   void SetKernelStarterOn(bool on) override;
-  void TerminateKernel(run::Kernel kernel) override;
-  void RestKernel(run::Kernel kernel, bool rest) override;
   void TickIn(std::uint32_t ms) override;
   void LateLookIn(std::uint32_t ms) override;
-  std::optional<std::uint32_t> KernelExitCode(run::Kernel kernel) override;
-  std::optional<std::uint64_t> KernelCpuTimeMs(run::Kernel kernel) override;
-  std::optional<run::KernelProgress> KernelProgressOf(run::Kernel kernel) override;
+  // run::View
+  void ShowStarted() override;
+  void ShowState(const std::wstring& text) override;
+  void SetControlsRunning(bool running) override;
   void ShowClock(const std::wstring& text) override;
-  void ShowReport(const std::wstring& message) override;
-  void CoreEnded(const run::CoreEnd& end) override;
-  void PlayDoneSound() override;
-  void ShowError(const std::wstring& message) override;
-  void RunStarted(const run::RunShape& shape) override;
-  void CoreBegan(std::size_t stage, std::uint32_t core, const std::vector<std::uint32_t>& cpus,
-                 std::uint32_t sinceMs) override;
-  void RunSeen(std::uint32_t elapsedMs) override;
   void ShowProgress(const run::Progress& progress) override;
-  void RunEnded(const run::RunEnd& end) override;
+  void PlayDoneSound() override;
+  void ShowEnded(const run::RunEnd& end) override;
+  void ShowError(const std::wstring& message) override;
+  void ShowReport(const std::wstring& message) override;
 
   // Sets the controls as the command line asks.
   void ApplyOptions();
@@ -169,8 +162,6 @@ class TMainForm : public ui::Form, private run::RunHost, public run::LoadRunHand
   void ApplyLayout();
 
   const options::Options options_;
-  // Each CPU's APIC ID, read at the first run that asks.
-  std::optional<std::vector<std::uint32_t>> apicIds_;
   bool closing_ = false;
   // When the window was last painted while kernels start (GetTickCount).
   ticks::Tick starterPainted_ = 0;

@@ -105,4 +105,9 @@ std::vector<std::uint32_t> ApicIds(const Machine& machine) {
   return ids;
 }
 
+std::vector<std::uint32_t> ThisPc::ApicIds() {
+  if (!apicIds_) apicIds_ = processors::ApicIds(machine_);
+  return *apicIds_;
+}
+
 }  // namespace processors

@@ -15,11 +15,12 @@
 #include "load_run.h"
 #include "log_file.h"
 #include "run_log.h"
+#include "run_ports.h"
 #include "run_record.h"
 #include "run_record_file.h"
 #include "taskbar_button.h"
 
-class RunBooks {
+class RunBooks final : public run::Books {
  public:
   explicit RunBooks(std::optional<LogFile> log) : log_(std::move(log)) {}
 
@@ -45,17 +46,17 @@ class RunBooks {
   // A run began: its record is written. A run that goes on takes the place
   // of the one the PC cut off: its start, its record (the old one goes), and
   // the line of the core cut off in the log.
-  void RunStarted(const run::RunShape& shape);
+  void RunStarted(const run::RunShape& shape) override;
   // Core by core: stage `stage`, the test of a core, began.
   void CoreBegan(std::size_t stage, std::uint32_t core, const std::vector<std::uint32_t>& cpus,
-                 std::uint32_t sinceMs);
+                 std::uint32_t sinceMs) override;
   // Core by core: a core's turn ended; with a log, its line.
-  void CoreEnded(const run::CoreEnd& end);
+  void CoreEnded(const run::CoreEnd& end) override;
   // The run goes on `elapsedMs` into it: its record follows now and then.
-  void RunSeen(std::uint32_t elapsedMs);
+  void RunSeen(std::uint32_t elapsedMs) override;
   // The run ended and the launcher saw it: its record goes and its line is
   // logged.
-  void RunEnded(const run::RunEnd& end);
+  void RunEnded(const run::RunEnd& end) override;
 
  private:
   // Writes the record of the run in progress, if the launcher keeps one.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 #include <utility>
+#include <variant>
 
 #include "KernelExitCode.h"
 #include "Utils.h"
@@ -53,40 +54,35 @@ void LoadRunHandlers::btn_startClick() {
   kernelsStarted_ = 0;
   failedCores_.clear();
   coreClocks_.clear();
-  const LoadMode mode = host_.Mode();
-  const bool dual = host_.DualChecked();
-  const auto memory = host_.Memory();
-  const auto vector = memory ? std::nullopt : host_.Vector();
-  host_.SetControlsRunning(true);
-  StartTick = host_.TickCount();
-  host_.SetTimerOn(true);
-  minutes_ = host_.Minutes();
-  loadChanges_ = mode == LoadMode::CoreByCore && host_.LoadChanges();
+  const LoadMode mode = choices_.Mode();
+  const bool dual = choices_.DualChecked();
+  const auto memory = choices_.Memory();
+  const auto vector = memory ? std::nullopt : choices_.Vector();
+  view_.SetControlsRunning(true);
+  StartTick = timers_.TickCount();
+  timers_.SetTimerOn(true);
+  minutes_ = choices_.Minutes();
+  loadChanges_ = mode == LoadMode::CoreByCore && choices_.LoadChanges();
   std::optional<RunFailure> tooLittle;
   if (!memory) {
     // One or two kernels need nothing of the processors: Windows places them.
     plan_ = mode == LoadMode::OneOrTwo
                 ? PlanRun(mode, dual, {}, {}, vector)
-                : PlanRun(mode, dual, host_.Processors(), host_.CoresToTest(), vector);
+                : PlanRun(mode, dual, pc_.Processors(), choices_.CoresToTest(), vector);
   } else {
-    // The memory free now, split between a kernel on every CPU, no less
-    // than the processor's caches could hold.
-    const auto machine = host_.Processors();
-    const auto status = host_.MemoryNow();
-    const auto cpus = processors::EveryLogicalCpu(machine);
-    const std::uint64_t least = LeastMemoryMegabytes(machine.lastLevelCacheBytes);
-    if (const auto split = SplitMemory(status, static_cast<std::uint32_t>(cpus.size()),
-                                       memory->megabytes, least)) {
-      plan_ = PlanMemoryRun(machine, split->megabytesEach, memory->set);
-      std::vector<std::wstring> names;
-      for (const auto& cpu : cpus) names.push_back(CpuName(cpu));
-      memory_.Clear(split->megabytesTotal * kMegabyte, std::move(names));
+    // The memory free now, split between a kernel on every CPU.
+    auto planned = PlanMemoryRun(pc_.Processors(), pc_.MemoryNow(), *memory);
+    if (auto* run = std::get_if<MemoryRunPlan>(&planned)) {
+      plan_ = std::move(run->plan);
+      std::vector<std::wstring> cpus;
+      for (const PlannedKernel& kernel : plan_.stages.front().kernels) {
+        cpus.push_back(CpuName(*kernel.cpu));
+      }
+      memory_.Clear(run->bytes, std::move(cpus));
     } else {
       plan_ = RunPlan{LoadMode::EveryCpu, {}, std::nullopt, 0};
       memory_.Clear(0);
-      tooLittle = MemoryShortFailure(
-          memory->megabytes ? std::optional(*memory->megabytes * kMegabyte) : std::nullopt, status,
-          least * kMegabyte);
+      tooLittle = std::get<RunFailure>(planned);
     }
   }
   RunShape shape{plan_.mode, minutes_, 0, {}, memory ? memory->set : vector, loadChanges_};
@@ -94,18 +90,18 @@ void LoadRunHandlers::btn_startClick() {
   // The hardware's error events from here on.
   errors_ = {};
   errorsAskedMs_ = 0;
-  const auto mark = host_.HardwareErrorMark();
+  const auto mark = errorLog_.Newest();
   errorsWatched_ = mark.has_value();
   if (mark) errors_.Mark(*mark);
   shape.hardwareErrorMark = mark;
-  apicIds_ = errorsWatched_ ? host_.ApicIds() : std::vector<std::uint32_t>{};
+  apicIds_ = errorsWatched_ ? pc_.ApicIds() : std::vector<std::uint32_t>{};
   for (const Stage& stage : plan_.stages) {
     shape.cpus = std::max(shape.cpus, stage.kernels.size());
     if (stage.core) shape.cores.push_back(*stage.core);
   }
   // Going on after the PC went down: the cores before end as they did.
   std::size_t first = 0;
-  if (const auto resume = mode == LoadMode::CoreByCore ? host_.Resume() : std::nullopt) {
+  if (const auto resume = mode == LoadMode::CoreByCore ? choices_.Resume() : std::nullopt) {
     first = std::min(resume->firstStage, plan_.stages.size());
     shape.done = resume->done;
     for (const CoreOutcome& done : resume->done) {
@@ -113,7 +109,8 @@ void LoadRunHandlers::btn_startClick() {
       if (done.clock) coreClocks_.push_back({done.core, *done.clock});
     }
   }
-  host_.RunStarted(shape);
+  view_.ShowStarted();
+  books_.RunStarted(shape);
   if (tooLittle) {
     Fail(*tooLittle);
     return;
@@ -129,7 +126,7 @@ void LoadRunHandlers::btn_startClick() {
     EndRunCoreByCore();
     return;
   }
-  host_.ShowProgress(ProgressAt(0));
+  view_.ShowProgress(ProgressAt(0));
   BeginStage(first, StartTick);
 }
 
@@ -150,12 +147,12 @@ void LoadRunHandlers::BeginStage(std::size_t index, ticks::Tick tick) {
   if (const auto& core = CurrentStage().core) {
     std::vector<std::uint32_t> cpus;
     for (const auto& kernel : CurrentStage().kernels) cpus.push_back(kernel.cpu->index);
-    host_.CoreBegan(index, *core, cpus, ticks::ElapsedMs(tick, StartTick));
+    books_.CoreBegan(index, *core, cpus, ticks::ElapsedMs(tick, StartTick));
   }
   if (plan_.mode == LoadMode::EveryCpu) {
     // Creating a process takes a while; with a kernel per CPU the window
     // shows the run at once and the kernels follow, step by step.
-    host_.SetKernelStarterOn(true);
+    timers_.SetKernelStarterOn(true);
     return;
   }
   while (kernelsStarted_ < CurrentStage().kernels.size()) {
@@ -167,7 +164,7 @@ void LoadRunHandlers::BeginStage(std::size_t index, ticks::Tick tick) {
 
 bool LoadRunHandlers::StartNextKernel(bool held) {
   const PlannedKernel& planned = CurrentStage().kernels[kernelsStarted_];
-  if (const auto error = host_.StartKernel(planned, minutes_, held)) {
+  if (const auto error = kernels_.Start(planned, minutes_, held)) {
     Fail(StartFailure(planned.file, *error, planned.cpu, planned.set));
     return false;
   }
@@ -175,24 +172,24 @@ bool LoadRunHandlers::StartNextKernel(bool held) {
   return true;
 }
 
-void LoadRunHandlers::KernelStarterTimer() {
-  const ticks::Tick stepBegan = host_.TickCount();
+void LoadRunHandlers::StartMoreKernels() {
+  const ticks::Tick stepBegan = timers_.TickCount();
   while (running_ && kernelsStarted_ < CurrentStage().kernels.size()) {
     // Held until the last is created: a kernel starting up takes the CPU
     // time that creating the next one needs.
     if (!StartNextKernel(true)) return;
-    const ticks::Tick now = host_.TickCount();
+    const ticks::Tick now = timers_.TickCount();
     watch_.Started(kernelsStarted_ - 1, ticks::ElapsedMs(now, stageTick_));
     clocks_.Started(kernelsStarted_ - 1, ticks::ElapsedMs(now, stageTick_));
     if (ticks::ElapsedMs(now, stepBegan) >= kStartStepMs) break;
   }
   if (!running_) {
-    host_.SetKernelStarterOn(false);
+    timers_.SetKernelStarterOn(false);
     return;
   }
   if (kernelsStarted_ == CurrentStage().kernels.size()) {
-    host_.SetKernelStarterOn(false);
-    for (const Kernel kernel : StartedKernels()) host_.RestKernel(kernel, false);
+    timers_.SetKernelStarterOn(false);
+    for (const Kernel kernel : StartedKernels()) kernels_.Rest(kernel, false);
   }
 }
 
@@ -204,9 +201,9 @@ void LoadRunHandlers::TimerTimer() {
     return;
   }
   // The slider is disabled during a run, so this is the value it had at Start.
-  const std::int32_t minutes = host_.Minutes();
-  const std::uint32_t e1 = ticks::ElapsedMs(host_.TickCount(), stageTick_);
-  host_.ShowState(Countdown(RemainingSeconds(minutes, e1), CurrentStage().core));
+  const std::int32_t minutes = choices_.Minutes();
+  const std::uint32_t e1 = ticks::ElapsedMs(timers_.TickCount(), stageTick_);
+  view_.ShowState(Countdown(RemainingSeconds(minutes, e1), CurrentStage().core));
 
   // The kernels first, then a fresh reading. A kernel that ended at its own
   // time-out did so after its time, which began after the stage's; so the
@@ -219,26 +216,21 @@ void LoadRunHandlers::TimerTimer() {
   exitCodes.reserve(started.size());
   cpuTimes.reserve(started.size());
   for (const Kernel kernel : started) {
-    exitCodes.push_back(host_.KernelExitCode(kernel));
-    cpuTimes.push_back(host_.KernelCpuTimeMs(kernel));
+    exitCodes.push_back(kernels_.ExitCode(kernel));
+    cpuTimes.push_back(kernels_.CpuTimeMs(kernel));
   }
-  const std::uint32_t e2 = ticks::ElapsedMs(host_.TickCount(), stageTick_);
+  const std::uint32_t e2 = ticks::ElapsedMs(timers_.TickCount(), stageTick_);
   const bool over = ticks::IsPast(e2, minutes);
   const auto passes = ReadProgress(started, e2);
-  host_.RunSeen(ticks::ElapsedMs(stageTick_, StartTick) + e2);
-  host_.ShowProgress(ProgressAt(e2));
+  books_.RunSeen(ticks::ElapsedMs(stageTick_, StartTick) + e2);
+  view_.ShowProgress(ProgressAt(e2));
   const bool coreByCore = plan_.mode == LoadMode::CoreByCore;
   for (std::size_t i = 0; i < started.size(); ++i) {
     const auto& exitCode = exitCodes[i];
     if (exitCode && (*exitCode != static_cast<std::uint32_t>(kernel::ExitCode::TimeUp) || !over)) {
-      const RunFailure failure = EndedFailure(i, e2, *exitCode);
       // Core by core, a kernel that erred or ended early is the core's
       // failure: the run goes on with the next core.
-      if (coreByCore) {
-        EndCore(failure);
-      } else {
-        Fail(failure);
-      }
+      FailOrEndCore(EndedFailure(i, e2, *exitCode));
       return;
     }
   }
@@ -266,15 +258,11 @@ void LoadRunHandlers::TimerTimer() {
     }
   }
   // The hardware's error events every few seconds, and once more at the end.
-  const std::uint32_t runMs = ticks::ElapsedMs(host_.TickCount(), StartTick);
+  const std::uint32_t runMs = ticks::ElapsedMs(timers_.TickCount(), StartTick);
   if (errorsWatched_ && (over || runMs - errorsAskedMs_ >= kHardwareErrorLookMs)) {
     errorsAskedMs_ = runMs;
     if (const auto failure = LookForHardwareErrors()) {
-      if (coreByCore) {
-        EndCore(failure);
-      } else {
-        Fail(*failure);
-      }
+      FailOrEndCore(*failure);
       return;
     }
   }
@@ -290,7 +278,7 @@ void LoadRunHandlers::TimerTimer() {
       const std::uint32_t untilChange = ChangeLoad(e2);
       if (untilChange + 1 < untilTurnEnd) untilNext = untilChange;
     }
-    if (loadChanges_ || untilNext < 1'000) host_.TickIn(untilNext);
+    if (loadChanges_ || untilNext < 1'000) timers_.TickIn(untilNext);
     return;
   }
   if (!over) return;
@@ -314,7 +302,7 @@ std::uint32_t LoadRunHandlers::ChangeLoad(std::uint32_t stageMs) {
   const bool rest = inCycle >= kLoadCycleMs - kRestMs;
   if (rest != resting_) {
     // Every kernel of the core at once.
-    for (const Kernel kernel : StartedKernels()) host_.RestKernel(kernel, rest);
+    for (const Kernel kernel : StartedKernels()) kernels_.Rest(kernel, rest);
     resting_ = rest;
     if (rest) {
       restSinceMs_ = stageMs;
@@ -329,7 +317,7 @@ std::vector<std::optional<KernelProgress>> LoadRunHandlers::ReadProgress(
     const std::vector<Kernel>& kernels, std::uint32_t elapsedMs) {
   std::vector<std::optional<KernelProgress>> passes;
   for (std::size_t i = 0; i < kernels.size(); ++i) {
-    const auto progress = host_.KernelProgressOf(kernels[i]);
+    const auto progress = kernels_.ProgressOf(kernels[i]);
     passes.push_back(progress);
     if (progress) clocks_.Record(i, elapsedMs, *progress);
     if (progress && plan_.memoryMegabytes) {
@@ -341,11 +329,11 @@ std::vector<std::optional<KernelProgress>> LoadRunHandlers::ReadProgress(
   clocks_.EndTick(elapsedMs);
   // The memory load shows what it checked, the others the clock.
   if (plan_.memoryMegabytes) {
-    host_.ShowClock(memory_.Now(elapsedMs));
+    view_.ShowClock(memory_.Now(elapsedMs));
     return passes;
   }
   const auto now = clocks_.Now();
-  host_.ShowClock(now ? ClockNow(*now, plan_.mode == LoadMode::EveryCpu) : std::wstring());
+  view_.ShowClock(now ? ClockNow(*now, plan_.mode == LoadMode::EveryCpu) : std::wstring());
   return passes;
 }
 
@@ -367,15 +355,15 @@ void LoadRunHandlers::EndCore(const std::optional<RunFailure>& failure) {
     end.message += (end.message.empty() ? L"" : L", ") + GflopsPerCpu(*gflops);
   }
   if (failure) end.message += (end.message.empty() ? L"" : L". ") + failure->message;
-  host_.CoreEnded(end);
+  books_.CoreEnded(end);
   // Ended before the next core's start, so that no two cores overlap.
-  for (const Kernel kernel : StartedKernels()) host_.TerminateKernel(kernel);
+  for (const Kernel kernel : StartedKernels()) kernels_.Terminate(kernel);
   kernelsStarted_ = 0;
   if (stage_ + 1 < plan_.stages.size()) {
-    BeginStage(stage_ + 1, host_.TickCount());
+    BeginStage(stage_ + 1, timers_.TickCount());
     if (running_) {
-      host_.ShowState(Countdown(minutes_ * 60, CurrentStage().core));
-      host_.ShowProgress(ProgressAt(0));
+      view_.ShowState(Countdown(minutes_ * 60, CurrentStage().core));
+      view_.ShowProgress(ProgressAt(0));
     }
     return;
   }
@@ -388,6 +376,14 @@ RunFailure LoadRunHandlers::CoreByCoreVerdict() const {
     verdict.message += L"\n\n" + report;
   }
   return verdict;
+}
+
+void LoadRunHandlers::FailOrEndCore(const RunFailure& failure) {
+  if (plan_.mode == LoadMode::CoreByCore) {
+    EndCore(failure);
+  } else {
+    Fail(failure);
+  }
 }
 
 void LoadRunHandlers::EndRunCoreByCore() {
@@ -432,25 +428,25 @@ RunEnd LoadRunHandlers::FinishedEnd() const {
 
 void LoadRunHandlers::btn_stopClick() {
   Halt();
-  host_.ShowProgress({});
+  view_.ShowProgress({});
   if (!TimeUp) {
     if (plan_.mode == LoadMode::OneOrTwo) {
-      host_.TerminateKernel(Kernel::First);
-      if (host_.DualChecked()) host_.TerminateKernel(Kernel::Second);
+      kernels_.Terminate(Kernel::First);
+      if (choices_.DualChecked()) kernels_.Terminate(Kernel::Second);
     } else {
-      for (const Kernel kernel : StartedKernels()) host_.TerminateKernel(kernel);
+      for (const Kernel kernel : StartedKernels()) kernels_.Terminate(kernel);
     }
-    host_.ShowState(kAborted);
+    view_.ShowState(kAborted);
   } else {
-    host_.PlayDoneSound();
-    host_.ShowState(kFinished);
+    view_.PlayDoneSound();
+    view_.ShowState(kFinished);
   }
-  host_.ShowClock({});
-  host_.SetControlsRunning(false);
+  view_.ShowClock({});
+  view_.SetControlsRunning(false);
   if (TimeUp) {
     const RunEnd end = FinishedEnd();
     Ended(end);
-    if (plan_.mode == LoadMode::CoreByCore && !end.message.empty()) host_.ShowReport(end.message);
+    if (plan_.mode == LoadMode::CoreByCore && !end.message.empty()) view_.ShowReport(end.message);
     return;
   }
   // The cores that failed before Abbruch are not lost: the log keeps them,
@@ -476,8 +472,8 @@ void LoadRunHandlers::FormDestroy() {
     return;
   }
   Halt();
-  host_.ShowProgress({});
-  host_.RunEnded(WithHardwareErrors({Verdict::Aborted, kAborted, kWindowClosed}));
+  view_.ShowProgress({});
+  TellEnded(WithHardwareErrors({Verdict::Aborted, kAborted, kWindowClosed}));
 }
 
 std::vector<Kernel> LoadRunHandlers::StartedKernels() const {
@@ -496,7 +492,7 @@ RunFailure LoadRunHandlers::EndedFailure(std::size_t index, std::uint32_t elapse
   const PlannedKernel& kernel = KernelOf(index);
   if (kernel.megabytes) {
     // Its channel outlives it: what it found is read after its end.
-    const auto told = host_.KernelProgressOf(kernel.kernel);
+    const auto told = kernels_.ProgressOf(kernel.kernel);
     if (exitCode == static_cast<std::uint32_t>(kernel::ExitCode::WrongResult) && told &&
         told->fault) {
       return MemoryFaultFailure(KernelName(kernel.file, kernel.cpu, kernel.set), elapsedMs,
@@ -518,17 +514,15 @@ RunFailure LoadRunHandlers::SetUpFailure(std::size_t index, std::uint32_t elapse
 }
 
 std::optional<RunFailure> LoadRunHandlers::LookForHardwareErrors() {
-  const auto events = host_.HardwareErrorsAfter(errors_.Newest());
+  const auto events = errorLog_.After(errors_.Newest());
   if (!events) {
     // Never "no errors" where nothing was read.
     errorsWatched_ = false;
     return std::nullopt;
   }
-  const auto machine = host_.Processors();
+  const auto machine = pc_.Processors();
   const bool coreByCore = plan_.mode == LoadMode::CoreByCore;
-  const hwerrors::Load load = plan_.memoryMegabytes ? hwerrors::Load::Memory
-                              : coreByCore          ? hwerrors::Load::CoreByCore
-                                                    : hwerrors::Load::Cpus;
+  const hwerrors::Load load = plan_.ErrorLoad();
   // A run that failed before any core began, or had none left, has none
   // under test.
   const std::optional<std::uint32_t> underTest =
@@ -549,20 +543,25 @@ std::optional<RunFailure> LoadRunHandlers::LookForHardwareErrors() {
 RunEnd LoadRunHandlers::WithHardwareErrors(RunEnd end) const {
   if (errorsWatched_ && errors_.Total() == 0) return end;
   const std::wstring said =
-      hwerrors::Summary(errors_, errorsWatched_, host_.Processors(), apicIds_) + L".";
+      hwerrors::Summary(errors_, errorsWatched_, pc_.Processors(), apicIds_) + L".";
   end.message += (end.message.empty() ? L"" : L" ") + said;
   end.note += (end.note.empty() ? L"" : L" ") + said;
   return end;
 }
 
 void LoadRunHandlers::Ended(const RunEnd& end) {
-  host_.RunEnded(WithHardwareErrors(end));
+  TellEnded(WithHardwareErrors(end));
   if (!errorsWatched_) return;
   lateLookOf_ = end;
-  host_.LateLookIn(kHardwareErrorLateLookMs);
+  timers_.LateLookIn(kHardwareErrorLateLookMs);
 }
 
-void LoadRunHandlers::LateLookTimer() { LookLate(true); }
+void LoadRunHandlers::TellEnded(const RunEnd& end) {
+  books_.RunEnded(end);
+  view_.ShowEnded(end);
+}
+
+void LoadRunHandlers::LookLateForHardwareErrors() { LookLate(true); }
 
 void LoadRunHandlers::LookLate(bool tell) {
   if (!lateLookOf_) return;
@@ -572,13 +571,13 @@ void LoadRunHandlers::LookLate(bool tell) {
   // Nothing new, or nothing read now: the end stands as it was told.
   if (!errorsWatched_ || errors_.Total() == before) return;
   const RunEnd late = LateEnd(end, failure);
-  host_.RunEnded(WithHardwareErrors(late));
+  TellEnded(WithHardwareErrors(late));
   // The window, where it stays, shows the run failed.
   if (late.verdict == end.verdict || !tell) return;
   const std::uint64_t total = ProgressAt(0).totalMs;
-  host_.ShowProgress({Progress::State::Error, total, total});
-  host_.ShowState(late.state);
-  host_.ShowError(late.message);
+  view_.ShowProgress({Progress::State::Error, total, total});
+  view_.ShowState(late.state);
+  view_.ShowError(late.message);
 }
 
 RunEnd LoadRunHandlers::LateEnd(const RunEnd& end, const std::optional<RunFailure>& failure) {
@@ -603,25 +602,25 @@ RunEnd LoadRunHandlers::LateEnd(const RunEnd& end, const std::optional<RunFailur
 }
 
 std::wstring LoadRunHandlers::MemorySummary() const {
-  return memory_.Summary(ticks::ElapsedMs(host_.TickCount(), stageTick_));
+  return memory_.Summary(ticks::ElapsedMs(timers_.TickCount(), stageTick_));
 }
 
 void LoadRunHandlers::Halt() {
   running_ = false;
-  host_.SetTimerOn(false);
-  host_.SetKernelStarterOn(false);
+  timers_.SetTimerOn(false);
+  timers_.SetKernelStarterOn(false);
 }
 
 void LoadRunHandlers::Fail(const RunFailure& failure) {
   Halt();
   slept_ = false;
-  for (const Kernel kernel : StartedKernels()) host_.TerminateKernel(kernel);
+  for (const Kernel kernel : StartedKernels()) kernels_.Terminate(kernel);
   // Full, in the error's state, until the next Start or change of a setting.
   const std::uint64_t total = ProgressAt(0).totalMs;
-  host_.ShowProgress({Progress::State::Error, total, total});
-  host_.ShowState(failure.state);
-  host_.ShowClock({});
-  host_.SetControlsRunning(false);
+  view_.ShowProgress({Progress::State::Error, total, total});
+  view_.ShowState(failure.state);
+  view_.ShowClock({});
+  view_.SetControlsRunning(false);
   // The memory load's message says how much it had checked by then.
   const std::wstring message = plan_.memoryMegabytes && *plan_.memoryMegabytes > 0
                                    ? failure.message + L"\n\n" + MemorySummary()
@@ -630,7 +629,7 @@ void LoadRunHandlers::Fail(const RunFailure& failure) {
          message});
   // Last: the message box waits for the user, with the window behind it
   // already showing how the run ended.
-  host_.ShowError(message);
+  view_.ShowError(message);
 }
 
 }  // namespace run

@@ -1,9 +1,9 @@
 #pragma once
 
 // A load run of the launcher, from Start to its end by Abbruch, time-up or
-// failure: the main window's run handlers, written against a small host
-// interface so that they run the same with the real window and in the unit
-// tests. Portable: no platform headers.
+// failure: the main window's run handlers, written against the ports of
+// run_ports.h so that they run the same with the real window and in the
+// unit tests. Portable: no platform headers.
 
 #include <cstdint>
 #include <optional>
@@ -20,6 +20,7 @@
 #include "processors.h"
 #include "run_failure.h"
 #include "run_plan.h"
+#include "run_ports.h"
 
 namespace run {
 
@@ -32,182 +33,6 @@ inline constexpr ticks::Tick kStartStepMs = 15;
 // idles), so that the core goes from idle to load and back again and again.
 inline constexpr std::uint32_t kLoadCycleMs = 10'000;
 inline constexpr std::uint32_t kRestMs = 1'000;
-
-// How a run ended; the launcher's exit code.
-enum class Verdict : int {
-  Finished = 0,      // "Beendet"; also no run at all
-  Aborted = 1,       // "Abgebrochen", or the window closed during the run
-  Refused = 2,       // the command line was refused: no run
-  ComputeError = 3,  // "Rechenfehler"
-  Failed = 4,        // "Fehler"
-};
-
-// The end of a run: its verdict, the state shown, and the message that says
-// why a run failed, or what a run core by core found (empty for the
-// others), as the log keeps it. `note` is what the window says of a run's
-// clock without a box: that it fell (in the log's message too); `brief`,
-// the part of it that fits the status bar.
-struct RunEnd {
-  Verdict verdict = Verdict::Finished;
-  std::wstring state;
-  std::wstring message;
-  std::wstring note = {};
-  std::wstring brief = {};
-};
-
-// The end of a core's turn, core by core: the core and its CPUs, when the
-// turn began (ms into the run), the core's own result ("Beendet",
-// "Rechenfehler" or "Fehler") and a message with its clock and, for a
-// failed core, its failure.
-struct CoreEnd {
-  std::uint32_t core = 0;
-  std::vector<std::uint32_t> cpus;
-  std::uint32_t sinceMs = 0;
-  std::wstring state;
-  std::wstring message;
-  // The same as it is kept: the failure, and the clock.
-  CoreOutcome outcome = {};
-};
-
-// What a run loads, as it began: its mode, its minutes (of each core, core
-// by core), how many logical CPUs it loads at a time, and core by core the
-// cores it tests in their order.
-struct RunShape {
-  LoadMode mode = LoadMode::OneOrTwo;
-  std::int32_t minutes = 0;
-  std::size_t cpus = 0;
-  std::vector<std::uint32_t> cores;
-  // The vector load in this set, or the memory load's set; nothing: the
-  // sieve.
-  std::optional<vectorset::Set> vector;
-  // Core by core: whether the load changes within each core's turn.
-  bool loadChanges = false;
-  // The memory load: the bytes it tests.
-  std::optional<std::uint64_t> memoryBytes = {};
-  // The newest hardware error event at Start; nothing where the System log
-  // could not be read.
-  std::optional<std::uint64_t> hardwareErrorMark = {};
-  // A run core by core that goes on after the PC went down: how the cores
-  // before ended, the one cut off among them.
-  std::vector<CoreOutcome> done = {};
-};
-
-// Core by core, where a run the PC cut off goes on: the stage (of the
-// run's plan) to begin with, and how the stages before it ended.
-struct Resumption {
-  std::size_t firstStage = 0;
-  std::vector<CoreOutcome> done;
-};
-
-// What the program's taskbar button shows of a run: how much of the whole
-// run has passed (all cores together, core by core), and whether anything
-// failed. Nothing between runs, and after Beendet and Abbruch.
-struct Progress {
-  enum class State { None, Normal, Error };
-  State state = State::None;
-  std::uint64_t doneMs = 0;
-  std::uint64_t totalMs = 0;
-  bool operator==(const Progress&) const = default;
-};
-
-// The memory load, as chosen: the total the user asked for (/speicher:MB),
-// or nothing for what is free less the reserve; the set its kernels run in,
-// or nothing for the widest each finds.
-struct MemoryChoice {
-  std::optional<std::uint64_t> megabytes;
-  std::optional<vectorset::Set> set = {};
-};
-
-// What a run needs of the window and the system.
-class RunHost {
- public:
-  virtual ~RunHost() = default;
-  virtual ticks::Tick TickCount() = 0;
-  // The slider's value, the second-CPU check box and the choice of how to load.
-  virtual std::int32_t Minutes() = 0;
-  virtual bool DualChecked() = 0;
-  virtual LoadMode Mode() = 0;
-  // The vector load's set when a way to load with it is chosen; nothing:
-  // the sieve.
-  virtual std::optional<vectorset::Set> Vector() = 0;
-  // The memory load when its entry is chosen; nothing: another load.
-  virtual std::optional<MemoryChoice> Memory() = 0;
-  // What Windows says of the RAM now.
-  virtual MemoryStatus MemoryNow() = 0;
-  // The record number of the newest hardware error event in the System log
-  // (0: none yet); nothing where the log cannot be read.
-  virtual std::optional<std::uint64_t> HardwareErrorMark() = 0;
-  // The hardware error events after record `mark`, oldest first; nothing
-  // where the log cannot be read.
-  virtual std::optional<std::vector<hwerrors::Event>> HardwareErrorsAfter(std::uint64_t mark) = 0;
-  // Each logical CPU's APIC ID, by its index ("CPU n").
-  virtual std::vector<std::uint32_t> ApicIds() = 0;
-  // The cores a run core by core tests, in order; empty: every core.
-  virtual std::vector<std::uint32_t> CoresToTest() = 0;
-  // Core by core: whether the load changes within each core's turn.
-  virtual bool LoadChanges() = 0;
-  // Core by core: where the run goes on after the PC went down; nothing for
-  // a new run.
-  virtual std::optional<Resumption> Resume() = 0;
-  // This PC's logical CPUs and cores.
-  virtual processors::Machine Processors() = 0;
-  virtual void ShowState(const std::wstring& text) = 0;
-  // Switches the controls between their idle and running states.
-  virtual void SetControlsRunning(bool running) = 0;
-  virtual void SetTimerOn(bool on) = 0;
-  // Starts a kernel as planned, for `minutes`: where it has a CPU, bound
-  // to it before it runs its first instruction and ended with the
-  // launcher, however the launcher ends. A kernel `held` runs no
-  // instruction until RestKernel lets it go on. Says why when it cannot be
-  // started.
-  virtual std::optional<StartError> StartKernel(const PlannedKernel& kernel, std::int32_t minutes,
-                                                bool held) = 0;
-  // Switches the timer on or off that calls KernelStarterTimer; switched on,
-  // it calls it first as soon as the window has handled what came before.
-  virtual void SetKernelStarterOn(bool on) = 0;
-  // Ends a kernel and returns once it has ended (or after a short while).
-  virtual void TerminateKernel(Kernel kernel) = 0;
-  // Suspends a kernel, so that its CPU idles, or lets it go on.
-  virtual void RestKernel(Kernel kernel, bool rest) = 0;
-  // Calls TimerTimer once more, `ms` from now, besides its every second.
-  virtual void TickIn(std::uint32_t ms) = 0;
-  // Calls LateLookTimer once, `ms` from now.
-  virtual void LateLookIn(std::uint32_t ms) = 0;
-  // The exit code of a kernel that has ended; nothing while it runs.
-  virtual std::optional<std::uint32_t> KernelExitCode(Kernel kernel) = 0;
-  // The CPU time a kernel has used so far, in milliseconds (user and
-  // kernel time of its thread); nothing when it cannot be read.
-  virtual std::optional<std::uint64_t> KernelCpuTimeMs(Kernel kernel) = 0;
-  // What a kernel says of itself: its passes and its core's clock; nothing
-  // where it cannot say (a kernel that has none to tell).
-  virtual std::optional<KernelProgress> KernelProgressOf(Kernel kernel) = 0;
-  // The clock now, for the window while no hint shows ("Takt 4,71 GHz");
-  // empty: none.
-  virtual void ShowClock(const std::wstring& text) = 0;
-  virtual void PlayDoneSound() = 0;
-  // Tells the user why a run failed, in a message box of the main window.
-  virtual void ShowError(const std::wstring& message) = 0;
-  // Tells the user what a run core by core found, in a message box of the
-  // main window (after Beendet and its chime).
-  virtual void ShowReport(const std::wstring& message) = 0;
-  // A run began with its kernels yet to start.
-  virtual void RunStarted(const RunShape& shape) = 0;
-  // Core by core: stage `stage` of the plan, the test of `core`, began
-  // `sinceMs` into the run, on these logical CPUs ("CPU n"), its kernels
-  // yet to start.
-  virtual void CoreBegan(std::size_t stage, std::uint32_t core,
-                         const std::vector<std::uint32_t>& cpus, std::uint32_t sinceMs) = 0;
-  // Core by core: a core's turn ended, however it ended.
-  virtual void CoreEnded(const CoreEnd& end) = 0;
-  // The run goes on `elapsedMs` into it (every second).
-  virtual void RunSeen(std::uint32_t elapsedMs) = 0;
-  // Shows the run's progress on the taskbar button.
-  virtual void ShowProgress(const Progress& progress) = 0;
-  // The run ended, however it ended: its state is shown and its controls
-  // are idle; a failure's message box comes after this. Once more where
-  // the hardware's error events written after the end add to it.
-  virtual void RunEnded(const RunEnd& end) = 0;
-};
 
 // The state texts of a run.
 inline constexpr wchar_t kAborted[] = L"Abgebrochen";
@@ -241,17 +66,24 @@ std::wstring DirectoryOf(std::wstring_view path);
 // The run's handlers and state, as the main window has them.
 class LoadRunHandlers {
  public:
-  explicit LoadRunHandlers(RunHost& host) : host_(host) {}
+  explicit LoadRunHandlers(const RunPorts& ports)
+      : choices_(ports.choices),
+        pc_(ports.pc),
+        timers_(ports.timers),
+        kernels_(ports.kernels),
+        errorLog_(ports.errorLog),
+        view_(ports.view),
+        books_(ports.books) {}
 
   // Start: the controls switch to running, the countdown begins, the kernels
   // start: one or two at once, the first core's at once, or one per logical
-  // CPU in steps by KernelStarterTimer. A kernel that cannot be started
+  // CPU in steps by StartMoreKernels. A kernel that cannot be started
   // fails the run at once.
   void btn_startClick();
   // Starts the next kernels of a run on every CPU, for about kStartStepMs.
   // They wait, bound to their CPUs, until the last one is created; then all
   // go on at once.
-  void KernelStarterTimer();
+  void StartMoreKernels();
   // Every second of a run: the countdown, the kernels watched (still there,
   // and still computing), every kHardwareErrorLookMs and at the end the
   // hardware's error events, and the end once the time is over. Core by core,
@@ -275,7 +107,7 @@ class LoadRunHandlers {
   // event ends the run once more, with it counted; one that fails the run
   // turns its Beendet into Fehler. A new Start or the window's close takes
   // this look at once.
-  void LateLookTimer();
+  void LookLateForHardwareErrors();
 
   // Set by the tick that finds the time over, just before it stops the run.
   bool TimeUp = false;
@@ -296,6 +128,9 @@ class LoadRunHandlers {
   // Core by core: the core under test is done, failed with `failure` or
   // passed: its kernels end, and the next core begins or the run ends.
   void EndCore(const std::optional<RunFailure>& failure);
+  // What fails a run fails only the core under test core by core: the run
+  // goes on with the next core.
+  void FailOrEndCore(const RunFailure& failure);
   // Core by core, after the last core: Beendet, or the failed cores' end.
   void EndRunCoreByCore();
   // Core by core, with cores failed: the run's failure, with every core's
@@ -345,7 +180,17 @@ class LoadRunHandlers {
   // The end once more, with `failure` found after it.
   [[nodiscard]] RunEnd LateEnd(const RunEnd& end, const std::optional<RunFailure>& failure);
 
-  RunHost& host_;
+  // Tells the books and the window how the run ended.
+  void TellEnded(const RunEnd& end);
+
+  // Not owned: the ports live as long as the handlers.
+  Choices& choices_;
+  Pc& pc_;
+  Timers& timers_;
+  Kernels& kernels_;
+  ErrorLog& errorLog_;
+  View& view_;
+  Books& books_;
   bool running_ = false;
   RunPlan plan_;
   std::size_t stage_ = 0;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "MemoryPattern.h"
+#include "VectorSet.h"
 #include "run_failure.h"
 
 namespace run {
@@ -23,6 +24,14 @@ inline constexpr std::uint64_t kMegabyte = 1ULL << 20;
 struct MemoryStatus {
   std::uint64_t freeBytes = 0;
   std::uint64_t totalBytes = 0;
+};
+
+// The memory load, as chosen: the total the user asked for (/speicher:MB),
+// or nothing for what is free less the reserve; the set its kernels run in,
+// or nothing for the widest each finds.
+struct MemoryChoice {
+  std::optional<std::uint64_t> megabytes;
+  std::optional<vectorset::Set> set = {};
 };
 
 // Left to Windows and the programs that keep running: a tenth of the RAM,

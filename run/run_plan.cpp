@@ -2,6 +2,11 @@
 
 namespace run {
 
+hwerrors::Load RunPlan::ErrorLoad() const {
+  if (memoryMegabytes) return hwerrors::Load::Memory;
+  return mode == LoadMode::CoreByCore ? hwerrors::Load::CoreByCore : hwerrors::Load::Cpus;
+}
+
 std::wstring_view KernelFile(Kernel kernel) {
   return kernel == Kernel::First ? L"vorlak1.exe" : L"vorlak2.exe";
 }
@@ -63,6 +68,21 @@ RunPlan PlanMemoryRun(const processors::Machine& machine, std::uint32_t megabyte
         {NumberedKernel(stage.kernels.size() + 1), kMemoryKernelFile, cpu, set, megabytesEach});
   }
   return plan;
+}
+
+std::variant<MemoryRunPlan, RunFailure> PlanMemoryRun(const processors::Machine& machine,
+                                                      const MemoryStatus& memory,
+                                                      const MemoryChoice& choice) {
+  const auto cpus = static_cast<std::uint32_t>(processors::EveryLogicalCpu(machine).size());
+  const std::uint64_t least = LeastMemoryMegabytes(machine.lastLevelCacheBytes);
+  const auto split = SplitMemory(memory, cpus, choice.megabytes, least);
+  if (!split) {
+    return MemoryShortFailure(
+        choice.megabytes ? std::optional(*choice.megabytes * kMegabyte) : std::nullopt, memory,
+        least * kMegabyte);
+  }
+  return MemoryRunPlan{PlanMemoryRun(machine, split->megabytesEach, choice.set),
+                       split->megabytesTotal * kMegabyte};
 }
 
 }  // namespace run

@@ -12,8 +12,13 @@
 #include <string_view>
 #include <vector>
 
+#include <variant>
+
 #include "VectorSet.h"
+#include "hardware_errors.h"
+#include "memory_plan.h"
 #include "processors.h"
+#include "run_failure.h"
 
 namespace run {
 
@@ -70,6 +75,9 @@ struct RunPlan {
   std::optional<vectorset::Set> vector;
   // The memory load, each kernel's slice in megabytes.
   std::optional<std::uint32_t> memoryMegabytes = {};
+
+  // What the hardware's error events fail in a run of this plan.
+  [[nodiscard]] hwerrors::Load ErrorLoad() const;
 };
 
 // The plan of a run in `mode`, with the second-CPU box ticked or not, on
@@ -86,5 +94,17 @@ RunPlan PlanRun(LoadMode mode, bool dual, const processors::Machine& machine,
 // `set` where given (else the kernel's widest).
 RunPlan PlanMemoryRun(const processors::Machine& machine, std::uint32_t megabytesEach,
                       std::optional<vectorset::Set> set = std::nullopt);
+
+// A run with the memory load on `machine`: its plan, each kernel's slice of
+// what `memory` says is free less the reserve, or of what `choice` asks, no
+// less than four times the last-level cache, and the bytes it tests; or,
+// where that leaves too little, why it cannot run.
+struct MemoryRunPlan {
+  RunPlan plan;
+  std::uint64_t bytes = 0;
+};
+std::variant<MemoryRunPlan, RunFailure> PlanMemoryRun(const processors::Machine& machine,
+                                                      const MemoryStatus& memory,
+                                                      const MemoryChoice& choice);
 
 }  // namespace run

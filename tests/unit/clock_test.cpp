@@ -179,7 +179,7 @@ TEST_F(ClockRunTest, TheWindowShowsTheClockNowEverySecondAndNothingAfterTheRun) 
   host.progressOf[run::NumberedKernel(1)] = Kernel([](double) { return 4.50; });
   host.progressOf[run::NumberedKernel(2)] = Kernel([](double) { return 4.54; });
   handlers.btn_startClick();
-  handlers.KernelStarterTimer();
+  handlers.StartMoreKernels();
   TickAfter(1000);
   EXPECT_EQ(host.clocks.back(), L"Takt 4,52 GHz (Mittel aller CPUs)");
 }

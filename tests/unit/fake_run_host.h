@@ -1,7 +1,8 @@
 #pragma once
 
-// The window and the system as the run's handlers see them, faked for the
-// unit tests, and a fixture with the handlers on such a host.
+// The ports of a run, each faked on its own for the unit tests, a host that
+// bundles them with a clock turned by hand, and a fixture with the handlers
+// on such a host.
 
 #include <gtest/gtest.h>
 
@@ -29,33 +30,76 @@ namespace runtest {
 
 using run::Kernel;
 
-// The window and the system as a run sees them, with a clock turned by hand.
-class FakeHost : public run::RunHost {
- public:
+// The clock, turned by hand, and the timers.
+struct FakeTimers : run::Timers {
   ticks::Tick now = 0;
   // Added to the clock by every reading after the first one of a tick, to
   // model time passing inside the tick itself.
   ticks::Tick readingCost = 0;
+  bool timerOn = false;
+  bool starterOn = false;
+  // The extra ticks asked for, each as the clock it is due at. One timer:
+  // a new one replaces the one still due.
+  std::vector<ticks::Tick> extraTicks;
+  // The late look after a run's end, as the clock it is due at; one timer.
+  std::optional<ticks::Tick> lateLook;
+
+  ticks::Tick TickCount() override {
+    const ticks::Tick reading = now;
+    now += readingCost;
+    return reading;
+  }
+  void SetTimerOn(bool on) override { timerOn = on; }
+  void SetKernelStarterOn(bool on) override { starterOn = on; }
+  void TickIn(std::uint32_t ms) override { extraTicks = {now + ms}; }
+  void LateLookIn(std::uint32_t ms) override { lateLook = now + ms; }
+};
+
+// What the user chose.
+struct FakeChoices : run::Choices {
   std::int32_t minutes = 1;
   bool dual = false;
   run::LoadMode mode = run::LoadMode::OneOrTwo;
-  std::optional<vectorset::Set> vector;  // the vector load chosen, in this set
-  std::vector<std::uint32_t> cores;      // to test core by core; empty: every core
-  processors::Machine machine;
+  std::optional<vectorset::Set> vector;     // the vector load chosen, in this set
+  std::optional<run::MemoryChoice> memory;  // the memory load chosen
+  std::vector<std::uint32_t> cores;         // to test core by core; empty: every core
+  bool loadChanges = false;
+  std::optional<run::Resumption> resume;
 
-  std::vector<std::wstring> states;
-  bool running = false;
-  bool timerOn = false;
-  bool starterOn = false;
+  std::int32_t Minutes() override { return minutes; }
+  bool DualChecked() override { return dual; }
+  run::LoadMode Mode() override { return mode; }
+  std::optional<vectorset::Set> Vector() override { return vector; }
+  std::optional<run::MemoryChoice> Memory() override { return memory; }
+  std::vector<std::uint32_t> CoresToTest() override { return cores; }
+  bool LoadChanges() override { return loadChanges; }
+  std::optional<run::Resumption> Resume() override { return resume; }
+};
+
+// The PC: its processors, its RAM as Windows tells it, each CPU's APIC ID.
+struct FakePc : run::Pc {
+  processors::Machine machine;
+  run::MemoryStatus ram;
+  std::vector<std::uint32_t> apicIds;
+
+  processors::Machine Processors() override { return machine; }
+  run::MemoryStatus MemoryNow() override { return ram; }
+  std::vector<std::uint32_t> ApicIds() override { return apicIds; }
+};
+
+// The kernel processes, ending, computing and telling as a test sets them,
+// by the clock of `timers`.
+struct FakeKernels : run::Kernels {
+  const FakeTimers* timers = nullptr;  // not owned
+
   std::vector<std::pair<Kernel, std::int32_t>> started;
-  // Every start as planned: its file, CPU and set.
+  // Every start as planned: its file, CPU and set; and whether it was held.
   std::vector<run::PlannedKernel> startedAs;
+  std::vector<bool> startedHeld;
   // The CPU each bound kernel was bound to, and its file, in the order started.
   std::vector<processors::LogicalCpu> boundTo;
   std::vector<std::wstring> boundFiles;
   std::vector<Kernel> terminated;
-  int sounds = 0;
-  std::vector<std::wstring> errors;
   // Kernels that cannot be started, and why.
   std::map<Kernel, run::StartError> startErrors;
   // Kernels that end by themselves: at which reading of the clock, with which code.
@@ -74,69 +118,20 @@ class FakeHost : public run::RunHost {
   // The CPU time each kernel has used, as a function of the clock; kernels
   // without one cannot be read.
   std::map<Kernel, std::function<std::uint64_t(ticks::Tick)>> cpuTime;
-
-  ticks::Tick TickCount() override {
-    const ticks::Tick reading = now;
-    now += readingCost;
-    return reading;
-  }
-  std::int32_t Minutes() override { return minutes; }
-  bool DualChecked() override { return dual; }
-  run::LoadMode Mode() override { return mode; }
-  std::optional<vectorset::Set> Vector() override { return vector; }
-  // The memory load chosen, and the RAM as Windows tells it.
-  std::optional<run::MemoryChoice> memory;
-  run::MemoryStatus ram;
-  std::optional<run::MemoryChoice> Memory() override { return memory; }
-  run::MemoryStatus MemoryNow() override { return ram; }
-  // The System log's hardware error events as they come (by the clock), and
-  // each CPU's APIC ID; nothing: the log cannot be read.
-  std::optional<std::vector<hwerrors::Event>> hardwareErrors = std::vector<hwerrors::Event>{};
-  std::map<ticks::Tick, hwerrors::Event> errorsAt;
-  std::uint64_t errorsBefore = 0;
-  std::vector<std::uint32_t> apicIds;
-  std::optional<std::uint64_t> HardwareErrorMark() override {
-    if (!hardwareErrors) return std::nullopt;
-    return errorsBefore;
-  }
-  std::optional<std::vector<hwerrors::Event>> HardwareErrorsAfter(std::uint64_t mark) override {
-    if (!hardwareErrors) return std::nullopt;
-    std::vector<hwerrors::Event> after;
-    for (const auto& [at, event] : errorsAt) {
-      if (at <= now && event.recordId > mark) after.push_back(event);
-    }
-    return after;
-  }
-  std::vector<std::uint32_t> ApicIds() override { return apicIds; }
-  std::vector<std::uint32_t> CoresToTest() override { return cores; }
-  bool loadChanges = false;
-  bool LoadChanges() override { return loadChanges; }
-  std::optional<run::Resumption> resume;
-  std::optional<run::Resumption> Resume() override { return resume; }
+  // What each kernel says of itself, as a function of the clock; kernels
+  // without one say nothing.
+  std::map<Kernel, std::function<run::KernelProgress(ticks::Tick)>> progressOf;
   // Each rest and load again, with the clock when it was asked for.
-  struct Rest {
+  struct RestAsked {
     Kernel kernel;
     bool rest;
     ticks::Tick at;
-    bool operator==(const Rest&) const = default;
+    bool operator==(const RestAsked&) const = default;
   };
-  std::vector<Rest> rests;
-  void RestKernel(Kernel kernel, bool rest) override { rests.push_back({kernel, rest, now}); }
-  // The extra ticks asked for, each as the clock it is due at. One timer:
-  // a new one replaces the one still due.
-  std::vector<ticks::Tick> extraTicks;
-  void TickIn(std::uint32_t ms) override { extraTicks = {now + ms}; }
-  // The late look after a run's end, as the clock it is due at; one timer.
-  std::optional<ticks::Tick> lateLook;
-  void LateLookIn(std::uint32_t ms) override { lateLook = now + ms; }
-  processors::Machine Processors() override { return machine; }
-  void ShowState(const std::wstring& text) override { states.push_back(text); }
-  void SetControlsRunning(bool on) override { running = on; }
-  void SetTimerOn(bool on) override { timerOn = on; }
-  // Each kernel's start, held or not.
-  std::vector<bool> startedHeld;
-  std::optional<run::StartError> StartKernel(const run::PlannedKernel& planned, std::int32_t m,
-                                             bool held) override {
+  std::vector<RestAsked> rests;
+
+  std::optional<run::StartError> Start(const run::PlannedKernel& planned, std::int32_t m,
+                                       bool held) override {
     startedHeld.push_back(held);
     if (planned.cpu) {
       boundTo.push_back(*planned.cpu);
@@ -150,12 +145,12 @@ class FakeHost : public run::RunHost {
     }
     return std::nullopt;
   }
-  void SetKernelStarterOn(bool on) override { starterOn = on; }
-  void TerminateKernel(Kernel kernel) override {
+  void Terminate(Kernel kernel) override {
     terminated.push_back(kernel);
     startsWhenTerminated.push_back(started.size());
   }
-  std::optional<std::uint32_t> KernelExitCode(Kernel kernel) override {
+  void Rest(Kernel kernel, bool rest) override { rests.push_back({kernel, rest, timers->now}); }
+  std::optional<std::uint32_t> ExitCode(Kernel kernel) override {
     const Exit* exit = nullptr;
     if (const auto byKernel = exits.find(kernel); byKernel != exits.end()) {
       exit = &byKernel->second;
@@ -163,30 +158,68 @@ class FakeHost : public run::RunHost {
       const auto byStart = exitsOfStart.find(current->second);
       if (byStart != exitsOfStart.end()) exit = &byStart->second;
     }
-    if (exit == nullptr || now < exit->at) return std::nullopt;
+    if (exit == nullptr || timers->now < exit->at) return std::nullopt;
     return exit->code;
   }
-  std::optional<std::uint64_t> KernelCpuTimeMs(Kernel kernel) override {
+  std::optional<std::uint64_t> CpuTimeMs(Kernel kernel) override {
     const auto time = cpuTime.find(kernel);
     if (time == cpuTime.end()) return std::nullopt;
-    return time->second(now);
+    return time->second(timers->now);
   }
-  // What each kernel says of itself, as a function of the clock; kernels
-  // without one say nothing.
-  std::map<Kernel, std::function<run::KernelProgress(ticks::Tick)>> progressOf;
-  std::optional<run::KernelProgress> KernelProgressOf(Kernel kernel) override {
+  std::optional<run::KernelProgress> ProgressOf(Kernel kernel) override {
     const auto said = progressOf.find(kernel);
     if (said == progressOf.end()) return std::nullopt;
-    return said->second(now);
+    return said->second(timers->now);
   }
+};
+
+// The System log's hardware error events as they come, by the clock of
+// `timers`; nothing: the log cannot be read.
+struct FakeErrorLog : run::ErrorLog {
+  const FakeTimers* timers = nullptr;  // not owned
+  std::optional<std::vector<hwerrors::Event>> hardwareErrors = std::vector<hwerrors::Event>{};
+  std::map<ticks::Tick, hwerrors::Event> errorsAt;
+  std::uint64_t errorsBefore = 0;
+
+  std::optional<std::uint64_t> Newest() override {
+    if (!hardwareErrors) return std::nullopt;
+    return errorsBefore;
+  }
+  std::optional<std::vector<hwerrors::Event>> After(std::uint64_t mark) override {
+    if (!hardwareErrors) return std::nullopt;
+    std::vector<hwerrors::Event> after;
+    for (const auto& [at, event] : errorsAt) {
+      if (at <= timers->now && event.recordId > mark) after.push_back(event);
+    }
+    return after;
+  }
+};
+
+// What the window shows.
+struct FakeView : run::View {
+  std::vector<std::wstring> states;
+  bool running = false;
   std::vector<std::wstring> clocks;  // every text shown, empty ones too
-  void ShowClock(const std::wstring& text) override { clocks.push_back(text); }
+  std::vector<run::Progress> progress;
+  int sounds = 0;
+  std::vector<std::wstring> errors;
   std::vector<std::wstring> reports;
-  void ShowReport(const std::wstring& message) override { reports.push_back(message); }
-  std::vector<run::CoreEnd> coresEnded;
-  void CoreEnded(const run::CoreEnd& end) override { coresEnded.push_back(end); }
+  // The message boxes shown when each run ended: none may come before it.
+  std::vector<std::size_t> errorsWhenEnded;
+
+  void ShowStarted() override {}
+  void ShowState(const std::wstring& text) override { states.push_back(text); }
+  void SetControlsRunning(bool on) override { running = on; }
+  void ShowClock(const std::wstring& text) override { clocks.push_back(text); }
+  void ShowProgress(const run::Progress& shown) override { progress.push_back(shown); }
   void PlayDoneSound() override { ++sounds; }
+  void ShowEnded(const run::RunEnd& /*end*/) override { errorsWhenEnded.push_back(errors.size()); }
   void ShowError(const std::wstring& message) override { errors.push_back(message); }
+  void ShowReport(const std::wstring& message) override { reports.push_back(message); }
+};
+
+// The books of the runs.
+struct FakeBooks : run::Books {
   struct Began {
     std::int32_t minutes;
     std::size_t cpus;
@@ -195,13 +228,6 @@ class FakeHost : public run::RunHost {
   };
   std::vector<Began> began;
   std::vector<run::RunShape> shapes;
-  std::vector<run::RunEnd> ended;
-  // The message boxes shown when each run ended: none may come before it.
-  std::vector<std::size_t> errorsWhenEnded;
-  void RunStarted(const run::RunShape& shape) override {
-    began.push_back({shape.minutes, shape.cpus, shape.mode == run::LoadMode::EveryCpu});
-    shapes.push_back(shape);
-  }
   struct CoreTest {
     std::uint32_t core;
     std::vector<std::uint32_t> cpus;
@@ -210,18 +236,60 @@ class FakeHost : public run::RunHost {
   };
   std::vector<CoreTest> coresBegun;
   std::vector<std::size_t> stagesBegun;
+  std::vector<run::CoreEnd> coresEnded;
+  std::vector<std::uint32_t> seen;
+  std::vector<run::RunEnd> ended;
+
+  void RunStarted(const run::RunShape& shape) override {
+    began.push_back({shape.minutes, shape.cpus, shape.mode == run::LoadMode::EveryCpu});
+    shapes.push_back(shape);
+  }
   void CoreBegan(std::size_t stage, std::uint32_t core, const std::vector<std::uint32_t>& cpus,
                  std::uint32_t sinceMs) override {
     stagesBegun.push_back(stage);
     coresBegun.push_back({core, cpus, sinceMs});
   }
-  std::vector<std::uint32_t> seen;
+  void CoreEnded(const run::CoreEnd& end) override { coresEnded.push_back(end); }
   void RunSeen(std::uint32_t elapsedMs) override { seen.push_back(elapsedMs); }
-  std::vector<run::Progress> progress;
-  void ShowProgress(const run::Progress& shown) override { progress.push_back(shown); }
-  void RunEnded(const run::RunEnd& end) override {
-    ended.push_back(end);
-    errorsWhenEnded.push_back(errors.size());
+  void RunEnded(const run::RunEnd& end) override { ended.push_back(end); }
+};
+
+// Every port at once, the kernels and the log on the same clock, so that a
+// test sets and reads them all through one object; a fresh one assigned
+// keeps its clock its own.
+struct FakeHost : FakeTimers, FakeChoices, FakePc, FakeKernels, FakeErrorLog, FakeView, FakeBooks {
+  using Rest = RestAsked;
+
+  FakeHost() { Wire(); }
+  FakeHost(const FakeHost& other)
+      : FakeTimers(other),
+        FakeChoices(other),
+        FakePc(other),
+        FakeKernels(other),
+        FakeErrorLog(other),
+        FakeView(other),
+        FakeBooks(other) {
+    Wire();
+  }
+  FakeHost& operator=(const FakeHost& other) {
+    FakeTimers::operator=(other);
+    FakeChoices::operator=(other);
+    FakePc::operator=(other);
+    FakeKernels::operator=(other);
+    FakeErrorLog::operator=(other);
+    FakeView::operator=(other);
+    FakeBooks::operator=(other);
+    Wire();
+    return *this;
+  }
+  ~FakeHost() override = default;
+
+  run::RunPorts Ports() { return {*this, *this, *this, *this, *this, *this, *this}; }
+
+ private:
+  void Wire() {
+    FakeKernels::timers = this;
+    FakeErrorLog::timers = this;
   }
 };
 
@@ -234,7 +302,7 @@ class LoadRunTest : public ::testing::Test {
   }
 
   FakeHost host;
-  run::LoadRunHandlers handlers{host};
+  run::LoadRunHandlers handlers{host.Ports()};
 };
 
 }  // namespace runtest

@@ -241,7 +241,7 @@ class HardwareErrorRunTest : public runtest::LoadRunTest {
   // A second's ticks until the run ends (or `seconds` of them).
   void RunFor(int seconds) {
     for (int i = 0; i < seconds && host.running; ++i) {
-      while (host.starterOn) handlers.KernelStarterTimer();
+      while (host.starterOn) handlers.StartMoreKernels();
       const ticks::Tick next = host.now + 1000;
       while (!host.extraTicks.empty() && host.extraTicks.front() <= next && host.running) {
         host.now = host.extraTicks.front();
@@ -415,7 +415,7 @@ TEST_F(HardwareErrorRunTest, AnErrorWrittenSecondsAfterTheEndStillCounts) {
     ASSERT_EQ(host.lateLook, end + run::kHardwareErrorLateLookMs);
     if (c.late) host.errorsAt = {{end + 1'000, *c.late}};
     host.now = *host.lateLook;
-    handlers.LateLookTimer();
+    handlers.LookLateForHardwareErrors();
     if (!c.late) {
       EXPECT_EQ(host.ended.size(), 1U);
       continue;
@@ -440,7 +440,7 @@ TEST_F(HardwareErrorRunTest, AnErrorWrittenSecondsAfterTheEndStillCounts) {
       EXPECT_TRUE(host.errors.empty());
     }
     // Once only.
-    handlers.LateLookTimer();
+    handlers.LookLateForHardwareErrors();
     EXPECT_EQ(host.ended.size(), 2U);
   }
 }
@@ -458,7 +458,7 @@ TEST_F(HardwareErrorRunTest, ANewStartOrTheWindowsCloseTakesTheLateLookAtOnce) {
   EXPECT_EQ(host.shapes.size(), 2U);
   EXPECT_TRUE(host.running);
   host.now = *host.lateLook;
-  handlers.LateLookTimer();
+  handlers.LookLateForHardwareErrors();
   EXPECT_EQ(host.ended.size(), 2U) << "the old run's timer finds nothing left to look at";
 
   // Closed within the seconds: the log has it, no message box.
@@ -486,7 +486,7 @@ TEST_F(HardwareErrorRunTest, ANewStartOrTheWindowsCloseTakesTheLateLookAtOnce) {
   ASSERT_EQ(host.ended[0].state, L"Fehler");
   host.errorsAt = {{host.now + 500, {4001, 19, 9, 1}}};
   host.now += 3'000;
-  handlers.LateLookTimer();
+  handlers.LookLateForHardwareErrors();
   ASSERT_EQ(host.ended.size(), 2U);
   EXPECT_EQ(host.ended[1].state, L"Fehler");
   EXPECT_NE(host.ended[1].message.find(L"Hardwarefehler: 1 ("), std::wstring::npos);

@@ -391,7 +391,7 @@ class EveryCpuRunTest : public RunFailureTest {
     int steps = 0;
     while (host.starterOn && steps < 100) {
       const size_t before = host.started.size();
-      handlers.KernelStarterTimer();
+      handlers.StartMoreKernels();
       ++steps;
       EXPECT_GT(host.started.size(), before) << "a step that started nothing";
     }
@@ -429,7 +429,7 @@ TEST_F(EveryCpuRunTest, StartShowsTheRunAtOnceThenBindsAKernelToEachCpuInShortSt
     while (host.starterOn && steps < 100) {
       EXPECT_TRUE(host.rests.empty()) << "a kernel went on before the last was created";
       const size_t before = host.started.size();
-      handlers.KernelStarterTimer();
+      handlers.StartMoreKernels();
       ++steps;
       EXPECT_GT(host.started.size(), before) << "a step that started nothing";
     }
@@ -533,11 +533,11 @@ TEST_F(EveryCpuRunTest, AbbruchKillsEveryKernelStartedSoFar) {
   EveryCpu(host);
   handlers.btn_startClick();
   host.readingCost = 8;
-  handlers.KernelStarterTimer();
+  handlers.StartMoreKernels();
   ASSERT_EQ(host.started.size(), 2U);
   handlers.btn_stopClick();
   EXPECT_FALSE(host.starterOn);
-  handlers.KernelStarterTimer();  // a tick already on its way
+  handlers.StartMoreKernels();  // a tick already on its way
   EXPECT_EQ(host.started.size(), 2U);
   EXPECT_EQ(host.terminated, Numbered(1, 2));
 }
@@ -819,7 +819,7 @@ TEST_F(RunFailureTest, TheTaskbarFillsOverTheRunIsClearedByItsEndAndStaysFullAft
   host.machine = {{0x3}, {}};
   host.startErrors[Kernel::Second] = {false, 5, L""};
   handlers.btn_startClick();
-  handlers.KernelStarterTimer();
+  handlers.StartMoreKernels();
   EXPECT_EQ(host.progress.back(), (run::Progress{State::Error, 60'000, 60'000}));
 }
 

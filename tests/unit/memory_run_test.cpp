@@ -36,7 +36,7 @@ class MemoryRunTest : public runtest::LoadRunTest {
 
   void Start() {
     handlers.btn_startClick();
-    while (host.starterOn) handlers.KernelStarterTimer();
+    while (host.starterOn) handlers.StartMoreKernels();
   }
 
   // Each kernel checks 1 GB a second from Start, locked but the fourth.

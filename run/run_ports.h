@@ -1,0 +1,252 @@
+#pragma once
+
+// What a run needs of the world outside its handlers, split by role into
+// ports, each implemented by the part of the program that owns that role
+// (the kernel processes, the books, the System log's reader, the window)
+// and faked on its own in the unit tests; and the values that cross them.
+// Portable: no platform headers.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Ticks.h"
+#include "VectorSet.h"
+#include "clock_watch.h"
+#include "core_outcome.h"
+#include "hardware_errors.h"
+#include "memory_plan.h"
+#include "processors.h"
+#include "run_failure.h"
+#include "run_plan.h"
+
+namespace run {
+
+// How a run ended; the launcher's exit code.
+enum class Verdict : int {
+  Finished = 0,      // "Beendet"; also no run at all
+  Aborted = 1,       // "Abgebrochen", or the window closed during the run
+  Refused = 2,       // the command line was refused: no run
+  ComputeError = 3,  // "Rechenfehler"
+  Failed = 4,        // "Fehler"
+};
+
+// The end of a run: its verdict, the state shown, and the message that says
+// why a run failed, or what a run core by core found (empty for the
+// others), as the log keeps it. `note` is what the window says of a run's
+// clock without a box: that it fell (in the log's message too); `brief`,
+// the part of it that fits the status bar.
+struct RunEnd {
+  Verdict verdict = Verdict::Finished;
+  std::wstring state;
+  std::wstring message;
+  std::wstring note = {};
+  std::wstring brief = {};
+};
+
+// The end of a core's turn, core by core: the core and its CPUs, when the
+// turn began (ms into the run), the core's own result ("Beendet",
+// "Rechenfehler" or "Fehler") and a message with its clock and, for a
+// failed core, its failure.
+struct CoreEnd {
+  std::uint32_t core = 0;
+  std::vector<std::uint32_t> cpus;
+  std::uint32_t sinceMs = 0;
+  std::wstring state;
+  std::wstring message;
+  // The same as it is kept: the failure, and the clock.
+  CoreOutcome outcome = {};
+};
+
+// What a run loads, as it began: its mode, its minutes (of each core, core
+// by core), how many logical CPUs it loads at a time, and core by core the
+// cores it tests in their order.
+struct RunShape {
+  LoadMode mode = LoadMode::OneOrTwo;
+  std::int32_t minutes = 0;
+  std::size_t cpus = 0;
+  std::vector<std::uint32_t> cores;
+  // The vector load in this set, or the memory load's set; nothing: the
+  // sieve.
+  std::optional<vectorset::Set> vector;
+  // Core by core: whether the load changes within each core's turn.
+  bool loadChanges = false;
+  // The memory load: the bytes it tests.
+  std::optional<std::uint64_t> memoryBytes = {};
+  // The newest hardware error event at Start; nothing where the System log
+  // could not be read.
+  std::optional<std::uint64_t> hardwareErrorMark = {};
+  // A run core by core that goes on after the PC went down: how the cores
+  // before ended, the one cut off among them.
+  std::vector<CoreOutcome> done = {};
+};
+
+// Core by core, where a run the PC cut off goes on: the stage (of the
+// run's plan) to begin with, and how the stages before it ended.
+struct Resumption {
+  std::size_t firstStage = 0;
+  std::vector<CoreOutcome> done;
+};
+
+// What the program's taskbar button shows of a run: how much of the whole
+// run has passed (all cores together, core by core), and whether anything
+// failed. Nothing between runs, and after Beendet and Abbruch.
+struct Progress {
+  enum class State { None, Normal, Error };
+  State state = State::None;
+  std::uint64_t doneMs = 0;
+  std::uint64_t totalMs = 0;
+  bool operator==(const Progress&) const = default;
+};
+
+// What the user chose for the run: in the window, on the command line, or
+// for a run that goes on, what the run cut off had chosen.
+class Choices {
+ public:
+  virtual ~Choices() = default;
+  // The slider's value, the second-CPU check box and the way to load.
+  virtual std::int32_t Minutes() = 0;
+  virtual bool DualChecked() = 0;
+  virtual LoadMode Mode() = 0;
+  // The vector load's set when a way to load with it is chosen; nothing:
+  // the sieve.
+  virtual std::optional<vectorset::Set> Vector() = 0;
+  // The memory load when its entry is chosen; nothing: another load.
+  virtual std::optional<MemoryChoice> Memory() = 0;
+  // The cores a run core by core tests, in order; empty: every core.
+  virtual std::vector<std::uint32_t> CoresToTest() = 0;
+  // Core by core: whether the load changes within each core's turn.
+  virtual bool LoadChanges() = 0;
+  // Core by core: where the run goes on after the PC went down; nothing for
+  // a new run.
+  virtual std::optional<Resumption> Resume() = 0;
+};
+
+// The PC the run loads.
+class Pc {
+ public:
+  virtual ~Pc() = default;
+  // Its logical CPUs, cores and last-level cache.
+  virtual processors::Machine Processors() = 0;
+  // What Windows says of the RAM now.
+  virtual MemoryStatus MemoryNow() = 0;
+  // Each logical CPU's APIC ID, by its index ("CPU n").
+  virtual std::vector<std::uint32_t> ApicIds() = 0;
+};
+
+// The clock and the timers that call the run's handlers.
+class Timers {
+ public:
+  virtual ~Timers() = default;
+  virtual ticks::Tick TickCount() = 0;
+  // Switches on or off the timer that calls TimerTimer every second.
+  virtual void SetTimerOn(bool on) = 0;
+  // Switches on or off the timer that calls StartMoreKernels; switched on,
+  // it calls it first as soon as the window has handled what came before.
+  virtual void SetKernelStarterOn(bool on) = 0;
+  // Calls TimerTimer once more, `ms` from now, besides its every second.
+  virtual void TickIn(std::uint32_t ms) = 0;
+  // Calls LookLateForHardwareErrors once, `ms` from now.
+  virtual void LateLookIn(std::uint32_t ms) = 0;
+};
+
+// The kernel processes of the runs.
+class Kernels {
+ public:
+  virtual ~Kernels() = default;
+  // Starts a kernel as planned, for `minutes`: where it has a CPU, bound
+  // to it before it runs its first instruction and ended with the
+  // launcher, however the launcher ends. A kernel `held` runs no
+  // instruction until Rest lets it go on. Says why when it cannot be
+  // started.
+  virtual std::optional<StartError> Start(const PlannedKernel& kernel, std::int32_t minutes,
+                                          bool held) = 0;
+  // Ends a kernel and returns once it has ended (or after a short while).
+  virtual void Terminate(Kernel kernel) = 0;
+  // Suspends a kernel, so that its CPU idles, or lets it go on.
+  virtual void Rest(Kernel kernel, bool rest) = 0;
+  // The exit code of a kernel that has ended; nothing while it runs.
+  virtual std::optional<std::uint32_t> ExitCode(Kernel kernel) = 0;
+  // The CPU time a kernel has used so far, in milliseconds (user and
+  // kernel time of its thread); nothing when it cannot be read.
+  virtual std::optional<std::uint64_t> CpuTimeMs(Kernel kernel) = 0;
+  // What a kernel says of itself: whether it still sets up, its passes,
+  // its core's clock, what the memory load checked; nothing where it cannot
+  // say (a kernel that has none to tell).
+  virtual std::optional<KernelProgress> ProgressOf(Kernel kernel) = 0;
+};
+
+// The hardware's error events in the System log.
+class ErrorLog {
+ public:
+  virtual ~ErrorLog() = default;
+  // The record number of the newest hardware error event (0: none yet);
+  // nothing where the log cannot be read.
+  virtual std::optional<std::uint64_t> Newest() = 0;
+  // The hardware error events after record `mark`, oldest first; nothing
+  // where the log cannot be read.
+  virtual std::optional<std::vector<hwerrors::Event>> After(std::uint64_t mark) = 0;
+};
+
+// What the window shows of a run.
+class View {
+ public:
+  virtual ~View() = default;
+  // A run began: what the window said of the last run goes.
+  virtual void ShowStarted() = 0;
+  // The run's state in the state panel: the countdown, then how it ended.
+  virtual void ShowState(const std::wstring& text) = 0;
+  // Switches the controls between their idle and running states.
+  virtual void SetControlsRunning(bool running) = 0;
+  // The clock now, or what the memory load checked, while no hint shows
+  // ("Takt 4,71 GHz"); empty: none.
+  virtual void ShowClock(const std::wstring& text) = 0;
+  // The run's progress on the taskbar button.
+  virtual void ShowProgress(const Progress& progress) = 0;
+  virtual void PlayDoneSound() = 0;
+  // The run ended, however it ended (once more where the hardware's error
+  // events written after the end add to it): what needs no box, and the
+  // verdict the program ends with.
+  virtual void ShowEnded(const RunEnd& end) = 0;
+  // Tells the user why a run failed, in a message box of the main window.
+  virtual void ShowError(const std::wstring& message) = 0;
+  // Tells the user what a run core by core found, in a message box of the
+  // main window (after Beendet and its chime).
+  virtual void ShowReport(const std::wstring& message) = 0;
+};
+
+// The books the launcher keeps of its runs: the log, and the record of the
+// run in progress.
+class Books {
+ public:
+  virtual ~Books() = default;
+  // A run began with its kernels yet to start.
+  virtual void RunStarted(const RunShape& shape) = 0;
+  // Core by core: stage `stage` of the plan, the test of `core`, began
+  // `sinceMs` into the run, on these logical CPUs ("CPU n"), its kernels
+  // yet to start.
+  virtual void CoreBegan(std::size_t stage, std::uint32_t core,
+                         const std::vector<std::uint32_t>& cpus, std::uint32_t sinceMs) = 0;
+  // Core by core: a core's turn ended, however it ended.
+  virtual void CoreEnded(const CoreEnd& end) = 0;
+  // The run goes on `elapsedMs` into it (every second).
+  virtual void RunSeen(std::uint32_t elapsedMs) = 0;
+  // The run ended, however it ended; once more where the hardware's error
+  // events written after the end add to it.
+  virtual void RunEnded(const RunEnd& end) = 0;
+};
+
+// The ports a run's handlers take.
+struct RunPorts {
+  Choices& choices;
+  Pc& pc;
+  Timers& timers;
+  Kernels& kernels;
+  ErrorLog& errorLog;
+  View& view;
+  Books& books;
+};
+
+}  // namespace run

@@ -19,7 +19,7 @@ inline constexpr wchar_t kChannelVariable[] = L"CALORIX_KERNEL_CHANNEL";
 // its own, so that the launcher reads each whole at any moment.
 struct Channel {
   static constexpr std::uint32_t kMagic = 0x33584C43;  // "CLX3"
-  static constexpr std::uint32_t kVersion = 3;
+  static constexpr std::uint32_t kVersion = 4;
 
   std::uint32_t magic;
   std::uint32_t version;
@@ -52,6 +52,22 @@ struct Channel {
   // failed (LockStep).
   std::uint32_t lockError;
   std::uint32_t lockStep;
+  // The FFT load: the length it squares at now (digits), the floating-point
+  // operations it has made so far, and the largest distance of an output
+  // from its integer (a double's bits).
+  std::uint32_t fftLength;
+  // A check that failed, once one failed: which (load::FftCheck + 1; 0:
+  // none, written last), at which length and squaring, the rounding error
+  // (a double's bits), and what was found and expected.
+  std::uint32_t fftCheck;
+  std::uint64_t flops;
+  std::uint64_t fftWorstError;
+  std::uint64_t fftSquaring;
+  std::uint64_t fftError;
+  std::uint64_t fftFound;
+  std::uint64_t fftExpected;
+  std::uint32_t fftFaultLength;
+  std::uint32_t padding;
 };
 
 // The step of locking the memory load's slice in RAM that Windows refused.

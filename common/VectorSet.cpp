@@ -72,6 +72,10 @@ std::vector<Set> RunnableMemorySets(const CpuReadings& cpu) {
   return sets;
 }
 
+bool IsFftSet(Set set) { return IsMemorySet(set); }
+std::optional<Set> WidestFftSet(const CpuReadings& cpu) { return WidestMemorySet(cpu); }
+std::vector<Set> RunnableFftSets(const CpuReadings& cpu) { return RunnableMemorySets(cpu); }
+
 std::vector<Set> Runnable(const CpuReadings& cpu) {
   std::vector<Set> sets;
   for (const Set set : kEverySet) {

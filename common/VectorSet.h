@@ -54,6 +54,12 @@ std::optional<Set> WidestMemorySet(const CpuReadings& cpu);
 // The memory sets the PC runs, narrowest first.
 std::vector<Set> RunnableMemorySets(const CpuReadings& cpu);
 
+// The sets the FFT load runs in: the same, for the same reason, and AVX2
+// brings FMA3 with it.
+bool IsFftSet(Set set);
+std::optional<Set> WidestFftSet(const CpuReadings& cpu);
+std::vector<Set> RunnableFftSets(const CpuReadings& cpu);
+
 // As the user reads it: "AVX-512", "AVX2", "AVX", "SSE2".
 std::wstring_view DisplayName(Set set);
 // As command lines give it: "avx512", "avx2", "avx", "sse2".

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Leaves the release files in dist/: the launcher, the kernel under its two
-# names, the vector kernel, a zip of the four for Windows users, and SHA256SUMS.
+# names, the vector kernel, the FFT kernel, the memory kernel, a zip of them for Windows users, and SHA256SUMS.
 #
 # The release is reproducible: any clean clone of the same commit, in any
 # folder, at any time, gives the same bits. Times come from the commit
@@ -16,7 +16,7 @@ release_environment
 # A clean build every time: the linker writes the time stamp only when it links.
 rm -rf build/release
 cmake --preset release >/dev/null
-cmake --build --preset release --target calorix3 vorlak vorlakv vorlakm
+cmake --build --preset release --target calorix3 vorlak vorlakv vorlakf vorlakm
 bin="$root/build/release/bin"
 rm -rf dist
 release_strip "$bin" dist

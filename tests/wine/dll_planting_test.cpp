@@ -41,7 +41,7 @@ class DllPlantingTest : public LauncherTest {
     folder = std::make_unique<harness::ProgramFolder>(
         L"calorix planted",
         std::vector<std::wstring>{L"calorix3.exe", L"vorlak1.exe", L"vorlak2.exe", L"vorlakv.exe",
-                                  L"vorlakm.exe", L"dll_probe.exe"});
+                                  L"vorlakf.exe", L"vorlakm.exe", L"dll_probe.exe"});
     for (const auto& dll : planted) {
       ASSERT_TRUE(::CopyFileW((harness::BinDir() + L"planted.dll").c_str(),
                               (folder->Path() + dll).c_str(), FALSE));
@@ -139,6 +139,15 @@ TEST_F(DllPlantingTest, NeitherTheLauncherNorItsKernelsLoadAnyPlantedDll) {
   ASSERT_TRUE(memory->Running());
   ExpectOnlySystemModules(memory->Id(), memoryKernel);
   memory.reset();
+
+  // The FFT kernel, by hand too.
+  const std::wstring fftKernel = folder->Path() + L"vorlakf.exe";
+  auto fft = harness::Process::Start(fftKernel, L"-1");
+  ASSERT_TRUE(fft);
+  std::this_thread::sleep_for(milliseconds(1500));  // well into its squarings
+  ASSERT_TRUE(fft->Running());
+  ExpectOnlySystemModules(fft->Id(), fftKernel);
+  fft.reset();
 
   // The vector kernel, in the widest set here, and Abbruch.
   const std::wstring vectorKernel = folder->Path() + L"vorlakv.exe";

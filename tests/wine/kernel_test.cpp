@@ -24,6 +24,7 @@ constexpr wchar_t kKernelTitle[] = L"Quintarel-Calorix III Kernel";
 std::wstring Kernel() { return harness::BinDir() + L"vorlak1.exe"; }
 std::wstring VectorKernel() { return harness::BinDir() + L"vorlakv.exe"; }
 std::wstring MemoryKernel() { return harness::BinDir() + L"vorlakm.exe"; }
+std::wstring FftKernel() { return harness::BinDir() + L"vorlakf.exe"; }
 
 // "avx2", as the vector kernel's command line names a set.
 std::wstring ArgumentOf(vectorset::Set set) {
@@ -103,6 +104,17 @@ INSTANTIATE_TEST_SUITE_P(MemoryKernel, MemoryRefusedCommandLine,
                                            L"\"-5 64\"", L"-5 64 avx", L"-5 64 avx3",
                                            L"-5 64 sse2 sse2", L"-5 avx2 64"));
 
+// The FFT kernel takes the minutes, then a set where given.
+class FftRefusedCommandLine : public ::testing::TestWithParam<const wchar_t*> {};
+
+TEST_P(FftRefusedCommandLine, EndsPromptlyWithoutAWindowAndSaysSo) {
+  ExpectEndsWith(FftKernel(), GetParam(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(FftKernel, FftRefusedCommandLine,
+                         ::testing::Values(L"", L"avx2", L"-0", L"-5 avx", L"-5 avx3",
+                                           L"-5 avx2 sse2", L"avx2 -5", L"\"-5 avx2\""));
+
 TEST(MemoryKernel, ASliceItCannotHaveEndsItAtOnceWithItsOwnCode) {
   // 4 TB: more than this machine has.
   ExpectEndsWith(MemoryKernel(), L"-5 4194304", 5);
@@ -144,6 +156,19 @@ TEST(MemoryKernel, LoadsACpuWithAHiddenWindowOnlyInEverySetThisMachineRunsAndRef
       ExpectLoadingHidden(MemoryKernel(), L"-5 64 " + ArgumentOf(set));
     } else {
       ExpectEndsWith(MemoryKernel(), L"-5 64 " + ArgumentOf(set), 4);
+    }
+  }
+}
+
+TEST(FftKernel, LoadsACpuWithAHiddenWindowOnlyInEverySetThisMachineRunsAndRefusesTheOthers) {
+  ExpectLoadingHidden(FftKernel(), L"-5");
+  const auto cpu = vectorset::ReadCpu();
+  for (const auto set : vectorset::kMemorySets) {
+    SCOPED_TRACE(std::string(vectorset::ArgumentName(set)));
+    if (vectorset::CanRun(cpu, set)) {
+      ExpectLoadingHidden(FftKernel(), L"-5 " + ArgumentOf(set));
+    } else {
+      ExpectEndsWith(FftKernel(), L"-5 " + ArgumentOf(set), 4);
     }
   }
 }

@@ -26,8 +26,8 @@ const std::set<std::string> kKnownDlls = {
     "rpcrt4.dll",   "sechost.dll",  "setupapi.dll", "shcore.dll",   "shell32.dll",  "shlwapi.dll",
     "user32.dll",   "wldap32.dll",  "ws2_32.dll"};
 
-const char* const kPrograms[] = {"calorix3.exe", "vorlak1.exe", "vorlak2.exe", "vorlakv.exe",
-                                 "vorlakm.exe"};
+const char* const kPrograms[] = {"calorix3.exe", "vorlak1.exe", "vorlak2.exe",
+                                 "vorlakv.exe",  "vorlakf.exe", "vorlakm.exe"};
 
 std::string Lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
@@ -58,7 +58,8 @@ TEST(ProgramFiles, LauncherDelayLoadsTheCommonControlsAndTheChimeKernelNeither) 
   const auto launcher = Load("calorix3.exe");
   EXPECT_TRUE(pe::Contains(launcher, "comctl32.dll"));
   EXPECT_TRUE(pe::Contains(launcher, "winmm.dll"));
-  for (const char* kernel : {"vorlak1.exe", "vorlak2.exe", "vorlakv.exe", "vorlakm.exe"}) {
+  for (const char* kernel :
+       {"vorlak1.exe", "vorlak2.exe", "vorlakv.exe", "vorlakf.exe", "vorlakm.exe"}) {
     const auto file = Load(kernel);
     EXPECT_FALSE(pe::Contains(file, "comctl32")) << kernel;
     EXPECT_FALSE(pe::Contains(file, "winmm")) << kernel;

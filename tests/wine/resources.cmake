@@ -38,7 +38,8 @@ set(calorix_measure
   "CoreByCoreTest\\.WithoutLoadChanges.*"
   "Kernel/AcceptedCommandLine\\..*"
   "VectorKernel\\.LoadsACpu.*"
-  "MemoryKernel\\.LoadsACpu.*")
+  "MemoryKernel\\.LoadsACpu.*"
+  "FftKernel\\.LoadsACpu.*")
 # ... tests that keep two or more kernels busy ...
 set(calorix_two_kernels
   "EveryCpuTest\\.(AKernelEnded|NoKernelOf).*"

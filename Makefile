@@ -28,6 +28,7 @@ bench:
 	@bench/vector_rate.sh
 	@bench/clock.sh
 	@bench/memory_rate.sh
+	@bench/fft_rate.sh
 
 format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.h')

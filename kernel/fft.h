@@ -25,6 +25,7 @@
 #include <variant>
 #include <vector>
 
+#include "FftCheck.h"
 #include "KernelExitCode.h"
 #include "VectorSet.h"
 #include "fft_ops.h"
@@ -51,11 +52,7 @@ const FftOps& FftOpsOf(vectorset::Set set);
 // How far an output of the inverse transform may lie from its integer.
 inline constexpr double kFftMostError = 0.40;
 
-enum class FftCheck : std::uint8_t {
-  Rounding,  // an output further than kFftMostError from its integer
-  Sum,       // the outputs at r not the square of the input at r
-  Residue,   // the result after the table's squarings not the one known
-};
+using FftCheck = fftcheck::Check;
 
 // A check that failed: at which length and squaring (from 1, counted from
 // the start of the length's round of squarings), and what it found: the

@@ -44,6 +44,9 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*comm
   const auto machine = processors::ThisMachine();
   const auto cores = processors::PhysicalCores(machine).size();
   if (const auto refusal = options::CheckCores(options, cores)) return Refuse(*refusal);
+  const auto cpu = vectorset::ReadCpu();
+  if (const auto refusal = options::CheckVector(options, cpu)) return Refuse(*refusal);
+  if (const auto refusal = options::CheckFft(options, cpu)) return Refuse(*refusal);
   if (options.memory) {
     const auto cpus = processors::EveryLogicalCpu(machine).size();
     if (const auto refusal =

@@ -25,16 +25,19 @@ constexpr int kWaysOfALoad = 3;  // run::LoadMode's
 }  // namespace
 
 Way WayAt(int index) {
-  if (index == 2 * kWaysOfALoad) return kMemoryWay;
-  return {static_cast<run::LoadMode>(index % kWaysOfALoad), index >= kWaysOfALoad};
+  if (index == 3 * kWaysOfALoad) return kMemoryWay;
+  const auto mode = static_cast<run::LoadMode>(index % kWaysOfALoad);
+  const int load = index / kWaysOfALoad;
+  return {mode, load == 1, false, load == 2};
 }
 
 int IndexOf(Way way) {
-  if (way.memory) return 2 * kWaysOfALoad;
-  return static_cast<int>(way.mode) + (way.vector ? kWaysOfALoad : 0);
+  if (way.memory) return 3 * kWaysOfALoad;
+  return static_cast<int>(way.mode) + (way.vector ? kWaysOfALoad : 0) +
+         (way.fft ? 2 * kWaysOfALoad : 0);
 }
 
-std::wstring WayEntry(Way way, bool dual, vectorset::Set set) {
+std::wstring WayEntry(Way way, bool dual, const LoadSets& sets) {
   if (way.memory) return texts::kMemoryEntry;
   std::wstring entry;
   switch (way.mode) {
@@ -48,7 +51,13 @@ std::wstring WayEntry(Way way, bool dual, vectorset::Set set) {
       entry = texts::kCoreByCoreEntry;
       break;
   }
-  if (way.vector) entry += texts::kVectorEntrySeparator + std::wstring(vectorset::DisplayName(set));
+  if (way.vector) {
+    entry += texts::kVectorEntrySeparator + std::wstring(vectorset::DisplayName(sets.vector));
+  }
+  if (way.fft) {
+    entry += texts::kVectorEntrySeparator + std::wstring(texts::kFftEntryPrefix) +
+             std::wstring(vectorset::DisplayName(sets.fft)) + texts::kFftEntrySuffix;
+  }
   return entry;
 }
 
@@ -62,12 +71,18 @@ std::wstring WayHint(Way way, bool dual, const processors::Machine& machine, boo
   switch (way.mode) {
     case run::LoadMode::OneOrTwo:
       if (way.vector) return dual ? texts::kTwoCpusVectorHint : texts::kOneCpuVectorHint;
+      if (way.fft) return dual ? texts::kTwoCpusFftHint : texts::kOneCpuFftHint;
       return dual ? texts::kTwoCpusHint : texts::kOneCpuHint;
     case run::LoadMode::EveryCpu:
       if (way.vector)
         return texts::kAllCpusVectorHintPrefix + cpus + texts::kAllCpusVectorHintSuffix;
+      if (way.fft) return texts::kAllCpusFftHintPrefix + cpus + texts::kAllCpusFftHintSuffix;
       return texts::kAllCpusHintPrefix + cpus + texts::kAllCpusHintSuffix;
     case run::LoadMode::CoreByCore:
+      if (way.fft) {
+        return texts::kCoreByCoreFftHintPrefix + cores +
+               (loadChanges ? texts::kFftLoadChangesHintSuffix : texts::kCoreByCoreFftHintSuffix);
+      }
       if (way.vector) {
         return texts::kCoreByCoreVectorHintPrefix + cores +
                (loadChanges ? texts::kVectorLoadChangesHintSuffix
@@ -79,12 +94,12 @@ std::wstring WayHint(Way way, bool dual, const processors::Machine& machine, boo
   return {};
 }
 
-ui::ComboBoxArgs ModeArgs(const layout::MainWindow& layout, vectorset::Set set) {
+ui::ComboBoxArgs ModeArgs(const layout::MainWindow& layout, const LoadSets& sets) {
   ui::ComboBoxArgs args;
   args.bounds = layout.mode;
-  args.droppedWidth = DroppedModeWidth(layout.dpi, set);
+  args.droppedWidth = DroppedModeWidth(layout.dpi, sets);
   for (int index = 0; index < kWayCount; ++index) {
-    args.items.push_back(WayEntry(WayAt(index), false, set));
+    args.items.push_back(WayEntry(WayAt(index), false, sets));
   }
   args.selected = IndexOf({});
   args.hint = texts::kOneCpuHint;
@@ -209,10 +224,10 @@ class TextMeasure {
 };
 
 // Every entry the list can show, with the box ticked or not.
-std::vector<std::wstring> EveryWayEntry(vectorset::Set set) {
+std::vector<std::wstring> EveryWayEntry(const LoadSets& sets) {
   std::vector<std::wstring> entries;
   for (int index = 0; index < kWayCount; ++index) {
-    for (const bool dual : {false, true}) entries.push_back(WayEntry(WayAt(index), dual, set));
+    for (const bool dual : {false, true}) entries.push_back(WayEntry(WayAt(index), dual, sets));
   }
   return entries;
 }
@@ -237,8 +252,8 @@ int ListEntryRoom(int dpi) {
 
 }  // namespace
 
-int DroppedModeWidth(int dpi, vectorset::Set set) {
-  return TextMeasure(dpi).Widest(EveryWayEntry(set)) + ListEntryRoom(dpi);
+int DroppedModeWidth(int dpi, const LoadSets& sets) {
+  return TextMeasure(dpi).Widest(EveryWayEntry(sets)) + ListEntryRoom(dpi);
 }
 
 layout::TextNeeds MeasureTexts(int dpi, const processors::Machine& machine, bool loadChanges) {

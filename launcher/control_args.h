@@ -24,22 +24,30 @@ std::wstring WebSiteUrl();
 std::wstring LogoHint();
 
 // The ways to load as the list offers them: the three ways with the sieve,
-// then the same three with the vector load, then the memory load on every
-// CPU.
+// then the same three with the vector load, the same three with the FFT
+// load, then the memory load on every CPU.
 struct Way {
   run::LoadMode mode = run::LoadMode::OneOrTwo;
   bool vector = false;
   bool memory = false;
+  bool fft = false;
 };
-inline constexpr int kWayCount = 7;
+inline constexpr int kWayCount = 10;
 inline constexpr Way kMemoryWay{run::LoadMode::EveryCpu, false, true};
+
+// The sets this PC gets: of the vector load, and of the FFT load.
+struct LoadSets {
+  vectorset::Set vector = vectorset::Set::Sse2;
+  vectorset::Set fft = vectorset::Set::Sse2;
+};
 Way WayAt(int index);
 int IndexOf(Way way);
 
 // A way's entry in the list: the first of each group says what Start loads
 // with the second-CPU box as it is; the vector load's name the set this PC
-// gets ("Eine CPU, AVX-512").
-std::wstring WayEntry(Way way, bool dual, vectorset::Set set);
+// gets ("Eine CPU, AVX-512"), the FFT load's "FFT" and its set ("Eine CPU,
+// FFT (AVX-512)").
+std::wstring WayEntry(Way way, bool dual, const LoadSets& sets);
 // What a way does, for the status bar, with the counts of this PC's CPUs
 // and cores: "Alle 16 logischen CPUs auslasten", "Die 8 Kerne nacheinander,
 // mit Lastwechseln" (core by core, with `loadChanges`), "Den
@@ -53,7 +61,7 @@ const wchar_t* LogoResource(int percent);
 
 // The form as defined at 96 dpi, and each control at `layout`.
 ui::FormArgs MainFormArgs();
-ui::ComboBoxArgs ModeArgs(const layout::MainWindow& layout, vectorset::Set set);
+ui::ComboBoxArgs ModeArgs(const layout::MainWindow& layout, const LoadSets& sets);
 ui::SliderEditArgs SliderArgs(const layout::MainWindow& layout);
 ui::PanelArgs LogoPanelArgs(const layout::MainWindow& layout);
 ui::PictureArgs LogoArgs(const layout::MainWindow& layout);
@@ -64,6 +72,6 @@ ui::StatusBarArgs StatusBarArgs(const layout::MainWindow& layout);
 layout::TextNeeds MeasureTexts(int dpi, const processors::Machine& machine, bool loadChanges);
 // How wide the way-to-load list's dropped part must be at `dpi` for its
 // longest entry.
-int DroppedModeWidth(int dpi, vectorset::Set set);
+int DroppedModeWidth(int dpi, const LoadSets& sets);
 
 }  // namespace controls

@@ -1,5 +1,6 @@
 #include "kernel_processes.h"
 
+#include <bit>
 #include <string>
 
 #include "KernelChannel.h"
@@ -188,6 +189,19 @@ std::optional<run::KernelProgress> KernelProcesses::ProgressOf(run::Kernel kerne
   progress.settingUp = kernel::Read(channel.loading) == 0;
   progress.lockStep = kernel::Read(channel.lockStep);
   progress.lockError = kernel::Read(channel.lockError);
+  progress.fftLength = kernel::Read(channel.fftLength);
+  progress.flops = kernel::Read(channel.flops);
+  progress.fftWorstError = std::bit_cast<double>(kernel::Read(channel.fftWorstError));
+  // As the memory load's fault: read once its kernel has ended.
+  if (const std::uint32_t check = kernel::Read(channel.fftCheck);
+      check > 0 && check <= fftcheck::kChecks) {
+    progress.fftFault = run::FftFault{static_cast<fftcheck::Check>(check - 1),
+                                      kernel::Read(channel.fftFaultLength),
+                                      kernel::Read(channel.fftSquaring),
+                                      std::bit_cast<double>(kernel::Read(channel.fftError)),
+                                      kernel::Read(channel.fftFound),
+                                      kernel::Read(channel.fftExpected)};
+  }
   // A fault is read once its kernel has ended: all of it is there by then.
   if (const std::uint32_t pattern = kernel::Read(channel.faultPattern);
       pattern > 0 && pattern <= memorypattern::kPatterns) {

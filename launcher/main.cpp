@@ -37,11 +37,13 @@ TMainForm::TMainForm(options::Options options, std::optional<LogFile> log)
                      .value_or(vectorset::Set::Sse2)),
       memorySet_(options.memorySet.value_or(
           vectorset::WidestMemorySet(vectorset::ReadCpu()).value_or(vectorset::Set::Sse2))),
+      fftSet_(options.fftSet.value_or(
+          vectorset::WidestFftSet(vectorset::ReadCpu()).value_or(vectorset::Set::Sse2))),
       loadChanges_(!options.steadyLoad),
       layout_(SizedLayout()),
       SliderEdit(Handle(), controls::SliderArgs(layout_)),
       chk_dual(Handle(), {layout_.dual, texts::kDualCaption, texts::kDualHint, true}, Font()),
-      cmb_mode(Handle(), controls::ModeArgs(layout_, vectorSet_), Font()),
+      cmb_mode(Handle(), controls::ModeArgs(layout_, {vectorSet_, fftSet_}), Font()),
       btn_start(Handle(), {layout_.start, texts::kStartCaption, texts::kStartHint, true}, Font()),
       btn_stop(Handle(), {layout_.stop, texts::kStopCaption, texts::kStopHint, false}, Font()),
       pnl_logo(Handle(), controls::LogoPanelArgs(layout_)),
@@ -136,7 +138,7 @@ void TMainForm::ApplyLayout() {
   SliderEdit.SetLayout(controls::SliderArgs(layout_));
   chk_dual.SetBounds(layout_.dual);
   cmb_mode.SetBounds(layout_.mode);
-  cmb_mode.SetDroppedWidth(controls::DroppedModeWidth(layout_.dpi, vectorSet_));
+  cmb_mode.SetDroppedWidth(controls::DroppedModeWidth(layout_.dpi, {vectorSet_, fftSet_}));
   btn_start.SetBounds(layout_.start);
   btn_stop.SetBounds(layout_.stop);
   StatusBar.SetGeometry(layout_.statusBar.height, {layout_.hintPanelWidth},
@@ -159,7 +161,7 @@ void TMainForm::ApplyOptions() {
                       : controls::Way{options_.allCpus      ? run::LoadMode::EveryCpu
                                       : options_.coreByCore ? run::LoadMode::CoreByCore
                                                             : run::LoadMode::OneOrTwo,
-                                      options_.vector}));
+                                      options_.vector, false, options_.fft}));
   ModeChanged();
   // A timer's message comes once the window has painted.
   AutoStart.SetEnabled(options_.start || Books.HasInterruptedRuns() || Books.GoingOn() != nullptr);
@@ -169,7 +171,8 @@ void TMainForm::GoOn() {
   const runrecord::Read& run = *Books.GoingOnWith();
   SliderEdit.SetValue(run.minutes.value_or(1));
   chk_dual.SetChecked(run.cpus == std::optional<std::size_t>(2));
-  cmb_mode.SetSelected(controls::IndexOf({run::LoadMode::CoreByCore, run.vector.has_value()}));
+  cmb_mode.SetSelected(controls::IndexOf(
+      {run::LoadMode::CoreByCore, run.vector.has_value() && !run.fft, false, run.fft}));
   ModeChanged();
   goingOn_ = true;
   btn_startClick();
@@ -202,10 +205,11 @@ void TMainForm::ShowNote(const run::RunEnd& end) {
 
 void TMainForm::ModeChanged() {
   // The list says what Start loads: one CPU or two, in each group.
-  for (const bool vector : {false, true}) {
-    const controls::Way oneOrTwo{run::LoadMode::OneOrTwo, vector};
+  for (const controls::Way oneOrTwo :
+       {controls::Way{}, controls::Way{run::LoadMode::OneOrTwo, true},
+        controls::Way{run::LoadMode::OneOrTwo, false, false, true}}) {
     cmb_mode.SetItemText(controls::IndexOf(oneOrTwo),
-                         controls::WayEntry(oneOrTwo, chk_dual.Checked(), vectorSet_));
+                         controls::WayEntry(oneOrTwo, chk_dual.Checked(), {vectorSet_, fftSet_}));
   }
   // Every CPU includes the second one; the second-CPU box keeps its tick
   // for when another way is chosen.
@@ -236,9 +240,15 @@ bool TMainForm::DualChecked() { return chk_dual.Checked(); }
 run::LoadMode TMainForm::Mode() { return ChosenWay().mode; }
 
 std::optional<vectorset::Set> TMainForm::Vector() {
-  if (goingOn_) return Books.GoingOnWith()->vector;
+  if (goingOn_) return Books.GoingOnWith()->fft ? std::nullopt : Books.GoingOnWith()->vector;
   if (!ChosenWay().vector) return std::nullopt;
   return vectorSet_;
+}
+
+std::optional<vectorset::Set> TMainForm::Fft() {
+  if (goingOn_) return Books.GoingOnWith()->fft ? Books.GoingOnWith()->vector : std::nullopt;
+  if (!ChosenWay().fft) return std::nullopt;
+  return fftSet_;
 }
 
 std::optional<run::MemoryChoice> TMainForm::Memory() {

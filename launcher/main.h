@@ -64,6 +64,8 @@ class TMainForm : public ui::Form,
   const vectorset::Set vectorSet_;
   // The memory load's set: the widest this PC runs, or the one /speicher names.
   const vectorset::Set memorySet_;
+  // The FFT load's set: the widest this PC runs, or the one /fft names.
+  const vectorset::Set fftSet_;
   // Core by core the load changes, but for /ohne-lastwechsel; the hints say so.
   const bool loadChanges_;
   // Where the controls go at the form's DPI; made before them.
@@ -111,6 +113,7 @@ class TMainForm : public ui::Form,
   bool DualChecked() override;
   run::LoadMode Mode() override;
   std::optional<vectorset::Set> Vector() override;
+  std::optional<vectorset::Set> Fft() override;
   std::optional<run::MemoryChoice> Memory() override;
   std::vector<std::uint32_t> CoresToTest() override;
   bool LoadChanges() override;

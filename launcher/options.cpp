@@ -14,6 +14,7 @@ enum class Name {
   AllCpus,
   Cores,
   Vector,
+  Fft,
   SteadyLoad,
   Memory,
   GoOn,
@@ -29,16 +30,23 @@ struct Known {
 };
 
 constexpr std::array kKnown = {
-    Known{L"minuten", Name::Minutes, true}, Known{L"ht", Name::Dual, false},
-    Known{L"alle", Name::AllCpus, false},   Known{L"kerne", Name::Cores, true},
-    Known{L"vektor", Name::Vector, true},   Known{L"ohne-lastwechsel", Name::SteadyLoad, false},
-    Known{L"speicher", Name::Memory, true}, Known{L"weiter", Name::GoOn, false},
-    Known{L"start", Name::Start, false},    Known{L"beenden", Name::Close, false},
+    Known{L"minuten", Name::Minutes, true},
+    Known{L"ht", Name::Dual, false},
+    Known{L"alle", Name::AllCpus, false},
+    Known{L"kerne", Name::Cores, true},
+    Known{L"vektor", Name::Vector, true},
+    Known{L"fft", Name::Fft, true},
+    Known{L"ohne-lastwechsel", Name::SteadyLoad, false},
+    Known{L"speicher", Name::Memory, true},
+    Known{L"weiter", Name::GoOn, false},
+    Known{L"start", Name::Start, false},
+    Known{L"beenden", Name::Close, false},
     Known{L"protokoll", Name::Log, true},
 };
 
 constexpr std::wstring_view kAllOptions =
-    L"/minuten:N, /ht, /alle, /kerne, /kerne:N,N,…, /vektor, /vektor:SATZ, /ohne-lastwechsel, "
+    L"/minuten:N, /ht, /alle, /kerne, /kerne:N,N,…, /vektor, /vektor:SATZ, /fft, /fft:SATZ, "
+    L"/ohne-lastwechsel, "
     L"/speicher, /speicher:MB, /speicher:SATZ, /speicher:MB:SATZ, /weiter, /start, /beenden, "
     L"/protokoll:DATEI und /?";
 
@@ -217,6 +225,18 @@ std::optional<MemoryValue> MemoryValueOf(std::wstring_view value) {
   return std::nullopt;
 }
 
+Refusal WrongFftSet(const std::wstring& written, const std::wstring& argument) {
+  return Refuse(
+      written, L"„" + argument + L"“: der Befehlssatz der FFT-Last ist einer von " +
+                   SetList({std::begin(vectorset::kMemorySets), std::end(vectorset::kMemorySets)}) +
+                   L", etwa " + written + L":avx2.");
+}
+
+Refusal FftWithVector(const std::wstring& fft, const std::wstring& vector) {
+  return Refuse(fft, fft + L" und " + vector + L" schließen sich aus: Die FFT-Last und die " +
+                         L"Vektorlast sind zwei verschiedene Lasten.");
+}
+
 Refusal MemoryWith(const std::wstring& memory, const std::wstring& other, bool cores) {
   return Refuse(memory, memory + L" und " + other + L" schließen sich aus: " + memory +
                             L" prüft den Arbeitsspeicher mit allen CPUs zugleich" +
@@ -244,6 +264,7 @@ std::variant<Options, Refusal> Parse(const std::vector<std::wstring>& arguments)
   std::wstring coresWritten;
   std::wstring vectorWritten;
   std::wstring memoryWritten;
+  std::wstring fftWritten;
   for (const std::wstring& argument : arguments) {
     if (argument.size() < 2 || !IsPrefix(argument[0])) return NoOption(argument);
     const auto colon = argument.find(L':');
@@ -290,6 +311,17 @@ std::variant<Options, Refusal> Parse(const std::vector<std::wstring>& arguments)
           if (!options.vectorCap) return WrongSet(written, argument);
         }
         break;
+      case Name::Fft:
+        options.fft = true;
+        fftWritten = written;
+        if (hasValue) {
+          if (value.empty()) return NoSet(written);
+          options.fftSet = vectorset::FromArgument(std::wstring_view(value));
+          if (!options.fftSet || !vectorset::IsFftSet(*options.fftSet)) {
+            return WrongFftSet(written, argument);
+          }
+        }
+        break;
       case Name::SteadyLoad:
         options.steadyLoad = true;
         break;
@@ -323,6 +355,8 @@ std::variant<Options, Refusal> Parse(const std::vector<std::wstring>& arguments)
   if (options.coreByCore && options.allCpus) return CoresWithAllCpus(coresWritten, allWritten);
   if (options.memory && options.coreByCore) return MemoryWith(memoryWritten, coresWritten, true);
   if (options.memory && options.vector) return MemoryWith(memoryWritten, vectorWritten, false);
+  if (options.memory && options.fft) return MemoryWith(memoryWritten, fftWritten, false);
+  if (options.fft && options.vector) return FftWithVector(fftWritten, vectorWritten);
   if (options.close && !options.start) return CloseWithoutStart(closeWritten);
   return options;
 }
@@ -347,6 +381,15 @@ std::optional<Refusal> CheckVector(const Options& options, const vectorset::CpuR
                                 L": Diesen Befehlssatz kann dieser PC nicht ausführen (der "
                                 L"Prozessor oder Windows). Er kann " +
                                 SetList(vectorset::Runnable(cpu)) + L".");
+}
+
+std::optional<Refusal> CheckFft(const Options& options, const vectorset::CpuReadings& cpu) {
+  if (!options.fftSet || vectorset::CanRun(cpu, *options.fftSet)) return std::nullopt;
+  const std::string_view name = vectorset::ArgumentName(*options.fftSet);
+  return Refuse(L"/fft", L"/fft:" + std::wstring(name.begin(), name.end()) +
+                             L": Diesen Befehlssatz kann dieser PC nicht ausführen (der "
+                             L"Prozessor oder Windows). Er kann " +
+                             SetList(vectorset::RunnableFftSets(cpu)) + L".");
 }
 
 std::optional<Refusal> CheckMemory(const Options& options, const run::MemoryStatus& memory,
@@ -399,6 +442,8 @@ std::wstring HelpText() {
          L"/kerne:N,N,…\tnur diese Kerne, in dieser Reihenfolge (Kerne ab 0 gezählt)\n"
          L"/vektor\tmit der Vektorlast (FMA auf den breitesten Vektoreinheiten)\n"
          L"/vektor:SATZ\thöchstens dieser Befehlssatz: avx512, avx2, avx oder sse2\n"
+         L"/fft\tmit der FFT-Last (Rechenwerke mit Daten in den Caches)\n"
+         L"/fft:SATZ\tin diesem Befehlssatz: avx512, avx2 oder sse2\n"
          L"/ohne-lastwechsel\tKern für Kern ohne Lastwechsel: gleichmäßige Last\n"
          L"/speicher\t„Arbeitsspeicher“ wählen: den freien Arbeitsspeicher mit allen CPUs "
          L"prüfen\n"

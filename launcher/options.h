@@ -24,6 +24,8 @@ struct Options {
   std::vector<std::uint32_t> cores;  // /kerne:3,5,0: these cores in this order; empty: every core
   bool vector = false;               // /vektor: the way chosen, with the vector load
   std::optional<vectorset::Set> vectorCap;       // /vektor:avx2: no wider set than this
+  bool fft = false;                              // /fft: the way chosen, with the FFT load
+  std::optional<vectorset::Set> fftSet;          // /fft:avx2: in this set
   bool steadyLoad = false;                       // /ohne-lastwechsel: core by core, no load changes
   bool memory = false;                           // /speicher: "Arbeitsspeicher"
   std::optional<std::uint64_t> memoryMegabytes;  // /speicher:MB: the total tested
@@ -58,6 +60,10 @@ std::optional<Refusal> CheckCores(const Options& options, std::size_t coreCount)
 // The set /vektor:SATZ caps the vector load at, checked against what this
 // PC can run: a refusal, naming the sets it can, when it cannot run it.
 std::optional<Refusal> CheckVector(const Options& options, const vectorset::CpuReadings& cpu);
+
+// The set /fft:SATZ names, checked against what this PC can run: a refusal,
+// naming the sets it can, when it cannot run it.
+std::optional<Refusal> CheckFft(const Options& options, const vectorset::CpuReadings& cpu);
 
 // The total /speicher:MB asks for, checked against `memory` (what Windows
 // says of the RAM now), the `cpus` that share it and the processor's

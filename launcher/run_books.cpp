@@ -96,7 +96,9 @@ void RunBooks::RunStarted(const run::RunShape& shape) {
              {},
              shape.done,
              shape.memoryBytes,
-             shape.hardwareErrorMark};
+             shape.hardwareErrorMark,
+             shape.fft};
+  logEntry_.fft = shape.fft;
   recordFile_ = RunRecordFile::Create();
   WriteRunRecord();
   if (goingOn_) {

@@ -43,6 +43,21 @@ inline constexpr wchar_t kCoreByCoreVectorHintSuffix[] = L" Kerne nacheinander";
 // Vektoreinheiten der 8 Kerne, mit Lastwechseln".
 inline constexpr wchar_t kLoadChangesHintSuffix[] = L" Kerne nacheinander, mit Lastwechseln";
 inline constexpr wchar_t kVectorLoadChangesHintSuffix[] = L" Kerne, mit Lastwechseln";
+// The same three ways with the FFT load, each entry followed by "FFT" and
+// the set this PC gets ("Alle CPUs, FFT (AVX-512)"), each hint saying what it
+// tests: the floating-point units fed from the caches.
+inline constexpr wchar_t kFftEntryPrefix[] = L"FFT (";
+inline constexpr wchar_t kFftEntrySuffix[] = L")";
+inline constexpr wchar_t kOneCpuFftHint[] =
+    L"Eine CPU mit FFT in den Caches; Windows wählt, welche";
+inline constexpr wchar_t kTwoCpusFftHint[] =
+    L"Zwei CPUs mit FFT in den Caches; Windows wählt, welche";
+inline constexpr wchar_t kAllCpusFftHintPrefix[] = L"Alle ";
+inline constexpr wchar_t kAllCpusFftHintSuffix[] = L" CPUs mit FFT: Rechenwerke und Caches";
+inline constexpr wchar_t kCoreByCoreFftHintPrefix[] = L"Die ";
+inline constexpr wchar_t kCoreByCoreFftHintSuffix[] = L" Kerne nacheinander mit FFT in den Caches";
+inline constexpr wchar_t kFftLoadChangesHintSuffix[] =
+    L" Kerne mit FFT in den Caches, mit Lastwechseln";
 // The memory load on every CPU; its hint names the size it would test
 // ("Den Arbeitsspeicher prüfen: 19,5 GB mit allen 16 CPUs", run::MemoryHint).
 inline constexpr wchar_t kMemoryEntry[] = L"Arbeitsspeicher";

@@ -85,7 +85,7 @@ void ClockWatch::Clear() {
 
 void ClockWatch::Started(std::size_t index, std::uint32_t elapsedMs) {
   if (kernels_.size() <= index) kernels_.resize(index + 1);
-  kernels_[index] = {elapsedMs, elapsedMs, 0, std::nullopt, 0, 0};
+  kernels_[index] = {elapsedMs, elapsedMs, 0, std::nullopt, 0, 0, 0};
 }
 
 void ClockWatch::Record(std::size_t index, std::uint32_t elapsedMs,
@@ -95,6 +95,7 @@ void ClockWatch::Record(std::size_t index, std::uint32_t elapsedMs,
   kernel.lastMs = elapsedMs;
   kernel.passes = progress.passes;
   kernel.flopsPerPass = progress.flopsPerPass;
+  kernel.flops = progress.flops;
   if (progress.clockReadings == kernel.readings || progress.clockKHz == 0) return;
   kernel.readings = progress.clockReadings;
   const double ghz = progress.clockKHz / 1e6;
@@ -137,10 +138,13 @@ std::optional<double> ClockWatch::GflopsPerKernel() const {
   double sum = 0;
   int count = 0;
   for (const Kernel& kernel : kernels_) {
-    if (kernel.flopsPerPass == 0 || kernel.lastMs <= kernel.startedMs) continue;
+    // A pass of the FFT load is of the length it is at: it counts its own.
+    const double flops = kernel.flops > 0 ? static_cast<double>(kernel.flops)
+                                          : static_cast<double>(kernel.passes) *
+                                                static_cast<double>(kernel.flopsPerPass);
+    if (flops == 0 || kernel.lastMs <= kernel.startedMs) continue;
     const double seconds = (kernel.lastMs - kernel.startedMs) / 1000.0;
-    sum += static_cast<double>(kernel.passes) * static_cast<double>(kernel.flopsPerPass) / seconds /
-           1e9;
+    sum += flops / seconds / 1e9;
     ++count;
   }
   if (count == 0) return std::nullopt;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "fft_watch.h"
 #include "memory_plan.h"
 
 namespace run {
@@ -32,6 +33,12 @@ struct KernelProgress {
   // Where the memory load's slice is not locked: why (LockRefusal).
   std::uint32_t lockStep = 0;
   std::uint32_t lockError = 0;
+  // The FFT load: its length now, its floating-point operations so far, its
+  // worst rounding error, and a check that failed.
+  std::uint32_t fftLength = 0;
+  std::uint64_t flops = 0;
+  double fftWorstError = 0;
+  std::optional<FftFault> fftFault = {};
 };
 
 // A clock as the user reads it, German style: "4,71 GHz".
@@ -105,6 +112,7 @@ class ClockWatch {
     std::optional<double> latestGhz;
     std::uint64_t passes = 0;
     std::uint64_t flopsPerPass = 0;
+    std::uint64_t flops = 0;  // so far, where the kernel counts them itself
   };
   struct Point {
     std::uint32_t elapsedMs;

@@ -54,10 +54,12 @@ void LoadRunHandlers::btn_startClick() {
   kernelsStarted_ = 0;
   failedCores_.clear();
   coreClocks_.clear();
+  fft_.Clear();
   const LoadMode mode = choices_.Mode();
   const bool dual = choices_.DualChecked();
   const auto memory = choices_.Memory();
-  const auto vector = memory ? std::nullopt : choices_.Vector();
+  const auto fft = memory ? std::nullopt : choices_.Fft();
+  const auto vector = memory ? std::nullopt : fft ? fft : choices_.Vector();
   view_.SetControlsRunning(true);
   StartTick = timers_.TickCount();
   timers_.SetTimerOn(true);
@@ -66,9 +68,9 @@ void LoadRunHandlers::btn_startClick() {
   std::optional<RunFailure> tooLittle;
   if (!memory) {
     // One or two kernels need nothing of the processors: Windows places them.
-    plan_ = mode == LoadMode::OneOrTwo
-                ? PlanRun(mode, dual, {}, {}, vector)
-                : PlanRun(mode, dual, pc_.Processors(), choices_.CoresToTest(), vector);
+    plan_ = mode == LoadMode::OneOrTwo ? PlanRun(mode, dual, {}, {}, vector, fft.has_value())
+                                       : PlanRun(mode, dual, pc_.Processors(),
+                                                 choices_.CoresToTest(), vector, fft.has_value());
   } else {
     // The memory free now, split between a kernel on every CPU.
     auto planned = PlanMemoryRun(pc_.Processors(), pc_.MemoryNow(), *memory);
@@ -86,6 +88,7 @@ void LoadRunHandlers::btn_startClick() {
     }
   }
   RunShape shape{plan_.mode, minutes_, 0, {}, memory ? memory->set : vector, loadChanges_};
+  shape.fft = plan_.fft;
   if (memory) shape.memoryBytes = memory_.BytesUnderTest();
   // The hardware's error events from here on.
   errors_ = {};
@@ -144,6 +147,7 @@ void LoadRunHandlers::BeginStage(std::size_t index, ticks::Tick tick) {
   resting_ = false;
   watch_.Clear();
   clocks_.Clear();
+  fftStage_.Clear();
   if (const auto& core = CurrentStage().core) {
     std::vector<std::uint32_t> cpus;
     for (const auto& kernel : CurrentStage().kernels) cpus.push_back(kernel.cpu->index);
@@ -325,15 +329,24 @@ std::vector<std::optional<KernelProgress>> LoadRunHandlers::ReadProgress(
                      {progress->settingUp, progress->bytesChecked, progress->memoryLocked,
                       progress->lockStep, progress->lockError});
     }
+    if (progress && plan_.fft) {
+      fft_.Record(progress->fftLength, progress->fftWorstError);
+      fftStage_.Record(progress->fftLength, progress->fftWorstError);
+    }
   }
   clocks_.EndTick(elapsedMs);
-  // The memory load shows what it checked, the others the clock.
+  // The memory load shows what it checked, the others the clock, the FFT
+  // load its length beside it.
   if (plan_.memoryMegabytes) {
     view_.ShowClock(memory_.Now(elapsedMs));
     return passes;
   }
   const auto now = clocks_.Now();
-  view_.ShowClock(now ? ClockNow(*now, plan_.mode == LoadMode::EveryCpu) : std::wstring());
+  std::wstring shown = now ? ClockNow(*now, plan_.mode == LoadMode::EveryCpu) : std::wstring();
+  if (plan_.fft && !passes.empty() && passes.front() && passes.front()->fftLength > 0) {
+    shown += (shown.empty() ? L"FFT " : L", FFT ") + FftLengthText(passes.front()->fftLength);
+  }
+  view_.ShowClock(shown);
   return passes;
 }
 
@@ -354,6 +367,7 @@ void LoadRunHandlers::EndCore(const std::optional<RunFailure>& failure) {
   if (const auto gflops = clocks_.GflopsPerKernel()) {
     end.message += (end.message.empty() ? L"" : L", ") + GflopsPerCpu(*gflops);
   }
+  if (!fftStage_.Empty()) end.message += (end.message.empty() ? L"" : L", ") + fftStage_.Summary();
   if (failure) end.message += (end.message.empty() ? L"" : L". ") + failure->message;
   books_.CoreEnded(end);
   // Ended before the next core's start, so that no two cores overlap.
@@ -420,8 +434,9 @@ RunEnd LoadRunHandlers::FinishedEnd() const {
     end.message += (end.message.empty() ? L"" : L" ") + MemorySummary();
   }
   if (const auto gflops = clocks_.GflopsPerKernel()) {
-    end.message += (end.message.empty() ? L"" : L" ") + std::wstring(L"Vektorlast: ") +
-                   GflopsPerCpu(*gflops) + L".";
+    end.message += (end.message.empty() ? L"" : L" ") +
+                   std::wstring(plan_.fft ? L"FFT-Last: " : L"Vektorlast: ") +
+                   GflopsPerCpu(*gflops) + (fft_.Empty() ? L"" : L", " + fft_.Summary()) + L".";
   }
   return end;
 }
@@ -490,6 +505,13 @@ const PlannedKernel& LoadRunHandlers::KernelOf(std::size_t index) const {
 RunFailure LoadRunHandlers::EndedFailure(std::size_t index, std::uint32_t elapsedMs,
                                          std::uint32_t exitCode) {
   const PlannedKernel& kernel = KernelOf(index);
+  if (plan_.fft && exitCode == static_cast<std::uint32_t>(kernel::ExitCode::WrongResult)) {
+    // Its channel outlives it: which check failed is read after its end.
+    if (const auto told = kernels_.ProgressOf(kernel.kernel); told && told->fftFault) {
+      return FftFaultFailure(KernelName(kernel.file, kernel.cpu, kernel.set), elapsedMs,
+                             *told->fftFault);
+    }
+  }
   if (kernel.megabytes) {
     // Its channel outlives it: what it found is read after its end.
     const auto told = kernels_.ProgressOf(kernel.kernel);

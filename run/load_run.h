@@ -15,6 +15,7 @@
 #include "clock_watch.h"
 #include "compute_watch.h"
 #include "core_outcome.h"
+#include "fft_watch.h"
 #include "hardware_errors.h"
 #include "memory_plan.h"
 #include "processors.h"
@@ -204,6 +205,9 @@ class LoadRunHandlers {
   ComputeWatch watch_;
   ClockWatch clocks_;
   MemoryWatch memory_;
+  // The FFT load: the lengths and errors of the run, and of the stage.
+  FftWatch fft_;
+  FftWatch fftStage_;
   // Core by core: the cores that failed so far, each with its failure, and
   // every core's clock.
   std::vector<RunFailure> failedCores_;

@@ -56,7 +56,7 @@ std::wstring CoreList(const std::vector<std::uint32_t>& cores) {
 // The CPUs field of a run with the vector load: the way, its set, and the
 // cores or CPUs where the kernels were bound.
 std::wstring VectorCpus(const Entry& entry) {
-  const std::wstring set = L", " + std::wstring(vectorset::DisplayName(*entry.vector));
+  const std::wstring set = L", " + LoadSetName(*entry.vector, entry.fft);
   if (!entry.cores.empty()) {
     return std::wstring(L"Kern für Kern") + (entry.cpus > 1 ? L" mit Hyper-Threading" : L"") + set +
            L": " + CoreList(entry.cores);
@@ -66,11 +66,16 @@ std::wstring VectorCpus(const Entry& entry) {
     for (std::uint32_t cpu = 0; cpu < entry.cpus; ++cpu) cpus.push_back(cpu);
     return L"Alle CPUs" + set + (cpus.empty() ? L"" : L": " + CoreList(cpus));
   }
-  if (entry.cpus == 0) return std::wstring(vectorset::DisplayName(*entry.vector));
+  if (entry.cpus == 0) return LoadSetName(*entry.vector, entry.fft);
   return (entry.cpus > 1 ? L"Zwei CPUs" : L"Eine CPU") + set;
 }
 
 }  // namespace
+
+std::wstring LoadSetName(vectorset::Set set, bool fft) {
+  const std::wstring name(vectorset::DisplayName(set));
+  return fft ? L"FFT (" + name + L")" : name;
+}
 
 std::wstring IsoTime(const LocalTime& time) {
   const int offset = std::abs(time.offsetMinutes);
@@ -127,7 +132,7 @@ std::wstring Line(const Entry& entry) {
       }
       cpus += L")";
     }
-    if (entry.vector) cpus += L", " + std::wstring(vectorset::DisplayName(*entry.vector));
+    if (entry.vector) cpus += L", " + LoadSetName(*entry.vector, entry.fft);
   } else if (entry.memoryBytes) {
     cpus = L"Arbeitsspeicher " + run::Gigabytes(*entry.memoryBytes);
     if (entry.vector) cpus += L", " + std::wstring(vectorset::DisplayName(*entry.vector));

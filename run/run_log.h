@@ -41,7 +41,7 @@ struct Entry {
   std::wstring message;   // why a run failed; empty for the others
   // A run core by core: the cores it tests, in order; empty for the others.
   std::vector<std::uint32_t> cores = {};
-  // A run with the vector load: its set.
+  // A run with the vector load: its set (the FFT load's, where `fft`).
   std::optional<vectorset::Set> vector = {};
   // A run with the memory load: the bytes it tests.
   std::optional<std::uint64_t> memoryBytes = {};
@@ -49,7 +49,12 @@ struct Entry {
   // logical CPUs.
   std::optional<std::uint32_t> core = {};
   std::vector<std::uint32_t> coreCpus = {};
+  bool fft = false;
 };
+
+// The load a set names, as the log and the messages name it: "AVX-512" for
+// the vector load, "FFT (AVX-512)" for the FFT load.
+std::wstring LoadSetName(vectorset::Set set, bool fft);
 
 // The first line of a new log: the fields' names.
 std::wstring Header();

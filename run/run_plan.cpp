@@ -12,12 +12,16 @@ std::wstring_view KernelFile(Kernel kernel) {
 }
 
 RunPlan PlanRun(LoadMode mode, bool dual, const processors::Machine& machine,
-                const std::vector<std::uint32_t>& cores, std::optional<vectorset::Set> vector) {
+                const std::vector<std::uint32_t>& cores, std::optional<vectorset::Set> vector,
+                bool fft) {
   RunPlan plan{mode, {}, vector};
-  // The kernel numbered `kernel`, from `sieveFile` unless it loads vectors.
+  plan.fft = fft && vector.has_value();
+  // The kernel numbered `kernel`, from `sieveFile` unless it loads vectors
+  // or FFTs.
+  const std::wstring_view wideFile = plan.fft ? kFftKernelFile : kVectorKernelFile;
   const auto planned = [&](Kernel kernel, std::wstring_view sieveFile,
                            std::optional<processors::LogicalCpu> cpu) {
-    return PlannedKernel{kernel, vector ? kVectorKernelFile : sieveFile, cpu, vector};
+    return PlannedKernel{kernel, vector ? wideFile : sieveFile, cpu, vector};
   };
   switch (mode) {
     case LoadMode::OneOrTwo: {

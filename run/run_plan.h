@@ -45,6 +45,9 @@ inline constexpr wchar_t kEveryCpuKernelFile[] = L"vorlak1.exe";
 // The program file of every kernel of a run with the vector load; its
 // second argument names the set.
 inline constexpr wchar_t kVectorKernelFile[] = L"vorlakv.exe";
+// The program file of every kernel of a run with the FFT load; its second
+// argument names the set.
+inline constexpr wchar_t kFftKernelFile[] = L"vorlakf.exe";
 // The program file of every kernel of a run with the memory load; its
 // second argument is the megabytes of its slice.
 inline constexpr wchar_t kMemoryKernelFile[] = L"vorlakm.exe";
@@ -55,8 +58,8 @@ struct PlannedKernel {
   // Bound to this CPU before its first instruction and ended with the
   // launcher; nothing: Windows places it, and it runs on to its time-out.
   std::optional<processors::LogicalCpu> cpu;
-  // The vector kernel's set, or the memory kernel's; nothing for the sieve
-  // kernels.
+  // The set of the vector kernel, the FFT kernel or the memory kernel;
+  // nothing for the sieve kernels.
   std::optional<vectorset::Set> set;
   // The memory kernel's slice, in megabytes.
   std::optional<std::uint32_t> megabytes = {};
@@ -71,10 +74,12 @@ struct Stage {
 struct RunPlan {
   LoadMode mode = LoadMode::OneOrTwo;
   std::vector<Stage> stages;
-  // The vector load in this set; nothing: the sieve.
+  // The vector load in this set (or the FFT load, where `fft`); nothing:
+  // the sieve.
   std::optional<vectorset::Set> vector;
   // The memory load, each kernel's slice in megabytes.
   std::optional<std::uint32_t> memoryMegabytes = {};
+  bool fft = false;
 
   // What the hardware's error events fail in a run of this plan.
   [[nodiscard]] hwerrors::Load ErrorLoad() const;
@@ -84,10 +89,10 @@ struct RunPlan {
 // `machine`. A run core by core tests `cores` in that order (a core may come
 // more than once), or every core when it is empty; a core the machine lacks
 // is left out. With `vector`, every kernel is the vector kernel in that set,
-// in the same places.
+// in the same places, or with `fft` the FFT kernel.
 RunPlan PlanRun(LoadMode mode, bool dual, const processors::Machine& machine,
                 const std::vector<std::uint32_t>& cores = {},
-                std::optional<vectorset::Set> vector = std::nullopt);
+                std::optional<vectorset::Set> vector = std::nullopt, bool fft = false);
 
 // The plan of a run with the memory load on `machine`: a memory kernel
 // bound to each logical CPU, each testing a slice of `megabytesEach`, in

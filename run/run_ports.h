@@ -68,8 +68,8 @@ struct RunShape {
   std::int32_t minutes = 0;
   std::size_t cpus = 0;
   std::vector<std::uint32_t> cores;
-  // The vector load in this set, or the memory load's set; nothing: the
-  // sieve.
+  // The vector load in this set (the FFT load, where `fft`), or the memory
+  // load's set; nothing: the sieve.
   std::optional<vectorset::Set> vector;
   // Core by core: whether the load changes within each core's turn.
   bool loadChanges = false;
@@ -81,6 +81,8 @@ struct RunShape {
   // A run core by core that goes on after the PC went down: how the cores
   // before ended, the one cut off among them.
   std::vector<CoreOutcome> done = {};
+  // The set in `vector` is the FFT load's.
+  bool fft = false;
 };
 
 // Core by core, where a run the PC cut off goes on: the stage (of the
@@ -113,6 +115,9 @@ class Choices {
   // The vector load's set when a way to load with it is chosen; nothing:
   // the sieve.
   virtual std::optional<vectorset::Set> Vector() = 0;
+  // The FFT load's set when a way to load with it is chosen; nothing:
+  // another load.
+  virtual std::optional<vectorset::Set> Fft() = 0;
   // The memory load when its entry is chosen; nothing: another load.
   virtual std::optional<MemoryChoice> Memory() = 0;
   // The cores a run core by core tests, in order; empty: every core.

@@ -100,7 +100,7 @@ std::wstring Minutes(std::int32_t minutes) {
 // 16 CPUs, 30 Minuten".
 std::wstring ModeText(const Read& read) {
   const std::wstring set =
-      read.vector ? L", " + std::wstring(vectorset::DisplayName(*read.vector)) : std::wstring();
+      read.vector ? L", " + runlog::LoadSetName(*read.vector, read.fft) : std::wstring();
   std::wstring text;
   switch (*read.mode) {
     case run::LoadMode::OneOrTwo:
@@ -226,6 +226,7 @@ std::string Text(const Record& record) {
   text += "cpus " + std::to_string(record.cpus) + "\n";
   if (record.vector)
     text += "vector " + std::string(vectorset::ArgumentName(*record.vector)) + "\n";
+  if (record.fft) text += "fft 1\n";
   if (record.hardwareErrorMark) {
     text += "hardware-error-mark " + std::to_string(*record.hardwareErrorMark) + "\n";
   }
@@ -282,6 +283,8 @@ Read Parse(std::string_view text) {
       read.stage = NumberOf<std::size_t>(value);
     } else if (key == "vector") {
       read.vector = vectorset::FromArgument(value);
+    } else if (key == "fft") {
+      read.fft = value == "1";
     } else if (key == "hardware-error-mark") {
       read.hardwareErrorMark = NumberOf<std::uint64_t>(value);
     } else if (key == "memory-mb") {
@@ -394,6 +397,7 @@ std::optional<GoingOn> GoOn(const Read& read) {
   line.state = cutOff.state;
   line.message = cutOff.message;
   line.vector = read.vector;
+  line.fft = read.fft;
   line.core = *read.core;
   line.coreCpus = read.coreCpus;
   return going;
@@ -413,6 +417,7 @@ runlog::Entry LogEntry(const Read& read) {
   entry.message = Message(read);
   if (read.mode == run::LoadMode::CoreByCore) entry.cores = read.cores;
   entry.vector = read.vector;
+  entry.fft = read.fft;
   entry.memoryBytes = read.memoryBytes;
   return entry;
 }

@@ -44,6 +44,8 @@ struct Record {
   std::optional<std::uint64_t> memoryBytes = {};
   // The newest hardware error event at Start, where the log could be read.
   std::optional<std::uint64_t> hardwareErrorMark = {};
+  // The set in `vector` is the FFT load's.
+  bool fft = false;
 };
 
 // The record as its file holds it (UTF-8; every line ends with "\n").
@@ -68,6 +70,7 @@ struct Read {
   std::vector<run::CoreOutcome> done;
   std::optional<std::uint64_t> memoryBytes;
   std::optional<std::uint64_t> hardwareErrorMark;
+  bool fft = false;
   // Not of the record, but of the System log after it: what Windows wrote
   // at the restart after a machine check, past the run's mark ("Windows
   // meldete nach dem Neustart …"), and the core it names.

@@ -61,6 +61,7 @@ struct FakeChoices : run::Choices {
   bool dual = false;
   run::LoadMode mode = run::LoadMode::OneOrTwo;
   std::optional<vectorset::Set> vector;     // the vector load chosen, in this set
+  std::optional<vectorset::Set> fft;        // the FFT load chosen, in this set
   std::optional<run::MemoryChoice> memory;  // the memory load chosen
   std::vector<std::uint32_t> cores;         // to test core by core; empty: every core
   bool loadChanges = false;
@@ -70,6 +71,7 @@ struct FakeChoices : run::Choices {
   bool DualChecked() override { return dual; }
   run::LoadMode Mode() override { return mode; }
   std::optional<vectorset::Set> Vector() override { return vector; }
+  std::optional<vectorset::Set> Fft() override { return fft; }
   std::optional<run::MemoryChoice> Memory() override { return memory; }
   std::vector<std::uint32_t> CoresToTest() override { return cores; }
   bool LoadChanges() override { return loadChanges; }

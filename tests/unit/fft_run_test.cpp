@@ -185,7 +185,8 @@ TEST(FftLog, TheLogAndTheRecordNameTheFftLoadWithItsSet) {
 TEST(FftOptions, FftChoosesTheFftLoadForTheWayAndMayNameItsSet) {
   using Args = std::vector<std::wstring>;
   const auto parse = [](const Args& args) { return options::Parse(args); };
-  const auto& kerne = std::get<options::Options>(parse({L"/kerne", L"/fft:avx2"}));
+  const auto parsed = parse({L"/kerne", L"/fft:avx2"});
+  const auto& kerne = std::get<options::Options>(parsed);
   EXPECT_TRUE(kerne.fft);
   EXPECT_TRUE(kerne.coreByCore);
   EXPECT_EQ(kerne.fftSet, vectorset::Set::Avx2);
@@ -196,16 +197,18 @@ TEST(FftOptions, FftChoosesTheFftLoadForTheWayAndMayNameItsSet) {
            {{L"/fft", L"/vektor"}, L"/fft und /vektor schließen sich aus"},
            {{L"/speicher", L"/fft"}, L"/speicher und /fft schließen sich aus"},
            {{L"/fft", L"/fft"}, L"mehrfach angegeben"}}) {
-    const auto parsed = parse(args);
-    ASSERT_TRUE(std::holds_alternative<options::Refusal>(parsed)) << Utf8(args[0]);
-    EXPECT_NE(std::get<options::Refusal>(parsed).message.find(expected), std::wstring::npos)
-        << Utf8(std::get<options::Refusal>(parsed).message);
+    const auto refusal = parse(args);
+    ASSERT_TRUE(std::holds_alternative<options::Refusal>(refusal)) << Utf8(args[0]);
+    EXPECT_NE(std::get<options::Refusal>(refusal).message.find(expected), std::wstring::npos)
+        << Utf8(std::get<options::Refusal>(refusal).message);
   }
   vectorset::CpuReadings avx2{};
   avx2.sse2 = avx2.osxsave = avx2.avx = avx2.fma = avx2.avx2 = true;
   avx2.xcr0 = 0x07;
-  EXPECT_FALSE(options::CheckFft(std::get<options::Options>(parse({L"/fft:avx2"})), avx2));
-  const auto refused = options::CheckFft(std::get<options::Options>(parse({L"/fft:avx512"})), avx2);
+  const auto fitting = parse({L"/fft:avx2"});
+  EXPECT_FALSE(options::CheckFft(std::get<options::Options>(fitting), avx2));
+  const auto tooWide = parse({L"/fft:avx512"});
+  const auto refused = options::CheckFft(std::get<options::Options>(tooWide), avx2);
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->message,
             L"/fft:avx512: Diesen Befehlssatz kann dieser PC nicht ausführen (der Prozessor oder "

@@ -198,15 +198,20 @@ TEST_F(LauncherCommandLineTest, ARefusedCommandLineGivesCode2AndAMessageNamingTh
       {L"/speicher:0", L"/speicher"},
       {L"/speicher:2 /start", L"/speicher:2: zu wenig. Der Speichertest braucht mindestens "},
       {L"/speicher:avx /start", L"der Befehlssatz einer von sse2, avx2 und avx512"},
+      {L"/fft:avx /start", L"der Befehlssatz der FFT-Last ist einer von sse2, avx2 und avx512"},
+      {L"/fft /vektor /start", L"/fft und /vektor schließen sich aus"},
   };
   std::vector<Case> lacking;
   for (const auto set : vectorset::kMemorySets) {
     if (vectorset::CanRun(vectorset::ReadCpu(), set)) continue;
     const std::string name(vectorset::ArgumentName(set));
-    lacking.push_back(
-        {L"/speicher:" + ui::Widen(name) + L" /start", L"/speicher:" + ui::Widen(name) +
-                                                           L": Diesen Befehlssatz kann dieser PC "
-                                                           L"nicht ausführen"});
+    // A set this PC lacks, for each option that names one.
+    for (const std::wstring option : {L"/speicher:", L"/fft:", L"/vektor:"}) {
+      lacking.push_back(
+          {option + ui::Widen(name) + L" /start", option + ui::Widen(name) +
+                                                      L": Diesen Befehlssatz kann dieser PC "
+                                                      L"nicht ausführen"});
+    }
   }
   std::vector<Case> all(std::begin(cases), std::end(cases));
   all.insert(all.end(), lacking.begin(), lacking.end());

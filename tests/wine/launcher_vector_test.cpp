@@ -117,9 +117,16 @@ TEST_F(VectorTest, TheListNamesThisPcsSetAndVektorCapsIt) {
   ASSERT_FALSE(HasFatalFailure());
   StartLauncher(folder->Path() + L"calorix3.exe", L"/kerne /vektor:sse2");
   ASSERT_FALSE(HasFatalFailure());
-  EXPECT_EQ(ModeEntries(), (std::vector<std::wstring>{L"Eine CPU", L"Alle CPUs", L"Kern für Kern",
-                                                      L"Eine CPU, SSE2", L"Alle CPUs, SSE2",
-                                                      L"Kern für Kern, SSE2", L"Arbeitsspeicher"}));
+  const std::wstring fft =
+      L"FFT (" +
+      std::wstring(vectorset::DisplayName(
+          vectorset::WidestFftSet(vectorset::ReadCpu()).value_or(vectorset::Set::Sse2))) +
+      L")";
+  EXPECT_EQ(ModeEntries(), (std::vector<std::wstring>{
+                               L"Eine CPU", L"Alle CPUs", L"Kern für Kern", L"Eine CPU, SSE2",
+                               L"Alle CPUs, SSE2", L"Kern für Kern, SSE2", L"Eine CPU, " + fft,
+                               L"Alle CPUs, " + fft, L"Kern für Kern, " + fft, L"Arbeitsspeicher"}))
+      << "the FFT load keeps its own set";
   EXPECT_EQ(ChosenMode(), L"Kern für Kern, SSE2");
   // Its hint says what it is for, as the pointer rests on it.
   desktop::MoveMouseTo(desktop::CenterOf(mode));

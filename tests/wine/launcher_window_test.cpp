@@ -231,13 +231,20 @@ TEST_F(LauncherTest, TheWayToLoadListSaysWhatStartLoadsAndIsPickedByMouseAndKeys
   EXPECT_LT(place.bottom, desktop::RectIn(start, form).top);
   const auto style = ::GetWindowLongPtrW(mode, GWL_STYLE);
   EXPECT_EQ(style & 3, CBS_DROPDOWNLIST);
-  // The three ways, then the same with the vector load in this PC's set.
+  // The three ways, then the same with the vector load in this PC's set,
+  // with the FFT load in its set, and the memory load.
   const std::wstring set(vectorset::DisplayName(
       vectorset::Widest(vectorset::ReadCpu()).value_or(vectorset::Set::Sse2)));
+  const std::wstring fft =
+      L"FFT (" +
+      std::wstring(vectorset::DisplayName(
+          vectorset::WidestFftSet(vectorset::ReadCpu()).value_or(vectorset::Set::Sse2))) +
+      L")";
   EXPECT_EQ(ModeEntries(),
-            (std::vector<std::wstring>{L"Eine CPU", L"Alle CPUs", L"Kern für Kern",
-                                       L"Eine CPU, " + set, L"Alle CPUs, " + set,
-                                       L"Kern für Kern, " + set, L"Arbeitsspeicher"}));
+            (std::vector<std::wstring>{
+                L"Eine CPU", L"Alle CPUs", L"Kern für Kern", L"Eine CPU, " + set,
+                L"Alle CPUs, " + set, L"Kern für Kern, " + set, L"Eine CPU, " + fft,
+                L"Alle CPUs, " + fft, L"Kern für Kern, " + fft, L"Arbeitsspeicher"}));
   EXPECT_EQ(ChosenMode(), L"Eine CPU");
   EXPECT_TRUE(::IsWindowEnabled(mode));
 

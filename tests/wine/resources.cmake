@@ -47,7 +47,8 @@ set(calorix_two_kernels
   "LauncherCommandLineTest\\.AbbruchOrClosing.*"
   "InterruptedRunTest\\.(AKilledRun|ASecondLauncher).*"
   "LauncherFailureTest\\.(AKernelEnded|AKernelThatComputes|APcThatSlept).*"
-  "MemoryLoadTest\\..*")
+  "MemoryLoadTest\\..*"
+  "FftTest\\.(EachFftWay|AMinuteOnEveryCpu).*")
 # ... and tests that keep one kernel busy (or a stand-in that computes).
 # The core-by-core minute is among them: it judges its kernels' load by
 # the time they ran or were ready to run, which a kernel beside them does
@@ -62,6 +63,7 @@ set(calorix_one_kernel
   "LauncherFailureTest\\.AKernelWhosePasses.*"
   "TaskbarTest\\.(AMinutesRun|AbbruchClears).*"
   "VectorTest\\.EachVectorWay.*"
+  "FftTest\\.ADigitChanged.*"
   "DllPlantingTest\\.Neither.*"
   "HardwareErrorTest\\..*")
 # Tests that run at the normal priority without a load: they see a given
@@ -89,6 +91,7 @@ set(calorix_long
   "DllPlantingTest\\.Neither.*"
   "LauncherSoundTest\\..*"
   "InterruptedRunTest\\.AKilledRun.*"
+  "FftTest\\.AMinuteOnEveryCpu.*"
   "MemoryLoadTest\\.AMinuteAtTheDefaultSize.*")
 
 function(calorix_matches test patterns)

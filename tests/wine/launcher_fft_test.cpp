@@ -1,0 +1,249 @@
+// The FFT load in the real launcher: the list's third group naming this
+// PC's set, vorlakf.exe started with it and bound as each way binds its
+// kernels (as Linux runs them), its hints and its length beside the clock;
+// a minute on every CPU with /fft that walks the lengths and logs them; and
+// a digit of a running kernel changed from outside, found by its checks and
+// named.
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cmath>
+#include <compare>
+#include <cstring>
+#include <regex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "VectorSet.h"
+#include "desktop.h"
+#include "launcher_fixture.h"
+#include "text.h"
+
+namespace {
+
+using harness::Clock;
+using harness::milliseconds;
+
+vectorset::Set ThisPcsSet() {
+  return vectorset::WidestFftSet(vectorset::ReadCpu()).value_or(vectorset::Set::Sse2);
+}
+// "FFT (AVX-512)", as the list and the log name it.
+std::wstring FftName() {
+  return L"FFT (" + std::wstring(vectorset::DisplayName(ThisPcsSet())) + L")";
+}
+std::wstring SetArgument() { return ui::Widen(std::string(vectorset::ArgumentName(ThisPcsSet()))); }
+
+class FftTest : public LauncherInFolderTest {
+ protected:
+  [[nodiscard]] std::wstring FftKernelPath() const { return folder->Path() + L"vorlakf.exe"; }
+  // The running FFT kernels, as Linux runs them: their arguments and the
+  // CPUs their loading thread may use.
+  struct Seen {
+    std::wstring arguments;
+    std::vector<int> cpus;
+    auto operator<=>(const Seen&) const = default;
+  };
+  [[nodiscard]] std::multiset<Seen> FftKernels() const {
+    std::multiset<Seen> seen;
+    for (const auto& process : harness::UnixProcessesOf(FftKernelPath())) {
+      for (const auto& thread : process.threads) {
+        if (thread.id == process.pid) seen.insert({process.arguments, thread.cpus});
+      }
+    }
+    return seen;
+  }
+  bool WaitForFftKernels(std::size_t count) const {
+    const bool there = harness::WaitUntil(
+        [&] { return harness::UnixProcessesOf(FftKernelPath()).size() == count; },
+        milliseconds(30'000));
+    std::this_thread::sleep_for(milliseconds(300));  // bound while still suspended
+    return there;
+  }
+  // The pointer away from the window, where no hint shows.
+  void PointerAway() const {
+    RECT window{};
+    ::GetWindowRect(form, &window);
+    desktop::MoveMouseTo({window.right + 40, window.bottom + 40});
+    WaitForHint(L"");
+  }
+
+  const std::size_t cpus = ::GetActiveProcessorCount(ALL_PROCESSOR_GROUPS);
+  const std::vector<std::vector<int>> cores = harness::CoreCpus();
+};
+
+TEST_F(FftTest, EachFftWayStartsVorlakfInThisPcsSetBoundAsTheWaySaysAndShowsItsLength) {
+  OpenIn(L"calorix fft ways");
+  ASSERT_FALSE(HasFatalFailure());
+  const std::wstring arguments = L"-1 " + SetArgument();
+  std::vector<int> everyCpu(cpus);
+  for (std::size_t cpu = 0; cpu < cpus; ++cpu) everyCpu[cpu] = static_cast<int>(cpu);
+
+  // One or two: Windows places them. Its hint says what it tests; the
+  // hint panel shows the clock and the length the kernel squares at.
+  Choose(L"Eine CPU, " + FftName());
+  desktop::MoveMouseTo(desktop::CenterOf(mode));
+  const std::wstring oneHint = L"Eine CPU mit FFT in den Caches; Windows wählt, welche";
+  EXPECT_EQ(WaitForHint(oneHint), oneHint);
+  PointerAway();
+  Press(dual);
+  EXPECT_EQ(ChosenMode(), L"Zwei CPUs, " + FftName());
+  Press(start);
+  ASSERT_TRUE(WaitForFftKernels(2));
+  EXPECT_EQ(FftKernels(), (std::multiset<Seen>{{arguments, everyCpu}, {arguments, everyCpu}}));
+  EXPECT_EQ(Kernels(1) + Kernels(2), 0U) << "a sieve kernel beside the FFT load";
+  EXPECT_TRUE(harness::ProcessesOf(VectorKernelPath()).empty());
+  const std::wregex withLength(L"Takt \\d,\\d\\d GHz, FFT 1K");
+  EXPECT_TRUE(harness::WaitUntil([&] { return std::regex_match(HintPanel(), withLength); },
+                                 milliseconds(5000)))
+      << ui::Narrow(HintPanel());
+  Press(stop);
+  EXPECT_EQ(StatePanel(), L"Abgebrochen");
+  ASSERT_TRUE(WaitForFftKernels(0));
+
+  // Every CPU: one each, bound to it.
+  Choose(L"Alle CPUs, " + FftName());
+  EXPECT_FALSE(::IsWindowEnabled(dual));
+  desktop::MoveMouseTo(desktop::CenterOf(mode));
+  const std::wstring allHint =
+      L"Alle " + std::to_wstring(cpus) + L" CPUs mit FFT: Rechenwerke und Caches";
+  EXPECT_EQ(WaitForHint(allHint), allHint);
+  Press(start);
+  ASSERT_TRUE(WaitForFftKernels(cpus));
+  std::multiset<Seen> each;
+  for (const int cpu : everyCpu) each.insert({arguments, {cpu}});
+  EXPECT_EQ(FftKernels(), each);
+  Press(stop);
+  ASSERT_TRUE(WaitForFftKernels(0));
+
+  // Core by core: the first core's CPUs, with the box ticked each of them.
+  ASSERT_FALSE(cores.empty());
+  Choose(L"Kern für Kern, " + FftName());
+  desktop::MoveMouseTo(desktop::CenterOf(mode));
+  const std::wstring coreHint =
+      L"Die " + std::to_wstring(cores.size()) + L" Kerne mit FFT in den Caches, mit Lastwechseln";
+  EXPECT_EQ(WaitForHint(coreHint), coreHint);
+  Press(start);
+  EXPECT_EQ(WaitForState(L"Kern 0: 00:59"), L"Kern 0: 00:59");
+  ASSERT_TRUE(WaitForFftKernels(cores[0].size()));
+  std::multiset<Seen> firstCore;
+  for (const int cpu : cores[0]) firstCore.insert({arguments, {cpu}});
+  EXPECT_EQ(FftKernels(), firstCore);
+  Press(stop);
+  EXPECT_EQ(StatePanel(), L"Abgebrochen");
+  EXPECT_TRUE(WaitForFftKernels(0));
+}
+
+TEST_F(FftTest, AMinuteOnEveryCpuWalksEveryLengthAndLogsThemWithItsThroughput) {
+  MakeFolder(L"calorix fft minute");
+  ASSERT_FALSE(HasFatalFailure());
+  const auto began = Clock::now();
+  Launch(L"/alle /fft /minuten:1 /start /beenden \"/protokoll:" + LogPath().wstring() + L"\"");
+  ASSERT_FALSE(HasFatalFailure());
+  const auto code = ExitCodeWithoutMessageBox(milliseconds(80'000));
+  ASSERT_TRUE(code) << "the launcher did not close itself";
+  EXPECT_EQ(*code, 0U) << "Beendet";
+  EXPECT_GE(Clock::now() - began, milliseconds(60'000));
+  const auto lines = LogLines(LogPath());
+  ASSERT_EQ(lines.size(), 1U);
+  const std::wstring all = cpus == 1   ? L"0"
+                           : cpus == 2 ? L"0, 1"
+                                       : L"0-" + std::to_wstring(cpus - 1);
+  // From the first-level cache to the last: every length of the table, each
+  // checked, none near the bound.
+  const std::wregex line(L"[^;]+;1;Alle CPUs, FFT \\(" +
+                         std::wstring(vectorset::DisplayName(ThisPcsSet())) + L"\\): " + all +
+                         L";Beendet;FFT-Last: \\d+,\\d GFLOP/s je CPU, Längen 1K bis 256K, "
+                         L"größter Rundungsfehler 0,0\\d\\d\\. .*");
+  EXPECT_TRUE(std::regex_match(lines[0], line)) << ui::Narrow(lines[0]);
+  EXPECT_TRUE(harness::WaitUntil([&] { return harness::ProcessesOf(FftKernelPath()).empty(); },
+                                 milliseconds(10'000)));
+}
+
+// The runs of at least `least` doubles in `region` that look like digits:
+// whole numbers, none zero, none above 2^18 in size.
+std::vector<std::uintptr_t> DigitRuns(HANDLE process, std::uintptr_t base, std::size_t size,
+                                      std::size_t least) {
+  std::vector<double> values(size / sizeof(double));
+  SIZE_T read = 0;
+  if (::ReadProcessMemory(process, reinterpret_cast<void*>(base), values.data(), size, &read) ==
+      FALSE) {
+    return {};
+  }
+  std::vector<std::uintptr_t> runs;
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < read / sizeof(double); ++i) {
+    const double v = values[i];
+    const bool digit = v == std::floor(v) && v != 0 && std::fabs(v) <= 262144;
+    run = digit ? run + 1 : 0;
+    if (run == least) runs.push_back(base + (i + 1 - least) * sizeof(double));
+  }
+  return runs;
+}
+
+TEST_F(FftTest, ADigitChangedFromOutsideEndsTheRunAsRechenfehlerNamingTheCheckThatFoundIt) {
+  MakeFolder(L"calorix fft fault");
+  ASSERT_FALSE(HasFatalFailure());
+  Launch(L"/fft /minuten:1 /start /beenden \"/protokoll:" + LogPath().wstring() + L"\"");
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(harness::WaitUntil([&] { return harness::ProcessesOf(FftKernelPath()).size() == 1; },
+                                 milliseconds(15'000)));
+  std::this_thread::sleep_for(milliseconds(500));  // squaring
+  const DWORD victim = harness::ProcessesOf(FftKernelPath()).front();
+  const HANDLE process = ::OpenProcess(
+      PROCESS_VM_READ | PROCESS_VM_WRITE | PROCESS_VM_OPERATION | PROCESS_QUERY_INFORMATION, FALSE,
+      victim);
+  ASSERT_NE(process, nullptr);
+
+  // The top bit of a digit's mantissa turned, here and there: a number off
+  // by thousands, which the transform squares as cleanly as the right one.
+  int changed = 0;
+  const auto began = Clock::now();
+  while (!ExitCode(milliseconds(0)) && Clock::now() - began < milliseconds(30'000)) {
+    MEMORY_BASIC_INFORMATION region{};
+    for (std::uintptr_t at = 0;
+         ::VirtualQueryEx(process, reinterpret_cast<void*>(at), &region, sizeof(region)) != 0;
+         at = reinterpret_cast<std::uintptr_t>(region.BaseAddress) + region.RegionSize) {
+      if (region.State != MEM_COMMIT || region.Type != MEM_PRIVATE ||
+          region.Protect != PAGE_READWRITE || region.RegionSize > (std::size_t{64} << 20)) {
+        continue;
+      }
+      for (const std::uintptr_t run :
+           DigitRuns(process, reinterpret_cast<std::uintptr_t>(region.BaseAddress),
+                     region.RegionSize, 256)) {
+        double digit = 0;
+        if (::ReadProcessMemory(process, reinterpret_cast<void*>(run), &digit, 8, nullptr) ==
+            FALSE) {
+          continue;
+        }
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &digit, 8);
+        bits ^= std::uint64_t{1} << 51;
+        std::memcpy(&digit, &bits, 8);
+        changed +=
+            ::WriteProcessMemory(process, reinterpret_cast<void*>(run), &digit, 8, nullptr) ? 1 : 0;
+      }
+    }
+    std::this_thread::sleep_for(milliseconds(20));
+  }
+  ::CloseHandle(process);
+  EXPECT_GT(changed, 0) << "no digits found";
+  const auto code = ExitCode(milliseconds(10'000));
+  ASSERT_TRUE(code) << "the run did not end";
+  EXPECT_EQ(*code, 3U) << "Rechenfehler";
+  const auto lines = LogLines(LogPath());
+  ASSERT_EQ(lines.size(), 1U);
+  EXPECT_TRUE(std::regex_search(
+      lines[0], std::wregex(L";Rechenfehler;\"?vorlakf\\.exe \\(" +
+                            std::wstring(vectorset::DisplayName(ThisPcsSet())) +
+                            L"\\) hat nach 00:\\d\\d ein falsches Ergebnis erhalten: FFT-Länge "
+                            L"\\d+K, (Rundungsfehler \\d+,\\d+, höchstens 0,40 erlaubt|die "
+                            L"Summenprobe ergab \\d+ statt \\d+|nach \\d+ Quadrierungen die "
+                            L"Prüfsumme 0x[0-9A-F]{16} statt 0x[0-9A-F]{16})")))
+      << ui::Narrow(lines[0]);
+  EXPECT_TRUE(harness::ProcessesOf(FftKernelPath()).empty());
+}
+
+}  // namespace

@@ -48,16 +48,15 @@ inline constexpr wchar_t kVectorLoadChangesHintSuffix[] = L" Kerne, mit Lastwech
 // tests: the floating-point units fed from the caches.
 inline constexpr wchar_t kFftEntryPrefix[] = L"FFT (";
 inline constexpr wchar_t kFftEntrySuffix[] = L")";
-inline constexpr wchar_t kOneCpuFftHint[] =
-    L"Eine CPU mit FFT in den Caches; Windows wählt, welche";
-inline constexpr wchar_t kTwoCpusFftHint[] =
-    L"Zwei CPUs mit FFT in den Caches; Windows wählt, welche";
+// No longer than the other groups' hints, so that the window stays as wide.
+inline constexpr wchar_t kOneCpuFftHint[] = L"Eine CPU: FFT in den Caches; Windows wählt";
+inline constexpr wchar_t kTwoCpusFftHint[] = L"Zwei CPUs: FFT in den Caches; Windows wählt";
 inline constexpr wchar_t kAllCpusFftHintPrefix[] = L"Alle ";
 inline constexpr wchar_t kAllCpusFftHintSuffix[] = L" CPUs mit FFT: Rechenwerke und Caches";
 inline constexpr wchar_t kCoreByCoreFftHintPrefix[] = L"Die ";
-inline constexpr wchar_t kCoreByCoreFftHintSuffix[] = L" Kerne nacheinander mit FFT in den Caches";
+inline constexpr wchar_t kCoreByCoreFftHintSuffix[] = L" Kerne nacheinander: FFT in den Caches";
 inline constexpr wchar_t kFftLoadChangesHintSuffix[] =
-    L" Kerne mit FFT in den Caches, mit Lastwechseln";
+    L" Kerne: FFT in den Caches, mit Lastwechseln";
 // The memory load on every CPU; its hint names the size it would test
 // ("Den Arbeitsspeicher prüfen: 19,5 GB mit allen 16 CPUs", run::MemoryHint).
 inline constexpr wchar_t kMemoryEntry[] = L"Arbeitsspeicher";

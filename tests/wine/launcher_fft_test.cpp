@@ -1,7 +1,7 @@
 // The FFT load in the real launcher: the list's third group naming this
 // PC's set, vorlakf.exe started with it and bound as each way binds its
 // kernels (as Linux runs them), its hints and its length beside the clock;
-// a minute on every CPU with /fft that walks the lengths and logs them; and
+// a minute with /fft that walks the lengths and logs them; and
 // a digit of a running kernel changed from outside, found by its checks and
 // named.
 
@@ -85,7 +85,7 @@ TEST_F(FftTest, EachFftWayStartsVorlakfInThisPcsSetBoundAsTheWaySaysAndShowsItsL
   // hint panel shows the clock and the length the kernel squares at.
   Choose(L"Eine CPU, " + FftName());
   desktop::MoveMouseTo(desktop::CenterOf(mode));
-  const std::wstring oneHint = L"Eine CPU mit FFT in den Caches; Windows wählt, welche";
+  const std::wstring oneHint = L"Eine CPU: FFT in den Caches; Windows wählt";
   EXPECT_EQ(WaitForHint(oneHint), oneHint);
   PointerAway();
   Press(dual);
@@ -123,7 +123,7 @@ TEST_F(FftTest, EachFftWayStartsVorlakfInThisPcsSetBoundAsTheWaySaysAndShowsItsL
   Choose(L"Kern für Kern, " + FftName());
   desktop::MoveMouseTo(desktop::CenterOf(mode));
   const std::wstring coreHint =
-      L"Die " + std::to_wstring(cores.size()) + L" Kerne mit FFT in den Caches, mit Lastwechseln";
+      L"Die " + std::to_wstring(cores.size()) + L" Kerne: FFT in den Caches, mit Lastwechseln";
   EXPECT_EQ(WaitForHint(coreHint), coreHint);
   Press(start);
   EXPECT_EQ(WaitForState(L"Kern 0: 00:59"), L"Kern 0: 00:59");
@@ -136,11 +136,12 @@ TEST_F(FftTest, EachFftWayStartsVorlakfInThisPcsSetBoundAsTheWaySaysAndShowsItsL
   EXPECT_TRUE(WaitForFftKernels(0));
 }
 
-TEST_F(FftTest, AMinuteOnEveryCpuWalksEveryLengthAndLogsThemWithItsThroughput) {
+// One kernel: its binding on every CPU and core by core is the test above's.
+TEST_F(FftTest, AMinuteWithFftWalksEveryLengthAndLogsThemWithItsThroughput) {
   MakeFolder(L"calorix fft minute");
   ASSERT_FALSE(HasFatalFailure());
   const auto began = Clock::now();
-  Launch(L"/alle /fft /minuten:1 /start /beenden \"/protokoll:" + LogPath().wstring() + L"\"");
+  Launch(L"/fft /minuten:1 /start /beenden \"/protokoll:" + LogPath().wstring() + L"\"");
   ASSERT_FALSE(HasFatalFailure());
   const auto code = ExitCodeWithoutMessageBox(milliseconds(80'000));
   ASSERT_TRUE(code) << "the launcher did not close itself";
@@ -148,14 +149,11 @@ TEST_F(FftTest, AMinuteOnEveryCpuWalksEveryLengthAndLogsThemWithItsThroughput) {
   EXPECT_GE(Clock::now() - began, milliseconds(60'000));
   const auto lines = LogLines(LogPath());
   ASSERT_EQ(lines.size(), 1U);
-  const std::wstring all = cpus == 1   ? L"0"
-                           : cpus == 2 ? L"0, 1"
-                                       : L"0-" + std::to_wstring(cpus - 1);
   // From the first-level cache to the last: every length of the table, each
   // checked, none near the bound.
-  const std::wregex line(L"[^;]+;1;Alle CPUs, FFT \\(" +
-                         std::wstring(vectorset::DisplayName(ThisPcsSet())) + L"\\): " + all +
-                         L";Beendet;FFT-Last: \\d+,\\d GFLOP/s je CPU, Längen 1K bis 256K, "
+  const std::wregex line(L"[^;]+;1;Eine CPU, FFT \\(" +
+                         std::wstring(vectorset::DisplayName(ThisPcsSet())) +
+                         L"\\);Beendet;FFT-Last: \\d+,\\d GFLOP/s je CPU, Längen 1K bis 256K, "
                          L"größter Rundungsfehler 0,0\\d\\d\\. .*");
   EXPECT_TRUE(std::regex_match(lines[0], line)) << ui::Narrow(lines[0]);
   EXPECT_TRUE(harness::WaitUntil([&] { return harness::ProcessesOf(FftKernelPath()).empty(); },

@@ -48,7 +48,7 @@ set(calorix_two_kernels
   "InterruptedRunTest\\.(AKilledRun|ASecondLauncher).*"
   "LauncherFailureTest\\.(AKernelEnded|AKernelThatComputes|APcThatSlept).*"
   "MemoryLoadTest\\..*"
-  "FftTest\\.(EachFftWay|AMinuteOnEveryCpu).*")
+  "FftTest\\.EachFftWay.*")
 # ... and tests that keep one kernel busy (or a stand-in that computes).
 # The core-by-core minute is among them: it judges its kernels' load by
 # the time they ran or were ready to run, which a kernel beside them does
@@ -63,7 +63,7 @@ set(calorix_one_kernel
   "LauncherFailureTest\\.AKernelWhosePasses.*"
   "TaskbarTest\\.(AMinutesRun|AbbruchClears).*"
   "VectorTest\\.EachVectorWay.*"
-  "FftTest\\.ADigitChanged.*"
+  "FftTest\\.(ADigitChanged|AMinuteWithFft).*"
   "DllPlantingTest\\.Neither.*"
   "HardwareErrorTest\\..*")
 # Tests that run at the normal priority without a load: they see a given
@@ -91,7 +91,7 @@ set(calorix_long
   "DllPlantingTest\\.Neither.*"
   "LauncherSoundTest\\..*"
   "InterruptedRunTest\\.AKilledRun.*"
-  "FftTest\\.AMinuteOnEveryCpu.*"
+  "FftTest\\.AMinuteWithFft.*"
   "MemoryLoadTest\\.AMinuteAtTheDefaultSize.*")
 
 function(calorix_matches test patterns)

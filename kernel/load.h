@@ -41,6 +41,8 @@ class Load {
   virtual void Tell(kernel::Channel& /*channel*/) const {}
   // Floating-point operations a pass makes, where they are its work.
   [[nodiscard]] virtual std::uint64_t FlopsPerPass() const { return 0; }
+  // Whether it may run in bursts (bursts.h) where its arguments ask.
+  [[nodiscard]] virtual bool CanBurst() const { return true; }
 };
 
 // The load loop: runs `step` (a checked pass of the load and whatever else a

@@ -43,6 +43,9 @@ void TMainForm::FormCreate() {
   auto& app = ui::Application::Instance();
   std::vector<std::string> arguments;
   for (const auto& argument : app.Arguments()) arguments.push_back(ui::Narrow(argument));
+  const bool bursts =
+      load_.CanBurst() && arguments.size() > 1 && arguments.back() == load::kBurstsArgument;
+  if (bursts) arguments.pop_back();
   const auto accepted = load_.Accept(arguments);
   if (const auto* refused = std::get_if<kernel::ExitCode>(&accepted)) {
     app.Terminate(static_cast<int>(*refused));
@@ -52,6 +55,14 @@ void TMainForm::FormCreate() {
   // Its time runs from here: a load that takes a while to get ready (the
   // memory load's slice) still ends on time.
   StartTick = ::GetTickCount();
+  if (bursts) {
+    // A schedule of its own, whichever CPU it runs on and whenever it starts.
+    LARGE_INTEGER now{};
+    ::QueryPerformanceCounter(&now);
+    const std::uint64_t seed =
+        (std::uint64_t{::GetCurrentProcessId()} << 32U) ^ static_cast<std::uint64_t>(now.QuadPart);
+    bursts_.emplace(seed, std::int64_t{Minutes} * 60'000);
+  }
   OpenChannel();
   if (const auto unready = load_.Prepare()) {
     app.Terminate(static_cast<int>(*unready));
@@ -104,7 +115,21 @@ bool TMainForm::LoadStep() {
   // Nothing here waits: ProcessMessages only delivers what is pending
   // (the timer's ticks among it) and returns.
   ui::Application::Instance().ProcessMessages();
+  if (bursts_) RestWhileDue();
   return true;
+}
+
+void TMainForm::RestWhileDue() {
+  auto& app = ui::Application::Instance();
+  while (!app.Terminated()) {
+    const auto elapsed = static_cast<std::int64_t>(ticks::ElapsedMs(::GetTickCount(), StartTick));
+    const auto phase = bursts_->At(elapsed);
+    // Past the schedule's end the time-out is due: it ends the kernel.
+    if (phase.busy || phase.untilMs <= elapsed) return;
+    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(phase.untilMs - elapsed),
+                                QS_ALLINPUT);
+    app.ProcessMessages();
+  }
 }
 
 bool TMainForm::SievePass() { return load_.Pass(); }

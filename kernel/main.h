@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "KernelChannel.h"
+#include "bursts.h"
 #include "form.h"
 #include "load.h"
 #include "shared_memory.h"
@@ -31,6 +32,9 @@ class TMainForm : public ui::Form {
   bool LoadStep();
   // One pass of the program's load, checked: false when it computed wrong.
   bool SievePass();
+  // In bursts, at the end of a busy phase: rests until the next, the
+  // timers still running.
+  void RestWhileDue();
   // The time-out check, every TimerIntervalMs while the load runs.
   void TimerTimer();
   // Reads the core's clock and tells it through the channel, every
@@ -51,6 +55,8 @@ class TMainForm : public ui::Form {
 
   load::Load& load_;  // not owned
   std::optional<load::RunClock> clock_;
+  // The load in bursts, where its arguments ask for them.
+  std::optional<load::Bursts> bursts_;
   std::optional<ui::SharedMemory> channelMemory_;
   kernel::Channel* channel_ = nullptr;  // in channelMemory_; we don't own it
   std::uint64_t passes_ = 0;

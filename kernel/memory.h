@@ -196,6 +196,8 @@ class MemoryLoad : public Load {
   // The bytes checked, whether the slice is locked (and why not), and a
   // wrong word.
   void Tell(kernel::Channel& channel) const override;
+  // Its slice is tested at full speed or not at all.
+  [[nodiscard]] bool CanBurst() const override { return false; }
 
   [[nodiscard]] std::uint32_t Megabytes() const { return megabytes_; }
   [[nodiscard]] vectorset::Set Set() const { return set_; }

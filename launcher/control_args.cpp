@@ -24,8 +24,15 @@ constexpr int kWaysOfALoad = 3;  // run::LoadMode's
 
 }  // namespace
 
+// The first of the ways core by core with the load around, after the memory load's.
+constexpr int kFirstAroundWay = 3 * kWaysOfALoad + 1;
+
 Way WayAt(int index) {
   if (index == 3 * kWaysOfALoad) return kMemoryWay;
+  if (index >= kFirstAroundWay) {
+    const int load = index - kFirstAroundWay;
+    return {run::LoadMode::CoreByCore, load == 1, false, load == 2, true};
+  }
   const auto mode = static_cast<run::LoadMode>(index % kWaysOfALoad);
   const int load = index / kWaysOfALoad;
   return {mode, load == 1, false, load == 2};
@@ -33,6 +40,7 @@ Way WayAt(int index) {
 
 int IndexOf(Way way) {
   if (way.memory) return 3 * kWaysOfALoad;
+  if (way.around) return kFirstAroundWay + (way.vector ? 1 : 0) + (way.fft ? 2 : 0);
   return static_cast<int>(way.mode) + (way.vector ? kWaysOfALoad : 0) +
          (way.fft ? 2 * kWaysOfALoad : 0);
 }
@@ -58,6 +66,7 @@ std::wstring WayEntry(Way way, bool dual, const LoadSets& sets) {
     entry += texts::kVectorEntrySeparator + std::wstring(texts::kFftEntryPrefix) +
              std::wstring(vectorset::DisplayName(sets.fft)) + texts::kFftEntrySuffix;
   }
+  if (way.around) entry += texts::kAroundEntrySuffix;
   return entry;
 }
 
@@ -66,6 +75,7 @@ std::wstring WayHint(Way way, bool dual, const processors::Machine& machine, boo
   if (way.memory) {
     return run::MemoryHint(memoryBytes, processors::EveryLogicalCpu(machine).size());
   }
+  if (way.around) return texts::kAroundHint;
   const auto cpus = std::to_wstring(processors::EveryLogicalCpu(machine).size());
   const auto cores = std::to_wstring(processors::PhysicalCores(machine).size());
   switch (way.mode) {

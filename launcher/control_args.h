@@ -25,14 +25,17 @@ std::wstring LogoHint();
 
 // The ways to load as the list offers them: the three ways with the sieve,
 // then the same three with the vector load, the same three with the FFT
-// load, then the memory load on every CPU.
+// load, then the memory load on every CPU, then core by core with the load
+// around with each of the three loads.
 struct Way {
   run::LoadMode mode = run::LoadMode::OneOrTwo;
   bool vector = false;
   bool memory = false;
   bool fft = false;
+  // Core by core, the other cores loaded in bursts.
+  bool around = false;
 };
-inline constexpr int kWayCount = 10;
+inline constexpr int kWayCount = 13;
 inline constexpr Way kMemoryWay{run::LoadMode::EveryCpu, false, true};
 
 // The sets this PC gets: of the vector load, and of the FFT load.

@@ -161,7 +161,7 @@ void TMainForm::ApplyOptions() {
                       : controls::Way{options_.allCpus      ? run::LoadMode::EveryCpu
                                       : options_.coreByCore ? run::LoadMode::CoreByCore
                                                             : run::LoadMode::OneOrTwo,
-                                      options_.vector, false, options_.fft}));
+                                      options_.vector, false, options_.fft, options_.around}));
   ModeChanged();
   // A timer's message comes once the window has painted.
   AutoStart.SetEnabled(options_.start || Books.HasInterruptedRuns() || Books.GoingOn() != nullptr);
@@ -172,7 +172,7 @@ void TMainForm::GoOn() {
   SliderEdit.SetValue(run.minutes.value_or(1));
   chk_dual.SetChecked(run.cpus == std::optional<std::size_t>(2));
   cmb_mode.SetSelected(controls::IndexOf(
-      {run::LoadMode::CoreByCore, run.vector.has_value() && !run.fft, false, run.fft}));
+      {run::LoadMode::CoreByCore, run.vector.has_value() && !run.fft, false, run.fft, run.around}));
   ModeChanged();
   goingOn_ = true;
   btn_startClick();
@@ -286,6 +286,8 @@ std::vector<std::uint32_t> TMainForm::CoresToTest() {
 }
 
 bool TMainForm::LoadChanges() { return goingOn_ ? Books.GoingOnWith()->loadChanges : loadChanges_; }
+
+bool TMainForm::LoadAround() { return goingOn_ ? Books.GoingOnWith()->around : ChosenWay().around; }
 
 std::optional<run::Resumption> TMainForm::Resume() {
   if (!goingOn_) return std::nullopt;

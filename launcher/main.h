@@ -117,6 +117,7 @@ class TMainForm : public ui::Form,
   std::optional<run::MemoryChoice> Memory() override;
   std::vector<std::uint32_t> CoresToTest() override;
   bool LoadChanges() override;
+  bool LoadAround() override;
   std::optional<run::Resumption> Resume() override;
   // run::Timers
   ticks::Tick TickCount() override;

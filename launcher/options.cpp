@@ -16,6 +16,7 @@ enum class Name {
   Vector,
   Fft,
   SteadyLoad,
+  Around,
   Memory,
   GoOn,
   Start,
@@ -37,6 +38,7 @@ constexpr std::array kKnown = {
     Known{L"vektor", Name::Vector, true},
     Known{L"fft", Name::Fft, true},
     Known{L"ohne-lastwechsel", Name::SteadyLoad, false},
+    Known{L"ringsum", Name::Around, false},
     Known{L"speicher", Name::Memory, true},
     Known{L"weiter", Name::GoOn, false},
     Known{L"start", Name::Start, false},
@@ -46,7 +48,7 @@ constexpr std::array kKnown = {
 
 constexpr std::wstring_view kAllOptions =
     L"/minuten:N, /ht, /alle, /kerne, /kerne:N,N,…, /vektor, /vektor:SATZ, /fft, /fft:SATZ, "
-    L"/ohne-lastwechsel, "
+    L"/ohne-lastwechsel, /ringsum, "
     L"/speicher, /speicher:MB, /speicher:SATZ, /speicher:MB:SATZ, /weiter, /start, /beenden, "
     L"/protokoll:DATEI und /?";
 
@@ -244,6 +246,11 @@ Refusal MemoryWith(const std::wstring& memory, const std::wstring& other, bool c
                                    : L" und mit seiner eigenen Last."));
 }
 
+Refusal AroundWithoutCores(const std::wstring& written) {
+  return Refuse(written, written + L" belastet die übrigen Kerne in Stößen, während „Kern für " +
+                             L"Kern“ einen Kern prüft: nur zusammen mit /kerne.");
+}
+
 Refusal CloseWithoutStart(const std::wstring& written) {
   return Refuse(written, written + L" schließt das Fenster nach einem Lauf, den /start beginnt: " +
                              L"ohne /start gibt es keinen solchen Lauf.");
@@ -260,6 +267,7 @@ std::variant<Options, Refusal> Parse(const std::vector<std::wstring>& arguments)
 
   std::vector<Name> seen;
   std::wstring closeWritten;
+  std::wstring aroundWritten;
   std::wstring allWritten;
   std::wstring coresWritten;
   std::wstring vectorWritten;
@@ -325,6 +333,10 @@ std::variant<Options, Refusal> Parse(const std::vector<std::wstring>& arguments)
       case Name::SteadyLoad:
         options.steadyLoad = true;
         break;
+      case Name::Around:
+        options.around = true;
+        aroundWritten = written;
+        break;
       case Name::Memory:
         options.memory = true;
         memoryWritten = written;
@@ -357,6 +369,7 @@ std::variant<Options, Refusal> Parse(const std::vector<std::wstring>& arguments)
   if (options.memory && options.vector) return MemoryWith(memoryWritten, vectorWritten, false);
   if (options.memory && options.fft) return MemoryWith(memoryWritten, fftWritten, false);
   if (options.fft && options.vector) return FftWithVector(fftWritten, vectorWritten);
+  if (options.around && !options.coreByCore) return AroundWithoutCores(aroundWritten);
   if (options.close && !options.start) return CloseWithoutStart(closeWritten);
   return options;
 }
@@ -445,6 +458,7 @@ std::wstring HelpText() {
          L"/fft\tmit der FFT-Last (Rechenwerke mit Daten in den Caches)\n"
          L"/fft:SATZ\tin diesem Befehlssatz: avx512, avx2 oder sse2\n"
          L"/ohne-lastwechsel\tKern für Kern ohne Lastwechsel: gleichmäßige Last\n"
+         L"/ringsum\tKern für Kern mit den übrigen Kernen in Stößen belastet, wie im Spiel\n"
          L"/speicher\t„Arbeitsspeicher“ wählen: den freien Arbeitsspeicher mit allen CPUs "
          L"prüfen\n"
          L"/speicher:MB\tso viele Megabytes prüfen\n"

@@ -23,11 +23,12 @@ struct Options {
   bool coreByCore = false;              // /kerne: "Kern für Kern"
   std::vector<std::uint32_t> cores;  // /kerne:3,5,0: these cores in this order; empty: every core
   bool vector = false;               // /vektor: the way chosen, with the vector load
-  std::optional<vectorset::Set> vectorCap;       // /vektor:avx2: no wider set than this
-  bool fft = false;                              // /fft: the way chosen, with the FFT load
-  std::optional<vectorset::Set> fftSet;          // /fft:avx2: in this set
-  bool steadyLoad = false;                       // /ohne-lastwechsel: core by core, no load changes
-  bool memory = false;                           // /speicher: "Arbeitsspeicher"
+  std::optional<vectorset::Set> vectorCap;  // /vektor:avx2: no wider set than this
+  bool fft = false;                         // /fft: the way chosen, with the FFT load
+  std::optional<vectorset::Set> fftSet;     // /fft:avx2: in this set
+  bool steadyLoad = false;                  // /ohne-lastwechsel: core by core, no load changes
+  bool around = false;  // /ringsum: core by core, the other cores loaded in bursts
+  bool memory = false;  // /speicher: "Arbeitsspeicher"
   std::optional<std::uint64_t> memoryMegabytes;  // /speicher:MB: the total tested
   std::optional<vectorset::Set> memorySet;       // /speicher:SET, /speicher:MB:SET
   bool goOn = false;                    // /weiter: a run core by core that the PC cut off goes on

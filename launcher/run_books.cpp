@@ -97,8 +97,10 @@ void RunBooks::RunStarted(const run::RunShape& shape) {
              shape.done,
              shape.memoryBytes,
              shape.hardwareErrorMark,
-             shape.fft};
+             shape.fft,
+             shape.around};
   logEntry_.fft = shape.fft;
+  logEntry_.around = shape.around;
   recordFile_ = RunRecordFile::Create();
   WriteRunRecord();
   if (goingOn_) {

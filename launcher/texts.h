@@ -57,6 +57,9 @@ inline constexpr wchar_t kCoreByCoreFftHintPrefix[] = L"Die ";
 inline constexpr wchar_t kCoreByCoreFftHintSuffix[] = L" Kerne nacheinander: FFT in den Caches";
 inline constexpr wchar_t kFftLoadChangesHintSuffix[] =
     L" Kerne: FFT in den Caches, mit Lastwechseln";
+// Core by core with the other cores loaded in bursts: why it is worth a run.
+inline constexpr wchar_t kAroundEntrySuffix[] = L", Last ringsum";
+inline constexpr wchar_t kAroundHint[] = L"Wie im Spiel: die übrigen Kerne in Stößen belastet";
 // The memory load on every CPU; its hint names the size it would test
 // ("Den Arbeitsspeicher prüfen: 19,5 GB mit allen 16 CPUs", run::MemoryHint).
 inline constexpr wchar_t kMemoryEntry[] = L"Arbeitsspeicher";

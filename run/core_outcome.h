@@ -16,6 +16,9 @@ struct CoreOutcome {
   std::uint32_t core = 0;
   std::optional<RunFailure> failure;  // nothing: it passed
   std::optional<ClockSummary> clock;  // its median and lowest, where read
+  // Failed while it carried the load around another core under test: not
+  // a turn of its own.
+  bool around = false;
 };
 
 }  // namespace run

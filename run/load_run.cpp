@@ -1,6 +1,7 @@
 #include "load_run.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <utility>
 #include <variant>
@@ -9,6 +10,13 @@
 #include "Utils.h"
 
 namespace run {
+
+namespace {
+
+// A failure counted for no core the PC has.
+constexpr std::uint32_t kNoCore = std::numeric_limits<std::uint32_t>::max();
+
+}  // namespace
 
 std::int32_t RemainingSeconds(std::int32_t minutes, std::uint32_t elapsedMs) {
   const auto elapsedSeconds = static_cast<std::int64_t>(static_cast<double>(elapsedMs) / 1000.0);
@@ -28,13 +36,14 @@ std::wstring ClockNow(double ghz, bool everyCpu) {
 
 std::wstring KernelCommandLine(std::wstring_view kernelPath, std::int32_t minutes,
                                std::optional<vectorset::Set> set,
-                               std::optional<std::uint32_t> megabytes) {
+                               std::optional<std::uint32_t> megabytes, bool bursts) {
   std::wstring line = L"\"" + std::wstring(kernelPath) + L"\" -" + std::to_wstring(minutes);
   if (megabytes) line += L" " + std::to_wstring(*megabytes);
   if (set) {
     const std::string_view name = vectorset::ArgumentName(*set);
     line += L" " + std::wstring(name.begin(), name.end());  // ASCII only
   }
+  if (bursts) line += L" stoesse";
   return line;
 }
 
@@ -53,6 +62,9 @@ void LoadRunHandlers::btn_startClick() {
   stage_ = 0;
   kernelsStarted_ = 0;
   failedCores_.clear();
+  failedCoreNumbers_.clear();
+  failedAround_.clear();
+  passedTurns_.clear();
   coreClocks_.clear();
   fft_.Clear();
   const LoadMode mode = choices_.Mode();
@@ -68,9 +80,10 @@ void LoadRunHandlers::btn_startClick() {
   std::optional<RunFailure> tooLittle;
   if (!memory) {
     // One or two kernels need nothing of the processors: Windows places them.
-    plan_ = mode == LoadMode::OneOrTwo ? PlanRun(mode, dual, {}, {}, vector, fft.has_value())
-                                       : PlanRun(mode, dual, pc_.Processors(),
-                                                 choices_.CoresToTest(), vector, fft.has_value());
+    plan_ = mode == LoadMode::OneOrTwo
+                ? PlanRun(mode, dual, {}, {}, vector, fft.has_value())
+                : PlanRun(mode, dual, pc_.Processors(), choices_.CoresToTest(), vector,
+                          fft.has_value(), mode == LoadMode::CoreByCore && choices_.LoadAround());
   } else {
     // The memory free now, split between a kernel on every CPU.
     auto planned = PlanMemoryRun(pc_.Processors(), pc_.MemoryNow(), *memory);
@@ -89,6 +102,7 @@ void LoadRunHandlers::btn_startClick() {
   }
   RunShape shape{plan_.mode, minutes_, 0, {}, memory ? memory->set : vector, loadChanges_};
   shape.fft = plan_.fft;
+  shape.around = plan_.around;
   if (memory) shape.memoryBytes = memory_.BytesUnderTest();
   // The hardware's error events from here on.
   errors_ = {};
@@ -108,7 +122,11 @@ void LoadRunHandlers::btn_startClick() {
     first = std::min(resume->firstStage, plan_.stages.size());
     shape.done = resume->done;
     for (const CoreOutcome& done : resume->done) {
-      if (done.failure) failedCores_.push_back(*done.failure);
+      if (done.failure) {
+        AddFailedCore(done.core, *done.failure, done.around);
+      } else if (!done.around) {
+        passedTurns_.push_back(done.core);
+      }
       if (done.clock) coreClocks_.push_back({done.core, *done.clock});
     }
   }
@@ -144,6 +162,9 @@ void LoadRunHandlers::BeginStage(std::size_t index, ticks::Tick tick) {
   stage_ = index;
   stageTick_ = tick;
   kernelsStarted_ = 0;
+  aroundStarted_ = 0;
+  aroundEnded_.assign(CurrentStage().around.size(), false);
+  aroundWatch_.Clear();
   resting_ = false;
   watch_.Clear();
   clocks_.Clear();
@@ -164,6 +185,95 @@ void LoadRunHandlers::BeginStage(std::size_t index, ticks::Tick tick) {
     watch_.Started(kernelsStarted_ - 1, 0);
     clocks_.Started(kernelsStarted_ - 1, 0);
   }
+  StartAround();
+}
+
+bool LoadRunHandlers::StartAround() {
+  for (const PlannedKernel& neighbour : CurrentStage().around) {
+    if (const auto error = kernels_.Start(neighbour, minutes_, false)) {
+      Fail(StartFailure(neighbour.file, *error, neighbour.cpu, neighbour.set));
+      return false;
+    }
+    aroundWatch_.Started(aroundStarted_++, 0);
+  }
+  return true;
+}
+
+bool LoadRunHandlers::WatchAround(std::uint32_t elapsedMs, std::int32_t minutes) {
+  for (std::size_t i = 0; i < aroundStarted_; ++i) {
+    if (aroundEnded_[i]) continue;
+    const PlannedKernel& neighbour = CurrentStage().around[i];
+    if (const auto exitCode = kernels_.ExitCode(neighbour.kernel)) {
+      // One at its time-out ended after the turn's time, which a reading
+      // taken now shows.
+      if (*exitCode == static_cast<std::uint32_t>(kernel::ExitCode::TimeUp) &&
+          ticks::IsPast(ticks::ElapsedMs(timers_.TickCount(), stageTick_), minutes)) {
+        continue;
+      }
+      aroundEnded_[i] = true;
+      const std::uint32_t core = neighbour.cpu->core.value_or(neighbour.cpu->index);
+      AroundFailed(core, {neighbour.cpu->index}, EndedFailure(neighbour, elapsedMs, *exitCode));
+      // Its CPU stays idle for the rest of the turn.
+      kernels_.Terminate(neighbour.kernel);
+      view_.ShowProgress(ProgressAt(elapsedMs));
+      continue;
+    }
+    const auto cpuMs = kernels_.CpuTimeMs(neighbour.kernel);
+    if (!cpuMs) continue;
+    const auto told = kernels_.ProgressOf(neighbour.kernel);
+    if (const auto since = aroundWatch_.Record(i, elapsedMs, *cpuMs,
+                                               told ? std::optional(told->passes) : std::nullopt)) {
+      Fail(StalledFailure(neighbour.file, *since, neighbour.cpu, neighbour.set));
+      return true;
+    }
+  }
+  return false;
+}
+
+void LoadRunHandlers::AroundFailed(std::uint32_t core, std::vector<std::uint32_t> cpus,
+                                   const RunFailure& failure) {
+  RunFailure failed = failure;
+  failed.message = L"Kern " + std::to_wstring(core) + L", Last ringsum beim Test von Kern " +
+                   std::to_wstring(*CurrentStage().core) + L": " + failure.message;
+  AddFailedCore(core, failed, true);
+  CoreEnd end{core, std::move(cpus), ticks::ElapsedMs(stageTick_, StartTick), failed.state,
+              failed.message};
+  end.outcome = {core, failed, std::nullopt, true};
+  books_.CoreEnded(end);
+}
+
+void LoadRunHandlers::AddFailedCore(std::uint32_t core, const RunFailure& failure, bool around) {
+  for (std::size_t i = 0; i < failedCoreNumbers_.size() && around; ++i) {
+    if (failedCoreNumbers_[i] != core || !failedAround_[i]) continue;
+    RunFailure& known = failedCores_[i];
+    known.message += L"\n" + failure.message;
+    if (failure.state == kComputeError) known.state = kComputeError;
+    return;
+  }
+  failedCores_.push_back(failure);
+  failedCoreNumbers_.push_back(core);
+  failedAround_.push_back(around);
+}
+
+std::size_t LoadRunHandlers::CoresJudged() const {
+  std::size_t judged = failedCores_.size();
+  for (const std::uint32_t core : passedTurns_) {
+    bool failedAround = false;
+    for (std::size_t i = 0; i < failedCoreNumbers_.size(); ++i) {
+      failedAround = failedAround || (failedAround_[i] && failedCoreNumbers_[i] == core);
+    }
+    if (!failedAround) ++judged;
+  }
+  return judged;
+}
+
+void LoadRunHandlers::TerminateStage() {
+  for (const Kernel kernel : StartedKernels()) kernels_.Terminate(kernel);
+  for (std::size_t i = 0; i < aroundStarted_; ++i) {
+    kernels_.Terminate(CurrentStage().around[i].kernel);
+  }
+  kernelsStarted_ = 0;
+  aroundStarted_ = 0;
 }
 
 bool LoadRunHandlers::StartNextKernel(bool held) {
@@ -234,10 +344,12 @@ void LoadRunHandlers::TimerTimer() {
     if (exitCode && (*exitCode != static_cast<std::uint32_t>(kernel::ExitCode::TimeUp) || !over)) {
       // Core by core, a kernel that erred or ended early is the core's
       // failure: the run goes on with the next core.
-      FailOrEndCore(EndedFailure(i, e2, *exitCode));
+      FailOrEndCore(EndedFailure(KernelOf(i), e2, *exitCode));
       return;
     }
   }
+  // Around it, a kernel that erred or ended fails its own core only.
+  if (WatchAround(e2, minutes)) return;
   // Also at time-up: a kernel that stopped in the last seconds fails the
   // run rather than end it with "Beendet". Something holds it: that is no
   // fault of its core, so a run core by core ends too. A kernel at rest
@@ -346,12 +458,17 @@ std::vector<std::optional<KernelProgress>> LoadRunHandlers::ReadProgress(
   if (plan_.fft && !passes.empty() && passes.front() && passes.front()->fftLength > 0) {
     shown += (shown.empty() ? L"FFT " : L", FFT ") + FftLengthText(passes.front()->fftLength);
   }
+  if (plan_.around) shown += (shown.empty() ? L"" : L", ") + std::wstring(L"Last ringsum");
   view_.ShowClock(shown);
   return passes;
 }
 
 void LoadRunHandlers::EndCore(const std::optional<RunFailure>& failure) {
-  if (failure) failedCores_.push_back(*failure);
+  if (failure) {
+    AddFailedCore(*CurrentStage().core, *failure);
+  } else {
+    passedTurns_.push_back(*CurrentStage().core);
+  }
   // The core's own end, with its clock over its turn.
   CoreEnd end{*CurrentStage().core,
               {},
@@ -371,8 +488,7 @@ void LoadRunHandlers::EndCore(const std::optional<RunFailure>& failure) {
   if (failure) end.message += (end.message.empty() ? L"" : L". ") + failure->message;
   books_.CoreEnded(end);
   // Ended before the next core's start, so that no two cores overlap.
-  for (const Kernel kernel : StartedKernels()) kernels_.Terminate(kernel);
-  kernelsStarted_ = 0;
+  TerminateStage();
   if (stage_ + 1 < plan_.stages.size()) {
     BeginStage(stage_ + 1, timers_.TickCount());
     if (running_) {
@@ -385,7 +501,7 @@ void LoadRunHandlers::EndCore(const std::optional<RunFailure>& failure) {
 }
 
 RunFailure LoadRunHandlers::CoreByCoreVerdict() const {
-  RunFailure verdict = CoreByCoreFailure(failedCores_, plan_.stages.size());
+  RunFailure verdict = CoreByCoreFailure(failedCores_, CoresJudged());
   if (const auto report = CoreClockReport(coreClocks_); !report.empty()) {
     verdict.message += L"\n\n" + report;
   }
@@ -449,7 +565,7 @@ void LoadRunHandlers::btn_stopClick() {
       kernels_.Terminate(Kernel::First);
       if (choices_.DualChecked()) kernels_.Terminate(Kernel::Second);
     } else {
-      for (const Kernel kernel : StartedKernels()) kernels_.Terminate(kernel);
+      TerminateStage();
     }
     view_.ShowState(kAborted);
   } else {
@@ -469,7 +585,7 @@ void LoadRunHandlers::btn_stopClick() {
   Ended({Verdict::Aborted, kAborted,
          plan_.memoryMegabytes  ? MemorySummary()
          : failedCores_.empty() ? std::wstring()
-                                : CoreByCoreFailure(failedCores_, stage_).message});
+                                : CoreByCoreFailure(failedCores_, CoresJudged()).message});
 }
 
 void LoadRunHandlers::FormSuspend() {
@@ -502,9 +618,8 @@ const PlannedKernel& LoadRunHandlers::KernelOf(std::size_t index) const {
   return CurrentStage().kernels[index];
 }
 
-RunFailure LoadRunHandlers::EndedFailure(std::size_t index, std::uint32_t elapsedMs,
+RunFailure LoadRunHandlers::EndedFailure(const PlannedKernel& kernel, std::uint32_t elapsedMs,
                                          std::uint32_t exitCode) {
-  const PlannedKernel& kernel = KernelOf(index);
   if (plan_.fft && exitCode == static_cast<std::uint32_t>(kernel::ExitCode::WrongResult)) {
     // Its channel outlives it: which check failed is read after its end.
     if (const auto told = kernels_.ProgressOf(kernel.kernel); told && told->fftFault) {
@@ -557,6 +672,10 @@ std::optional<RunFailure> LoadRunHandlers::LookForHardwareErrors() {
         event.apicId ? hwerrors::CpuOfApic(machine, apicIds_, *event.apicId) : std::nullopt;
     if (!failure && hwerrors::Fails(event, load, cpu, underTest)) {
       failure = hwerrors::EventFailure(event, cpu, coreByCore);
+    } else if (plan_.around && running_ && underTest && cpu && cpu->core &&
+               *cpu->core != *underTest && hwerrors::Fails(event, load, cpu, cpu->core)) {
+      // A core loaded around the one under test fails as its kernel would.
+      AroundFailed(*cpu->core, {cpu->index}, hwerrors::EventFailure(event, cpu, false));
     }
   }
   return failure;
@@ -614,7 +733,12 @@ RunEnd LoadRunHandlers::LateEnd(const RunEnd& end, const std::optional<RunFailur
     return late;
   }
   if (plan_.mode == LoadMode::CoreByCore) {
-    failedCores_.push_back(*failure);
+    // The last turn, passed at the end, failed after all.
+    if (stage_ < plan_.stages.size()) {
+      const auto last = std::find(passedTurns_.rbegin(), passedTurns_.rend(), *CurrentStage().core);
+      if (last != passedTurns_.rend()) passedTurns_.erase(std::next(last).base());
+    }
+    AddFailedCore(stage_ < plan_.stages.size() ? *CurrentStage().core : kNoCore, *failure);
     const RunFailure verdict = CoreByCoreVerdict();
     return {Verdict::Failed, verdict.state, lead + verdict.message, end.note, end.brief};
   }
@@ -636,7 +760,7 @@ void LoadRunHandlers::Halt() {
 void LoadRunHandlers::Fail(const RunFailure& failure) {
   Halt();
   slept_ = false;
-  for (const Kernel kernel : StartedKernels()) kernels_.Terminate(kernel);
+  TerminateStage();
   // Full, in the error's state, until the next Start or change of a setting.
   const std::uint64_t total = ProgressAt(0).totalMs;
   view_.ShowProgress({Progress::State::Error, total, total});

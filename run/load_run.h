@@ -56,10 +56,11 @@ std::wstring Countdown(std::int32_t seconds, const std::optional<std::uint32_t>&
 // The command line of a kernel: its full path quoted, so that blanks in it
 // do not split it, then "-" and the minutes, for the memory kernel the
 // megabytes of its slice, for the vector kernel and the memory kernel its
-// set.
+// set, and last for a kernel in bursts "stoesse".
 std::wstring KernelCommandLine(std::wstring_view kernelPath, std::int32_t minutes,
                                std::optional<vectorset::Set> set = std::nullopt,
-                               std::optional<std::uint32_t> megabytes = std::nullopt);
+                               std::optional<std::uint32_t> megabytes = std::nullopt,
+                               bool bursts = false);
 
 // The folder part of a file's full path, with its trailing separator.
 std::wstring DirectoryOf(std::wstring_view path);
@@ -129,6 +130,28 @@ class LoadRunHandlers {
   // Core by core: the core under test is done, failed with `failure` or
   // passed: its kernels end, and the next core begins or the run ends.
   void EndCore(const std::optional<RunFailure>& failure);
+  // Core by core with the load around: starts a kernel in bursts on each
+  // CPU of every other core; false when one could not be started and the
+  // run failed.
+  bool StartAround();
+  // Watches the kernels in bursts `elapsedMs` into the core's turn: one that
+  // ended or computed wrong fails the core it ran on, and the turn goes on;
+  // one held fails the run as a held kernel of the core under test does
+  // (then true).
+  bool WatchAround(std::uint32_t elapsedMs, std::int32_t minutes);
+  // A core other than the one under test failed with `failure` while it
+  // carried load in bursts on `cpus`: it counts among the failed cores, and
+  // the books keep a line of it.
+  void AroundFailed(std::uint32_t core, std::vector<std::uint32_t> cpus, const RunFailure& failure);
+  // Counts `failure` of `core`: in its own turn, or `around` another's. A
+  // core counts once for all its failures around others.
+  void AddFailedCore(std::uint32_t core, const RunFailure& failure, bool around = false);
+  // How many cores (turns, and cores failed around others) the verdict
+  // counts so far: those failed, and the turns passed by cores that never
+  // failed around another.
+  [[nodiscard]] std::size_t CoresJudged() const;
+  // Ends every kernel the current stage started, those around included.
+  void TerminateStage();
   // What fails a run fails only the core under test core by core: the run
   // goes on with the next core.
   void FailOrEndCore(const RunFailure& failure);
@@ -157,9 +180,9 @@ class LoadRunHandlers {
   [[nodiscard]] std::vector<Kernel> StartedKernels() const;
   // A kernel of the current stage (from 0), as the messages name it.
   [[nodiscard]] const PlannedKernel& KernelOf(std::size_t index) const;
-  // Why kernel `index` of the stage, which ended with `exitCode` `elapsedMs`
+  // Why `kernel` of the stage, which ended with `exitCode` `elapsedMs`
   // into it, fails its run or its core.
-  [[nodiscard]] RunFailure EndedFailure(std::size_t index, std::uint32_t elapsedMs,
+  [[nodiscard]] RunFailure EndedFailure(const PlannedKernel& kernel, std::uint32_t elapsedMs,
                                         std::uint32_t exitCode);
   // The memory load: what it checked, for the message and the log.
   [[nodiscard]] std::wstring MemorySummary() const;
@@ -208,9 +231,18 @@ class LoadRunHandlers {
   // The FFT load: the lengths and errors of the run, and of the stage.
   FftWatch fft_;
   FftWatch fftStage_;
-  // Core by core: the cores that failed so far, each with its failure, and
-  // every core's clock.
+  // Core by core: the cores that failed so far, each with its failure (and
+  // its number, and whether it failed around another), the cores of the
+  // turns passed, and every core's clock.
   std::vector<RunFailure> failedCores_;
+  std::vector<std::uint32_t> failedCoreNumbers_;
+  std::vector<bool> failedAround_;
+  std::vector<std::uint32_t> passedTurns_;
+  // Core by core with the load around: the kernels in bursts started in
+  // this stage, which of them ended or failed, and whether they compute.
+  std::size_t aroundStarted_ = 0;
+  std::vector<bool> aroundEnded_;
+  ComputeWatch aroundWatch_;
   std::vector<CoreClock> coreClocks_;
   // Core by core: whether the load changes, and whether the kernels rest
   // now, since when (ms into the stage).

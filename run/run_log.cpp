@@ -55,11 +55,14 @@ std::wstring CoreList(const std::vector<std::uint32_t>& cores) {
 
 // The CPUs field of a run with the vector load: the way, its set, and the
 // cores or CPUs where the kernels were bound.
+// Core by core, the other cores loaded in bursts.
+constexpr wchar_t kAround[] = L", Last ringsum";
+
 std::wstring VectorCpus(const Entry& entry) {
   const std::wstring set = L", " + LoadSetName(*entry.vector, entry.fft);
   if (!entry.cores.empty()) {
     return std::wstring(L"Kern für Kern") + (entry.cpus > 1 ? L" mit Hyper-Threading" : L"") + set +
-           L": " + CoreList(entry.cores);
+           (entry.around ? kAround : L"") + L": " + CoreList(entry.cores);
   }
   if (entry.everyCpu) {
     std::vector<std::uint32_t> cpus;
@@ -133,6 +136,7 @@ std::wstring Line(const Entry& entry) {
       cpus += L")";
     }
     if (entry.vector) cpus += L", " + LoadSetName(*entry.vector, entry.fft);
+    if (entry.around) cpus += kAround;
   } else if (entry.memoryBytes) {
     cpus = L"Arbeitsspeicher " + run::Gigabytes(*entry.memoryBytes);
     if (entry.vector) cpus += L", " + std::wstring(vectorset::DisplayName(*entry.vector));
@@ -143,7 +147,7 @@ std::wstring Line(const Entry& entry) {
     cpus = VectorCpus(entry);
   } else if (!entry.cores.empty()) {
     cpus = std::wstring(L"Kern für Kern") + (entry.cpus > 1 ? L" mit Hyper-Threading" : L"") +
-           L": " + CoreList(entry.cores);
+           (entry.around ? kAround : L"") + L": " + CoreList(entry.cores);
   } else if (entry.cpus > 0) {
     cpus = std::to_wstring(entry.cpus) + (entry.everyCpu ? L" (alle)" : std::wstring());
   }

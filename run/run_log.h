@@ -50,6 +50,8 @@ struct Entry {
   std::optional<std::uint32_t> core = {};
   std::vector<std::uint32_t> coreCpus = {};
   bool fft = false;
+  // Core by core: the other cores loaded in bursts ("Last ringsum").
+  bool around = false;
 };
 
 // The load a set names, as the log and the messages name it: "AVX-512" for
@@ -62,10 +64,10 @@ std::wstring Header();
 // (alle)", or core by core "Kern für Kern: 0-7" with "mit Hyper-Threading"
 // when two CPUs of each core were loaded; with the vector load the way and
 // its set: "Zwei CPUs, AVX2", "Alle CPUs, AVX-512: 0-15", "Kern für Kern,
-// AVX2: 0-7"; with the memory load "Arbeitsspeicher 19,5 GB: 0-15"; the
-// line of one core's turn "Kern 3 (CPU 6, 7)"); state;
-// message. A message's line breaks become blanks. What is not known (a start of
-// year 0, no minutes, no CPUs: a run whose record was cut off) leaves its field empty.
+// AVX2: 0-7", with the load around "Kern für Kern, Last ringsum: 0-7"; with the memory load
+// "Arbeitsspeicher 19,5 GB: 0-15"; the line of one core's turn "Kern 3 (CPU 6, 7)", "Kern 3 (CPU
+// 6), Last ringsum"); state; message. A message's line breaks become blanks. What is not known (a
+// start of year 0, no minutes, no CPUs: a run whose record was cut off) leaves its field empty.
 std::wstring Line(const Entry& entry);
 // A field as a spreadsheet reads it back: quoted, its quotes doubled, when
 // it holds a semicolon or a quote.

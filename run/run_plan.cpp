@@ -13,9 +13,10 @@ std::wstring_view KernelFile(Kernel kernel) {
 
 RunPlan PlanRun(LoadMode mode, bool dual, const processors::Machine& machine,
                 const std::vector<std::uint32_t>& cores, std::optional<vectorset::Set> vector,
-                bool fft) {
+                bool fft, bool around) {
   RunPlan plan{mode, {}, vector};
   plan.fft = fft && vector.has_value();
+  plan.around = around && mode == LoadMode::CoreByCore;
   // The kernel numbered `kernel`, from `sieveFile` unless it loads vectors
   // or FFTs.
   const std::wstring_view wideFile = plan.fft ? kFftKernelFile : kVectorKernelFile;
@@ -55,6 +56,18 @@ RunPlan PlanRun(LoadMode mode, bool dual, const processors::Machine& machine,
         stage.kernels.push_back(planned(Kernel::First, KernelFile(Kernel::First), cpus[0]));
         if (dual && cpus.size() > 1) {
           stage.kernels.push_back(planned(Kernel::Second, KernelFile(Kernel::Second), cpus[1]));
+        }
+        if (!plan.around) continue;
+        // The core's own second CPU stays as the box says: the core under
+        // test is loaded as it is without the load around.
+        for (const auto& other : physical) {
+          if (other.index == index) continue;
+          for (const auto& cpu : other.cpus) {
+            PlannedKernel neighbour =
+                planned(NumberedKernel(3 + stage.around.size()), kEveryCpuKernelFile, cpu);
+            neighbour.bursts = true;
+            stage.around.push_back(neighbour);
+          }
         }
       }
       break;

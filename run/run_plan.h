@@ -63,12 +63,18 @@ struct PlannedKernel {
   std::optional<vectorset::Set> set;
   // The memory kernel's slice, in megabytes.
   std::optional<std::uint32_t> megabytes = {};
+  // Busy and at rest in turns of its own (a neighbour of the core under
+  // test, in a run core by core with the load around it).
+  bool bursts = false;
 };
 
 struct Stage {
   // The core under test, in a run core by core.
   std::optional<std::uint32_t> core;
   std::vector<PlannedKernel> kernels;
+  // Core by core with the load around: a kernel in bursts on each logical
+  // CPU of every other core, numbered on from the core's own.
+  std::vector<PlannedKernel> around = {};
 };
 
 struct RunPlan {
@@ -80,6 +86,8 @@ struct RunPlan {
   // The memory load, each kernel's slice in megabytes.
   std::optional<std::uint32_t> memoryMegabytes = {};
   bool fft = false;
+  // Core by core: the other cores loaded in bursts meanwhile.
+  bool around = false;
 
   // What the hardware's error events fail in a run of this plan.
   [[nodiscard]] hwerrors::Load ErrorLoad() const;
@@ -89,10 +97,12 @@ struct RunPlan {
 // `machine`. A run core by core tests `cores` in that order (a core may come
 // more than once), or every core when it is empty; a core the machine lacks
 // is left out. With `vector`, every kernel is the vector kernel in that set,
-// in the same places, or with `fft` the FFT kernel.
+// in the same places, or with `fft` the FFT kernel. Core by core `around`,
+// every other core's logical CPUs carry the same load in bursts.
 RunPlan PlanRun(LoadMode mode, bool dual, const processors::Machine& machine,
                 const std::vector<std::uint32_t>& cores = {},
-                std::optional<vectorset::Set> vector = std::nullopt, bool fft = false);
+                std::optional<vectorset::Set> vector = std::nullopt, bool fft = false,
+                bool around = false);
 
 // The plan of a run with the memory load on `machine`: a memory kernel
 // bound to each logical CPU, each testing a slice of `megabytesEach`, in

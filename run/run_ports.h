@@ -83,6 +83,8 @@ struct RunShape {
   std::vector<CoreOutcome> done = {};
   // The set in `vector` is the FFT load's.
   bool fft = false;
+  // Core by core: the other cores loaded in bursts around the one under test.
+  bool around = false;
 };
 
 // Core by core, where a run the PC cut off goes on: the stage (of the
@@ -124,6 +126,8 @@ class Choices {
   virtual std::vector<std::uint32_t> CoresToTest() = 0;
   // Core by core: whether the load changes within each core's turn.
   virtual bool LoadChanges() = 0;
+  // Core by core: whether the other cores carry the load in bursts.
+  virtual bool LoadAround() = 0;
   // Core by core: where the run goes on after the PC went down; nothing for
   // a new run.
   virtual std::optional<Resumption> Resume() = 0;

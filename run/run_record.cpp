@@ -235,8 +235,11 @@ std::string Text(const Record& record) {
   }
   if (!record.cores.empty()) text += "cores " + Numbers(record.cores) + "\n";
   if (record.loadChanges) text += "load-changes 1\n";
+  if (record.around) text += "around 1\n";
   for (const run::CoreOutcome& done : record.done) {
-    text += "done " + std::to_string(done.core) + " " + std::string(OutcomeWord(done)) + " " +
+    // A core that failed while it carried the load around another.
+    text += std::string(done.around ? "around-failed " : "done ") + std::to_string(done.core) +
+            " " + std::string(OutcomeWord(done)) + " " +
             std::to_string(done.clock ? KHz(done.clock->median) : 0) + " " +
             std::to_string(done.clock ? KHz(done.clock->lowest) : 0) + " " +
             Escaped(done.failure ? done.failure->message : std::wstring()) + "\n";
@@ -277,8 +280,13 @@ Read Parse(std::string_view text) {
       read.cpus = NumberOf<std::size_t>(value);
     } else if (key == "load-changes") {
       read.loadChanges = value == "1";
-    } else if (key == "done") {
-      if (const auto done = OutcomeOf(value)) read.done.push_back(*done);
+    } else if (key == "done" || key == "around-failed") {
+      if (auto done = OutcomeOf(value); done && (key == "done" || done->failure)) {
+        done->around = key == "around-failed";
+        read.done.push_back(*done);
+      }
+    } else if (key == "around") {
+      read.around = value == "1";
     } else if (key == "stage") {
       read.stage = NumberOf<std::size_t>(value);
     } else if (key == "vector") {
@@ -377,8 +385,10 @@ std::optional<GoingOn> GoOn(const Read& read) {
   }
   const std::size_t stage = *read.stage;
   // Every core before the one cut off, and the cores after it.
-  if (stage + 1 >= read.cores.size() || read.cores[stage] != *read.core ||
-      read.done.size() != stage) {
+  const auto turns = static_cast<std::size_t>(
+      std::count_if(read.done.begin(), read.done.end(),
+                    [](const run::CoreOutcome& done) { return !done.around; }));
+  if (stage + 1 >= read.cores.size() || read.cores[stage] != *read.core || turns != stage) {
     return std::nullopt;
   }
   GoingOn going;
@@ -398,6 +408,7 @@ std::optional<GoingOn> GoOn(const Read& read) {
   line.message = cutOff.message;
   line.vector = read.vector;
   line.fft = read.fft;
+  line.around = read.around;
   line.core = *read.core;
   line.coreCpus = read.coreCpus;
   return going;
@@ -418,6 +429,7 @@ runlog::Entry LogEntry(const Read& read) {
   if (read.mode == run::LoadMode::CoreByCore) entry.cores = read.cores;
   entry.vector = read.vector;
   entry.fft = read.fft;
+  entry.around = read.around;
   entry.memoryBytes = read.memoryBytes;
   return entry;
 }

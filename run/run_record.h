@@ -46,6 +46,8 @@ struct Record {
   std::optional<std::uint64_t> hardwareErrorMark = {};
   // The set in `vector` is the FFT load's.
   bool fft = false;
+  // Core by core: the other cores loaded in bursts around the one under test.
+  bool around = false;
 };
 
 // The record as its file holds it (UTF-8; every line ends with "\n").
@@ -71,6 +73,7 @@ struct Read {
   std::optional<std::uint64_t> memoryBytes;
   std::optional<std::uint64_t> hardwareErrorMark;
   bool fft = false;
+  bool around = false;
   // Not of the record, but of the System log after it: what Windows wrote
   // at the restart after a machine check, past the run's mark ("Windows
   // meldete nach dem Neustart …"), and the core it names.

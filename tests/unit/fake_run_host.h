@@ -65,6 +65,7 @@ struct FakeChoices : run::Choices {
   std::optional<run::MemoryChoice> memory;  // the memory load chosen
   std::vector<std::uint32_t> cores;         // to test core by core; empty: every core
   bool loadChanges = false;
+  bool around = false;  // core by core with the load around
   std::optional<run::Resumption> resume;
 
   std::int32_t Minutes() override { return minutes; }
@@ -75,6 +76,7 @@ struct FakeChoices : run::Choices {
   std::optional<run::MemoryChoice> Memory() override { return memory; }
   std::vector<std::uint32_t> CoresToTest() override { return cores; }
   bool LoadChanges() override { return loadChanges; }
+  bool LoadAround() override { return around; }
   std::optional<run::Resumption> Resume() override { return resume; }
 };
 

@@ -284,6 +284,32 @@ TEST_F(HardwareErrorRunTest, CoreByCoreACorrectedErrorOnTheCoreUnderTestFailsItA
       << Utf8(host.ended[0].message);
 }
 
+TEST_F(HardwareErrorRunTest, CoreByCoreWithTheLoadAroundAnErrorOnACoreAroundFailsThatCore) {
+  host.mode = run::LoadMode::CoreByCore;
+  host.around = true;
+  // While core 0 is tested, one on core 1 (CPU 2), which carries load in
+  // bursts; while core 1 is, none.
+  host.errorsAt = {{12'000, {4001, 19, 8, 1}}};
+  handlers.btn_startClick();
+  RunFor(200);
+  ASSERT_EQ(host.coresEnded.size(), 3U);
+  EXPECT_EQ(host.coresEnded[0].core, 1U);
+  EXPECT_TRUE(host.coresEnded[0].outcome.around);
+  EXPECT_EQ(host.coresEnded[0].message.rfind(
+                L"Kern 1, Last ringsum beim Test von Kern 0: Windows meldete einen korrigierten "
+                L"Hardwarefehler auf CPU 2 (Kern 1)",
+                0),
+            0U)
+      << Utf8(host.coresEnded[0].message);
+  EXPECT_EQ(host.coresEnded[1].state, L"Beendet") << "core 0 under test passed";
+  EXPECT_EQ(host.coresEnded[2].state, L"Beendet") << "core 1's own turn passed";
+  ASSERT_EQ(host.ended.size(), 1U);
+  EXPECT_EQ(host.ended[0].state, L"Fehler");
+  EXPECT_EQ(
+      host.ended[0].message.rfind(L"Kern für Kern: 1 Kern ohne Fehler, 1 Kern mit Fehler.", 0), 0U)
+      << Utf8(host.ended[0].message);
+}
+
 TEST_F(HardwareErrorRunTest, InTheOtherWaysACoreOrFabricErrorFailsTheRunAndDevicesAreCounted) {
   struct Case {
     run::LoadMode mode;

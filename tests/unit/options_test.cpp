@@ -134,6 +134,10 @@ TEST(LauncherOptions, RefusalsNameTheOptionAndWhatIsExpected) {
       {{L"/kerne", L"/kerne:1"}, L"/kerne", L"mehrfach angegeben"},
       {{L"/Kerne:2", L"/alle"}, L"/Kerne", L"/Kerne und /alle schließen sich aus"},
       {{L"-ALLE", L"/kerne"}, L"/kerne", L"/kerne und -ALLE schließen sich aus"},
+      {{L"/ringsum"}, L"/ringsum", L"nur zusammen mit /kerne"},
+      {{L"/alle", L"-Ringsum"}, L"-Ringsum", L"nur zusammen mit /kerne"},
+      {{L"/ringsum", L"/ringsum", L"/kerne"}, L"/ringsum", L"mehrfach angegeben"},
+      {{L"/ringsum:1", L"/kerne"}, L"/ringsum", L"steht ohne Wert"},
       // The first fault in the order given is the one named.
       {{L"/minuten:0", L"/schnell"}, L"/minuten", L"ganze Zahl von 1 bis 60"},
   };

@@ -8,12 +8,16 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <set>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
+#include "desktop.h"
 #include "launcher_fixture.h"
 #include "text.h"
 
@@ -453,6 +457,158 @@ TEST_F(CoreByCoreTest, WeiterWithoutARunToGoOnWithDoesWhatTheOtherOptionsSay) {
   EXPECT_TRUE(Checked(dual));
   EXPECT_EQ(StatePanel(), kReady) << "no run without /start";
   EXPECT_EQ(Kernels(1), 0U);
+}
+
+// The kernel process of `pids` that was created last.
+DWORD NewestProcess(const std::vector<DWORD>& pids) {
+  DWORD newest = 0;
+  ULONGLONG newestTime = 0;
+  for (const DWORD pid : pids) {
+    const HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (process == nullptr) continue;
+    FILETIME created{};
+    FILETIME exited{};
+    FILETIME kernel{};
+    FILETIME user{};
+    if (::GetProcessTimes(process, &created, &exited, &kernel, &user) != FALSE) {
+      const ULONGLONG time = (ULONGLONG{created.dwHighDateTime} << 32U) | created.dwLowDateTime;
+      if (newest == 0 || time > newestTime) {
+        newest = pid;
+        newestTime = time;
+      }
+    }
+    ::CloseHandle(process);
+  }
+  return newest;
+}
+
+void KillAsACrashWould(DWORD pid) {
+  const HANDLE process = ::OpenProcess(PROCESS_TERMINATE, FALSE, pid);
+  ASSERT_NE(process, nullptr);
+  ::TerminateProcess(process, 0xC0000005);
+  ::CloseHandle(process);
+}
+
+TEST_F(CoreByCoreTest, LastRingsumLoadsTheOtherCoreInBurstsAndANeighboursEndFailsItsCoreOnly) {
+  if (cores.size() < 2) GTEST_SKIP() << "needs two cores";
+  MakeFolder(L"calorix core by core ringsum");
+  ASSERT_FALSE(HasFatalFailure());
+  StartLauncher(folder->Path() + L"calorix3.exe",
+                L"/kerne:1,0 /ringsum /start \"/protokoll:" + LogPath().wstring() + L"\"");
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_EQ(ChosenMode(), L"Kern für Kern, Last ringsum");
+
+  // Core 1 under test, its kernel steady; core 0's in bursts.
+  const auto underTestAndAround = [&](int core, int other) {
+    std::optional<harness::UnixProcess> underTest;
+    std::optional<harness::UnixProcess> around;
+    for (const auto& process : harness::UnixProcessesOf(KernelPath(1))) {
+      const auto cpus = harness::UnixCpusOf(process.pid);
+      if (!cpus) continue;
+      if (*cpus == FirstCpuOf(core).front()) underTest = process;
+      if (*cpus == FirstCpuOf(other).front()) around = process;
+    }
+    return std::pair{underTest, around};
+  };
+  std::optional<harness::UnixProcess> underTest;
+  std::optional<harness::UnixProcess> around;
+  ASSERT_TRUE(harness::WaitUntil(
+      [&] {
+        std::tie(underTest, around) = underTestAndAround(1, 0);
+        return underTest && around;
+      },
+      milliseconds(10'000)))
+      << "no kernel on core 1 and around it on core 0";
+  EXPECT_EQ(underTest->arguments.find(L"stoesse"), std::wstring::npos);
+  EXPECT_NE(around->arguments.find(L"stoesse"), std::wstring::npos);
+
+  // The neighbour's CPU time every 50 ms: busy in some, at rest in others,
+  // changing many times; the core under test busy throughout.
+  const harness::UnixCpuReader aroundCpu(around->pid);
+  const harness::UnixCpuReader underTestCpu(underTest->pid);
+  std::vector<milliseconds> used;
+  const auto underTestBefore = underTestCpu.Read();
+  const auto began = Clock::now();
+  for (auto next = began; next - began < milliseconds(4000); next += milliseconds(50)) {
+    std::this_thread::sleep_until(next);
+    if (const auto read = aroundCpu.Read()) used.push_back(read->used);
+  }
+  const auto underTestAfter = underTestCpu.Read();
+  const auto spent = std::chrono::duration_cast<milliseconds>(Clock::now() - began);
+  int busy = 0;
+  int resting = 0;
+  int changes = 0;
+  std::optional<bool> last;
+  for (std::size_t i = 1; i < used.size(); ++i) {
+    const auto step = (used[i] - used[i - 1]).count();
+    if (step > 5 && step < 15) continue;  // partly each
+    const bool busyNow = step >= 15;
+    (busyNow ? busy : resting) += 1;
+    if (last && *last != busyNow) ++changes;
+    last = busyNow;
+  }
+  EXPECT_GE(busy, 10) << "busy in " << busy << " of " << used.size() << " looks";
+  EXPECT_GE(resting, 10) << "at rest in " << resting << " of " << used.size() << " looks";
+  EXPECT_GE(changes, 8) << changes << " changes in 4 s";
+  ASSERT_TRUE(underTestBefore && underTestAfter);
+  EXPECT_GE((underTestAfter->used - underTestBefore->used).count(), spent.count() * 6 / 10)
+      << "the core under test was not busy";
+  desktop::MoveMouseTo({1, 1});
+  EXPECT_TRUE(harness::WaitUntil(
+      [&] {
+        const auto hint = HintPanel();
+        return hint.size() > 12 && hint.ends_with(L", Last ringsum");
+      },
+      milliseconds(3000)))
+      << ui::Narrow(HintPanel());
+
+  // The neighbour ended as a crash ends it: core 0 fails, core 1 goes on.
+  const auto windowsKernels = harness::ProcessesOf(KernelPath(1));
+  ASSERT_EQ(windowsKernels.size(), 2U);
+  const DWORD neighbour = NewestProcess(windowsKernels);
+  KillAsACrashWould(neighbour);
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_TRUE(harness::WaitUntil([&] { return harness::ProcessesOf(KernelPath(1)).size() == 1; },
+                                 milliseconds(3000)));
+  std::this_thread::sleep_for(milliseconds(2500));
+  EXPECT_EQ(StatePanel().rfind(L"Kern 1: 00:5", 0), 0U) << ui::Narrow(StatePanel());
+  EXPECT_EQ(underTestAndAround(1, 0).first->pid, underTest->pid) << "core 1's kernel changed";
+  EXPECT_EQ(harness::ProcessesOf(KernelPath(1)).size(), 1U) << "the neighbour came back";
+  EXPECT_EQ(WaitForMessageBox(milliseconds(200)).box, nullptr) << "a message during the run";
+
+  // Core 1's own kernel ended: its turn fails, and core 0's begins with
+  // core 1 around it.
+  KillAsACrashWould(harness::ProcessesOf(KernelPath(1)).front());
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_EQ(WaitForState(L"Kern 0: 01:00", milliseconds(1500)), L"Kern 0: 01:00");
+  EXPECT_TRUE(harness::WaitUntil(
+      [&] {
+        std::tie(underTest, around) = underTestAndAround(0, 1);
+        return underTest && around && around->arguments.find(L"stoesse") != std::wstring::npos;
+      },
+      milliseconds(3000)))
+      << "core 0 not under test with core 1 around it";
+
+  Press(stop);
+  EXPECT_EQ(StatePanel(), L"Abgebrochen");
+  EXPECT_TRUE(WaitForKernels(0, 0, milliseconds(2000)));
+  const auto lines = LogLines(LogPath());
+  ASSERT_EQ(lines.size(), 3U) << "core 0 around, core 1's turn, the run";
+  const std::wstring cpu0 = std::to_wstring(FirstCpuOf(0).front().front());
+  const std::wstring cpu1 = std::to_wstring(FirstCpuOf(1).front().front());
+  EXPECT_TRUE(std::regex_match(
+      lines[0], std::wregex(L".*;1;Kern 0 \\(CPU " + cpu0 +
+                            L"\\), Last ringsum;Fehler;Kern 0, Last ringsum beim Test von Kern 1: "
+                            L"vorlak1\\.exe auf CPU " +
+                            cpu0 + L" \\(Kern 0\\).*")))
+      << ui::Narrow(lines[0]);
+  EXPECT_TRUE(std::regex_match(
+      lines[1], std::wregex(L".*;1;Kern 1 \\(CPU " + cpu1 + L"\\), Last ringsum;Fehler;.*")))
+      << ui::Narrow(lines[1]);
+  EXPECT_TRUE(std::regex_match(
+      lines[2], std::wregex(L".*;1;Kern für Kern, Last ringsum: 1, 0;Abgebrochen;Kern für Kern: "
+                            L"0 Kerne ohne Fehler, 2 Kerne mit Fehler\\..*")))
+      << ui::Narrow(lines[2]);
 }
 
 }  // namespace

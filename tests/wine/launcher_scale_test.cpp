@@ -145,13 +145,15 @@ std::vector<std::pair<std::wstring, std::wstring>> ModeHints() {
   const std::wstring cpus = std::to_wstring(::GetActiveProcessorCount(ALL_PROCESSOR_GROUPS));
   const std::wstring set(vectorset::DisplayName(
       vectorset::Widest(vectorset::ReadCpu()).value_or(vectorset::Set::Sse2)));
-  return {{L"Eine CPU", L"Eine CPU auslasten; Windows wählt, welche"},
-          {L"Alle CPUs", L"Alle " + cpus + L" logischen CPUs auslasten"},
-          {L"Kern für Kern", L"Die " + cores + L" Kerne nacheinander, mit Lastwechseln"},
-          {L"Eine CPU, " + set, L"Eine CPU mit Vektorlast; Windows wählt, welche"},
-          {L"Alle CPUs, " + set, L"Alle " + cpus + L" CPUs mit Vektorlast: die meiste Wärme"},
-          {L"Kern für Kern, " + set,
-           L"Die Vektoreinheiten der " + cores + L" Kerne, mit Lastwechseln"}};
+  return {
+      {L"Eine CPU", L"Eine CPU auslasten; Windows wählt, welche"},
+      {L"Alle CPUs", L"Alle " + cpus + L" logischen CPUs auslasten"},
+      {L"Kern für Kern", L"Die " + cores + L" Kerne nacheinander, mit Lastwechseln"},
+      {L"Eine CPU, " + set, L"Eine CPU mit Vektorlast; Windows wählt, welche"},
+      {L"Alle CPUs, " + set, L"Alle " + cpus + L" CPUs mit Vektorlast: die meiste Wärme"},
+      {L"Kern für Kern, " + set, L"Die Vektoreinheiten der " + cores + L" Kerne, mit Lastwechseln"},
+      {L"Kern für Kern, " + set + L", Last ringsum",
+       L"Wie im Spiel: die übrigen Kerne in Stößen belastet"}};
 }
 
 class ScaledLauncherTest : public LauncherTest {

@@ -244,7 +244,9 @@ TEST_F(LauncherTest, TheWayToLoadListSaysWhatStartLoadsAndIsPickedByMouseAndKeys
             (std::vector<std::wstring>{
                 L"Eine CPU", L"Alle CPUs", L"Kern für Kern", L"Eine CPU, " + set,
                 L"Alle CPUs, " + set, L"Kern für Kern, " + set, L"Eine CPU, " + fft,
-                L"Alle CPUs, " + fft, L"Kern für Kern, " + fft, L"Arbeitsspeicher"}));
+                L"Alle CPUs, " + fft, L"Kern für Kern, " + fft, L"Arbeitsspeicher",
+                L"Kern für Kern, Last ringsum", L"Kern für Kern, " + set + L", Last ringsum",
+                L"Kern für Kern, " + fft + L", Last ringsum"}));
   EXPECT_EQ(ChosenMode(), L"Eine CPU");
   EXPECT_TRUE(::IsWindowEnabled(mode));
 

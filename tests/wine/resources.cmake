@@ -48,7 +48,8 @@ set(calorix_two_kernels
   "InterruptedRunTest\\.(AKilledRun|ASecondLauncher).*"
   "LauncherFailureTest\\.(AKernelEnded|AKernelThatComputes|APcThatSlept).*"
   "MemoryLoadTest\\..*"
-  "FftTest\\.EachFftWay.*")
+  "FftTest\\.EachFftWay.*"
+  "CoreByCoreTest\\.LastRingsum.*")
 # ... and tests that keep one kernel busy (or a stand-in that computes).
 # The core-by-core minute is among them: it judges its kernels' load by
 # the time they ran or were ready to run, which a kernel beside them does

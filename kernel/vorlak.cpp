@@ -1,5 +1,6 @@
 // The load kernel: keeps one logical CPU busy for the number of minutes given
-// as its only argument ("-15"), then ends. It never shows a window.
+// as its argument ("-15"), then ends; with "stoesse" after it, in bursts
+// (bursts.h). It never shows a window.
 
 #include <windows.h>
 

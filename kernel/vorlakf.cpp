@@ -1,7 +1,7 @@
 // The FFT kernel: squares a large number again and again by checked FFT
 // convolution, its data in the caches, for the minutes of its first
 // argument ("-5"), in the set of its second where given ("avx2"), then
-// ends. It never shows a window.
+// ends; with "stoesse" last, in bursts. It never shows a window.
 
 #include <windows.h>
 

@@ -66,7 +66,8 @@ TEST_P(RefusedCommandLine, EndsPromptlyWithoutAWindowAndSaysSo) {
 
 INSTANTIATE_TEST_SUITE_P(Kernel, RefusedCommandLine,
                          ::testing::Values(L"", L"-0", L"0", L"-abc", L"-", L"-1.5", L"-5 -5",
-                                           L"\"-5 \"", L"-$FFFFFFFF"));
+                                           L"\"-5 \"", L"-$FFFFFFFF", L"stoesse", L"stoesse -5",
+                                           L"-5 stoesse stoesse"));
 
 // The vector kernel takes the minutes as the sieve kernels do, then a set.
 class VectorRefusedCommandLine : public ::testing::TestWithParam<const wchar_t*> {};
@@ -102,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(MemoryKernel, MemoryRefusedCommandLine,
                          ::testing::Values(L"", L"-5", L"64", L"-5 0", L"-5 -64", L"-0 64",
                                            L"-5 64 64", L"-5 4194305", L"-5 1.5", L"-5 +64",
                                            L"\"-5 64\"", L"-5 64 avx", L"-5 64 avx3",
-                                           L"-5 64 sse2 sse2", L"-5 avx2 64"));
+                                           L"-5 64 sse2 sse2", L"-5 avx2 64", L"-5 64 stoesse"));
 
 // The FFT kernel takes the minutes, then a set where given.
 class FftRefusedCommandLine : public ::testing::TestWithParam<const wchar_t*> {};
@@ -113,7 +114,8 @@ TEST_P(FftRefusedCommandLine, EndsPromptlyWithoutAWindowAndSaysSo) {
 
 INSTANTIATE_TEST_SUITE_P(FftKernel, FftRefusedCommandLine,
                          ::testing::Values(L"", L"avx2", L"-0", L"-5 avx", L"-5 avx3",
-                                           L"-5 avx2 sse2", L"avx2 -5", L"\"-5 avx2\""));
+                                           L"-5 avx2 sse2", L"avx2 -5", L"\"-5 avx2\"",
+                                           L"-5 stoesse avx2"));
 
 TEST(MemoryKernel, ASliceItCannotHaveEndsItAtOnceWithItsOwnCode) {
   // 4 TB: more than this machine has.

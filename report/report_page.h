@@ -1,0 +1,124 @@
+#pragma once
+
+// A run's report as one page: a self-contained HTML file with its pictures
+// as inline SVG and its look as inline CSS, nothing loaded from anywhere,
+// no script. What the run was, the PC, a row per core, each core's clock
+// over the run, the memory load's coverage and a wrong word's bits, the
+// hardware's error events. German texts and numbers, the words of the
+// window and the log. Every text is escaped, whoever wrote it (the CPU's
+// name, a path, Windows' event texts). Portable: no platform headers.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace report {
+
+// `text` as UTF-8 that HTML and SVG read as text only: & < > " ' as
+// entities, control characters (but line breaks and tabs) as blanks,
+// unpaired surrogates as U+FFFD.
+std::string Escaped(std::wstring_view text);
+
+// A clock reading of a core, `runMs` into the run; nothing where it had
+// none (its kernels rested, or it was not under test).
+struct ClockPoint {
+  std::uint32_t runMs = 0;
+  std::optional<double> ghz;
+};
+
+// A core's clock over the run, and where it failed.
+struct CoreClocks {
+  std::uint32_t core = 0;
+  std::vector<ClockPoint> points;
+  std::optional<std::uint32_t> failedAtMs = {};
+};
+
+// A row of the cores' table.
+struct CoreRow {
+  std::uint32_t core = 0;
+  std::vector<std::uint32_t> cpus;
+  std::uint32_t underLoadMs = 0;
+  std::wstring state;  // "Beendet", "Rechenfehler", "Fehler"
+  std::optional<double> medianGhz = {};
+  std::optional<double> lowestGhz = {};
+  // What the load did: "14,3 GFLOP/s je CPU", "Längen 1K bis 256K", …
+  std::wstring figures = {};
+  std::optional<std::uint32_t> firstErrorMs = {};
+  std::uint32_t hardwareErrors = 0;
+};
+
+// The memory load, `runMs` into the run: its slowest kernel's coverage
+// (passes over its slice) and all kernels' GB/s.
+struct MemoryPoint {
+  std::uint32_t runMs = 0;
+  double coverage = 0;
+  double gigabytesPerSecond = 0;
+};
+
+// A word the memory load read wrong, and where.
+struct WrongWord {
+  std::uint64_t expected = 0;
+  std::uint64_t read = 0;
+  std::wstring where;  // "CPU 5, Adresse 0x1f3a2c40"
+};
+
+// A hardware error event, and what it did to the run.
+struct HardwareEvent {
+  std::wstring when;    // "03:12" into the run
+  std::wstring what;    // "WHEA 19 auf CPU 10 (Kern 5), MCA-Bank 1"
+  std::wstring effect;  // "Kern 5 fehlerhaft", "gezählt"
+};
+
+struct Page {
+  // The run, as the window and the log name it.
+  std::wstring way;  // "Kern für Kern, AVX2"
+  std::int32_t minutes = 0;
+  std::size_t cpus = 0;
+  std::wstring start;  // "17.12.2026 20:03:05"
+  std::wstring end;
+  std::wstring state;
+  std::wstring message;
+  // The PC.
+  std::wstring cpuName;
+  std::size_t logicalCpus = 0;
+  std::size_t cores = 0;
+  std::uint64_t ramBytes = 0;
+  std::wstring windows;
+  std::vector<CoreRow> rows;
+  std::vector<CoreClocks> clocks;
+  std::vector<MemoryPoint> memory;
+  std::optional<WrongWord> wrongWord;
+  std::vector<HardwareEvent> events;
+  // Whether the System log could be read all along.
+  bool eventsWatched = true;
+};
+
+// The whole page, UTF-8.
+std::string Html(const Page& page);
+
+// The clock picture's vertical range: the readings' lowest and highest,
+// out to whole half GHz, at least half a GHz apart; and its width, the
+// last reading's time (a minute at least).
+struct ClockScale {
+  double lowGhz = 0;
+  double highGhz = 0;
+  std::uint32_t runMs = 0;
+};
+std::optional<ClockScale> ScaleOf(const std::vector<CoreClocks>& clocks);
+
+// The picture of each core's clock over the run, `width` by `height`: a
+// line per core, broken where it had no reading, a red mark where it failed.
+std::string ClockPicture(const std::vector<CoreClocks>& clocks, int width = 680, int height = 240);
+
+// The picture of a wrong word: its 64 bits as expected and as read, bit 63
+// first, the differing ones marked.
+std::string BitsPicture(const WrongWord& word);
+
+// The memory load's coverage and GB/s over the run.
+std::string MemoryPicture(const std::vector<MemoryPoint>& points, int width = 680,
+                          int height = 200);
+
+}  // namespace report

@@ -1,0 +1,170 @@
+// A run's report page: escaping, the cores' table, the clock picture's
+// scale and marks, the bits of a wrong word.
+
+#include "report_page.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+report::Page TwoCores() {
+  report::Page page;
+  page.way = L"Kern für Kern, AVX2";
+  page.minutes = 1;
+  page.cpus = 1;
+  page.start = L"17.12.2026 20:03:05";
+  page.end = L"17.12.2026 20:05:06";
+  page.state = L"Rechenfehler";
+  page.message = L"Kern für Kern: 1 Kern ohne Fehler, 1 Kern mit Fehler.\n\nKern 1: falsch";
+  page.cpuName = L"Quintarel Q9 5000";
+  page.logicalCpus = 2;
+  page.cores = 2;
+  page.ramBytes = 16ULL << 30;
+  page.windows = L"Windows 10 (Build 19045)";
+  page.rows = {{0, {0}, 60'000, L"Beendet", 4.71, 4.52, L"14,3 GFLOP/s je CPU"},
+               {1, {1}, 21'000, L"Rechenfehler", 4.6, 4.58, L"", 21'000, 2}};
+  page.clocks = {{0, {{1'000, 4.7}, {2'000, 4.71}, {9'500, std::nullopt}, {10'500, 4.52}}},
+                 {1, {{61'000, 4.6}, {62'000, 4.58}}, 81'000}};
+  return page;
+}
+
+TEST(ReportEscaping, NoTextFromOutsideCanBreakThePageOrAddToIt) {
+  report::Page page = TwoCores();
+  const std::wstring evil = L"Evil <b>CPU</b> & \"Co\" 'x' </svg><script>alert(1)</script>";
+  page.cpuName = evil;
+  page.windows = evil;
+  page.message = evil;
+  page.wrongWord = report::WrongWord{0, 1, evil};
+  page.events = {{L"00:10", evil, evil}};
+  page.memory = {{1'000, 0.5, 10}};
+  const std::string html = report::Html(page);
+  EXPECT_EQ(html.find("<script"), std::string::npos);
+  EXPECT_EQ(html.find("<b>"), std::string::npos);
+  EXPECT_EQ(Count(html, "<svg"), Count(html, "</svg>"));
+  EXPECT_EQ(Count(html, "</svg>"), 4U) << "clock, coverage, GB/s, bits";
+  EXPECT_GE(Count(html,
+                  "Evil &lt;b&gt;CPU&lt;/b&gt; &amp; &quot;Co&quot; &#39;x&#39; "
+                  "&lt;/svg&gt;&lt;script&gt;alert(1)&lt;/script&gt;"),
+            5U);
+}
+
+TEST(ReportEscaping, KeepsEveryCharacterAsUtf8AndDropsWhatNoPageCanHold) {
+  EXPECT_EQ(report::Escaped(L"Stößen ÄÖÜ €"), "Stößen ÄÖÜ €");
+  // A pair of surrogates is one character.
+  EXPECT_EQ(
+      report::Escaped(std::wstring{static_cast<wchar_t>(0xD83D), static_cast<wchar_t>(0xDD25)}),
+      "\xF0\x9F\x94\xA5");
+  EXPECT_EQ(report::Escaped(std::wstring{L'a', static_cast<wchar_t>(0xDC00), L'b'}),
+            "a\xEF\xBF\xBD"
+            "b");
+  EXPECT_EQ(report::Escaped(std::wstring{L'a', L'\0', L'\x1B', L'\t', L'b'}), "a  \tb");
+}
+
+TEST(ReportPage, TheCoresTableHasARowPerCoreWithTheLogsClockAndItsState) {
+  const std::string html = report::Html(TwoCores());
+  const std::regex row(
+      "<tr class=\"kern\"><td>(\\d+)</td><td>([\\d, ]+)</td><td>([\\d:]+)</td><td "
+      "class=\"(\\w+)\">([^<]+)</td><td>([^<]*)</td><td>([^<]*)</td><td>([^<]*)</td><td>([^<]*)"
+      "</td><td>(\\d+)</td></tr>");
+  std::vector<std::smatch> rows;
+  for (auto it = std::sregex_iterator(html.begin(), html.end(), row); it != std::sregex_iterator();
+       ++it) {
+    rows.push_back(*it);
+  }
+  ASSERT_EQ(rows.size(), 2U);
+  EXPECT_EQ(rows[0][1], "0");
+  EXPECT_EQ(rows[0][3], "01:00");
+  EXPECT_EQ(rows[0][4], "ok");
+  EXPECT_EQ(rows[0][5], "Beendet");
+  EXPECT_EQ(rows[0][6], "4,71 GHz");
+  EXPECT_EQ(rows[0][7], "4,52 GHz");
+  EXPECT_EQ(rows[0][8], "14,3 GFLOP/s je CPU");
+  EXPECT_EQ(rows[0][9], "");
+  EXPECT_EQ(rows[1][4], "bad");
+  EXPECT_EQ(rows[1][5], "Rechenfehler");
+  EXPECT_EQ(rows[1][6], "4,60 GHz");
+  EXPECT_EQ(rows[1][9], "00:21");
+  EXPECT_EQ(rows[1][10], "2");
+  // The run's verdict and its message, line by line.
+  EXPECT_NE(html.find("<span class=\"bad\" id=\"ergebnis\">Rechenfehler</span>"),
+            std::string::npos);
+  EXPECT_NE(html.find("1 Kern mit Fehler.<br><br>Kern 1: falsch"), std::string::npos);
+  EXPECT_NE(html.find("16,0 GB"), std::string::npos);
+}
+
+TEST(ReportClockPicture, ScalesToWholeHalfGigahertzAndTheRunsTime) {
+  struct Case {
+    std::vector<report::CoreClocks> clocks;
+    std::optional<report::ClockScale> scale;
+  };
+  const Case cases[] = {
+      {{{0, {{1'000, 4.12}, {2'000, 4.71}}}}, report::ClockScale{4.0, 5.0, 60'000}},
+      {{{0, {{1'000, 4.5}}}, {1, {{125'000, 4.5}}}}, report::ClockScale{4.5, 5.0, 125'000}},
+      {{{0, {{1'000, 3.0}, {2'000, 3.25}}, 200'000}}, report::ClockScale{3.0, 3.5, 200'000}},
+      {{{0, {{1'000, std::nullopt}}}}, std::nullopt},
+      {{}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto scale = report::ScaleOf(c.clocks);
+    ASSERT_EQ(scale.has_value(), c.scale.has_value());
+    if (!scale) continue;
+    EXPECT_DOUBLE_EQ(scale->lowGhz, c.scale->lowGhz);
+    EXPECT_DOUBLE_EQ(scale->highGhz, c.scale->highGhz);
+    EXPECT_EQ(scale->runMs, c.scale->runMs);
+  }
+}
+
+TEST(ReportClockPicture, DrawsEachCoreBrokenAtItsRestsAndMarksAFailureWhereItCame) {
+  // 680 by 240: the plot runs from x 48 to 666 and y 10 (5 GHz) to 214
+  // (4 GHz); the run lasts 120 s.
+  const std::vector<report::CoreClocks> clocks = {
+      {0, {{0, 5.0}, {60'000, 4.5}, {61'000, std::nullopt}, {90'000, 4.0}, {120'000, 4.0}}},
+      {1, {{30'000, 4.25}}, 60'000}};
+  const std::string svg = report::ClockPicture(clocks, 680, 240);
+  const std::string core0 = svg.substr(svg.find("data-kern=\"0\""));
+  EXPECT_EQ(
+      core0.find("<polyline fill=\"none\" stroke=\"#1f5fbf\" stroke-width=\"1.5\" "
+                 "points=\"48.0,10.0 357.0,112.0\"/><polyline fill=\"none\" stroke=\"#1f5fbf\" "
+                 "stroke-width=\"1.5\" points=\"511.5,214.0 666.0,214.0\"/></g>"),
+      1U + core0.find('>'))
+      << core0.substr(0, 400);
+  // Core 1's one reading a dot; its failure at 60 s, at that reading's height.
+  EXPECT_NE(svg.find("<circle cx=\"202.5\" cy=\"163.0\" r=\"1.5\""), std::string::npos);
+  EXPECT_NE(svg.find("<g class=\"fehler\" data-kern=\"1\"><line x1=\"357.0\" y1=\"10\" "
+                     "x2=\"357.0\" y2=\"214.0\""),
+            std::string::npos);
+  EXPECT_NE(svg.find("<circle cx=\"357.0\" cy=\"163.0\" r=\"5\""), std::string::npos);
+  // The grid at each half GHz, labelled German style; the minutes across.
+  for (const char* label : {">4,0<", ">4,5<", ">5,0<", ">00:00<", ">01:00<", ">02:00<"}) {
+    EXPECT_NE(svg.find(label), std::string::npos) << label;
+  }
+  EXPECT_TRUE(report::ClockPicture({{0, {{1'000, std::nullopt}}}}).empty());
+}
+
+TEST(ReportBitsPicture, MarksExactlyTheBitsThatDiffer) {
+  const report::WrongWord word{0xFFFF'0000'0000'0000ULL,
+                               0xFFFF'0000'0000'0000ULL ^ (1ULL << 12U) ^ (1ULL << 63U), L"CPU 5"};
+  const std::string svg = report::BitsPicture(word);
+  EXPECT_EQ(Count(svg, "class=\"anders\""), 4U) << "two bits in both rows";
+  EXPECT_EQ(Count(svg, "class=\"gleich\""), 124U);
+  // Bit 63 first: its cell at the left, bit 12's 51 cells on.
+  EXPECT_NE(svg.find("class=\"anders\" x=\"64\" y=\"16\""), std::string::npos);
+  EXPECT_NE(svg.find("class=\"anders\" x=\"523\" y=\"16\""), std::string::npos);
+  report::Page page = TwoCores();
+  page.wrongWord = word;
+  EXPECT_NE(report::Html(page).find("CPU 5: 2 Bits anders (Bit 63, 12)"), std::string::npos);
+}
+
+}  // namespace

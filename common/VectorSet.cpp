@@ -145,4 +145,24 @@ CpuReadings ReadCpu() {
   return cpu;
 }
 
+std::string ProcessorName() {
+  std::uint32_t r[4] = {};
+  __asm__ volatile("cpuid"
+                   : "=a"(r[0]), "=b"(r[1]), "=c"(r[2]), "=d"(r[3])
+                   : "a"(0x80000000U), "c"(0));
+  if (r[0] < 0x80000004U) return {};
+  std::string name;
+  for (std::uint32_t leaf = 0x80000002U; leaf <= 0x80000004U; ++leaf) {
+    __asm__ volatile("cpuid" : "=a"(r[0]), "=b"(r[1]), "=c"(r[2]), "=d"(r[3]) : "a"(leaf), "c"(0));
+    for (const std::uint32_t word : r) {
+      for (unsigned shift = 0; shift < 32; shift += 8)
+        name += static_cast<char>(word >> shift & 0xFFU);
+    }
+  }
+  name.resize(name.find('\0') == std::string::npos ? name.size() : name.find('\0'));
+  const auto first = name.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return name.substr(first, name.find_last_not_of(' ') - first + 1);
+}
+
 }  // namespace vectorset

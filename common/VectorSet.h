@@ -71,4 +71,8 @@ std::optional<Set> FromArgument(std::wstring_view text);
 // This CPU's readings (x86-64 only).
 CpuReadings ReadCpu();
 
+// The processor's name as CPUID's brand string gives it, its blanks
+// trimmed; empty where it gives none.
+std::string ProcessorName();
+
 }  // namespace vectorset

@@ -9,6 +9,7 @@
 #include "control_args.h"
 #include "dpi_scale.h"
 #include "processors_win32.h"
+#include "text.h"
 #include "texts.h"
 
 namespace {
@@ -56,7 +57,7 @@ TMainForm::TMainForm(options::Options options, std::optional<LogFile> log)
       TurnEnd(*this, USER_TIMER_MINIMUM),
       LateLook(*this, USER_TIMER_MINIMUM),
       Taskbar(Handle()),
-      Books(std::move(log)),
+      Books(std::move(log), options.reportFile),
       options_(std::move(options)) {
   SliderEdit.OnChange = [this] { SliderEditChange(); };
   chk_dual.OnClick = [this] { chk_dualClick(); };
@@ -145,11 +146,35 @@ void TMainForm::ApplyLayout() {
                         ui::ScaleForDpi(layout::kPanelTextMargin, layout_.dpi));
 }
 
+namespace {
+
+// Windows' version as it says it of itself, not as it tells a program it
+// thinks older: "Windows 10.0 (Build 19045)".
+std::wstring WindowsVersion() {
+  using GetVersion = LONG(WINAPI*)(OSVERSIONINFOW*);
+  const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+  const auto get = ntdll == nullptr ? nullptr
+                                    : reinterpret_cast<GetVersion>(reinterpret_cast<void*>(
+                                          ::GetProcAddress(ntdll, "RtlGetVersion")));
+  OSVERSIONINFOW version{};
+  version.dwOSVersionInfoSize = sizeof(version);
+  if (get == nullptr || get(&version) != 0) return L"Windows";
+  return L"Windows " + std::to_wstring(version.dwMajorVersion) + L"." +
+         std::to_wstring(version.dwMinorVersion) + L" (Build " +
+         std::to_wstring(version.dwBuildNumber) + L")";
+}
+
+}  // namespace
+
 void TMainForm::FormCreate() {
   StatusBar.SetPanelText(StatePanel, texts::kReady);
   TimeUp = false;
   Books.AfterRestart = [this](runrecord::Read& read) { ReadAfterRestart(read); };
   Books.TakeInterruptedRuns(options_.Unattended(), options_.goOn);
+  const processors::Machine machine = pc_.Description();
+  Books.DescribePc(
+      ui::Widen(vectorset::ProcessorName()), processors::EveryLogicalCpu(machine).size(),
+      processors::PhysicalCores(machine).size(), pc_.MemoryNow().totalBytes, WindowsVersion());
   ApplyOptions();
 }
 

@@ -21,7 +21,8 @@ enum class Name {
   GoOn,
   Start,
   Close,
-  Log
+  Log,
+  Report
 };
 
 struct Known {
@@ -44,13 +45,14 @@ constexpr std::array kKnown = {
     Known{L"start", Name::Start, false},
     Known{L"beenden", Name::Close, false},
     Known{L"protokoll", Name::Log, true},
+    Known{L"bericht", Name::Report, true},
 };
 
 constexpr std::wstring_view kAllOptions =
     L"/minuten:N, /ht, /alle, /kerne, /kerne:N,N,…, /vektor, /vektor:SATZ, /fft, /fft:SATZ, "
     L"/ohne-lastwechsel, /ringsum, "
     L"/speicher, /speicher:MB, /speicher:SATZ, /speicher:MB:SATZ, /weiter, /start, /beenden, "
-    L"/protokoll:DATEI und /?";
+    L"/protokoll:DATEI, /bericht:DATEI und /?";
 
 // The sets /vektor:SATZ names, as the user types them: "sse2, avx, avx2 und avx512".
 std::wstring SetList(const std::vector<vectorset::Set>& sets) {
@@ -149,6 +151,11 @@ Refusal WrongMinutes(const std::wstring& written, const std::wstring& argument) 
 Refusal NoLogFile(const std::wstring& written) {
   return Refuse(
       written, written + L" braucht den Namen der Protokolldatei, etwa " + written + L":lauf.csv.");
+}
+
+Refusal NoReportFile(const std::wstring& written) {
+  return Refuse(
+      written, written + L" braucht den Namen der Berichtsdatei, etwa " + written + L":lauf.html.");
 }
 
 Refusal NoCores(const std::wstring& written) {
@@ -362,6 +369,10 @@ std::variant<Options, Refusal> Parse(const std::vector<std::wstring>& arguments)
         if (value.empty()) return NoLogFile(written);
         options.logFile = value;
         break;
+      case Name::Report:
+        if (value.empty()) return NoReportFile(written);
+        options.reportFile = value;
+        break;
     }
   }
   if (options.coreByCore && options.allCpus) return CoresWithAllCpus(coresWritten, allWritten);
@@ -467,6 +478,7 @@ std::wstring HelpText() {
          L"/start\tStart drücken, sobald das Fenster erscheint\n"
          L"/beenden\tdas Fenster nach dem Lauf schließen (nur mit /start)\n"
          L"/protokoll:DATEI\tje Lauf eine Zeile an DATEI anhängen\n"
+         L"/bericht:DATEI\tden Bericht des Laufs als Seite nach DATEI schreiben\n"
          L"/?\tdiese Hilfe\n\n"
          L"Statt / geht auch -, Groß- und Kleinschreibung sind gleich.\n\n"
          L"Exitcode: 0 Beendet (oder kein Lauf), 1 Abgebrochen, 2 Aufruf abgelehnt, "

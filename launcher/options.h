@@ -35,7 +35,8 @@ struct Options {
   bool start = false;                   // /start: Start is pressed once the window shows
   bool close = false;                   // /beenden: the window closes when the run has ended
   std::optional<std::wstring> logFile;  // /protokoll:DATEI, as given
-  bool help = false;                    // /?
+  std::optional<std::wstring> reportFile;  // /bericht:DATEI, as given
+  bool help = false;                       // /?
 
   // Nobody needs to be at the window: no message box waits for a click.
   [[nodiscard]] bool Unattended() const { return close; }

@@ -101,6 +101,18 @@ void RunBooks::RunStarted(const run::RunShape& shape) {
              shape.around};
   logEntry_.fft = shape.fft;
   logEntry_.around = shape.around;
+  seenMs_ = 0;
+  report_.Started(logEntry_, report::ShownTime(logEntry_.start));
+  if (reportFile_) {
+    reportPath_ = *reportFile_;
+  } else if (const std::wstring folder = DataFolder(); !folder.empty()) {
+    const std::wstring reports = folder + L"Berichte";
+    const bool made = ::CreateDirectoryW(reports.c_str(), nullptr) != FALSE ||
+                      ::GetLastError() == ERROR_ALREADY_EXISTS;
+    reportPath_ = made ? reports + L"\\" + report::FileName(logEntry_.start) : std::wstring();
+  } else {
+    reportPath_.clear();
+  }
   recordFile_ = RunRecordFile::Create();
   WriteRunRecord();
   if (goingOn_) {
@@ -112,6 +124,7 @@ void RunBooks::RunStarted(const run::RunShape& shape) {
 }
 
 void RunBooks::CoreEnded(const run::CoreEnd& end) {
+  report_.CoreEnded(end, seenMs_);
   // Written through: a run cut off later goes on from here.
   record_.done.push_back(end.outcome);
   WriteRunRecord();
@@ -129,6 +142,7 @@ void RunBooks::CoreEnded(const run::CoreEnd& end) {
 void RunBooks::CoreBegan(std::size_t stage, std::uint32_t core,
                          const std::vector<std::uint32_t>& cpus, std::uint32_t sinceMs) {
   coreStart_ = LocalNow();
+  report_.CoreBegan(core, cpus, sinceMs);
   record_.stage = stage;
   record_.core = core;
   record_.coreCpus = cpus;
@@ -138,6 +152,7 @@ void RunBooks::CoreBegan(std::size_t stage, std::uint32_t core,
 }
 
 void RunBooks::RunSeen(std::uint32_t elapsedMs) {
+  seenMs_ = elapsedMs;
   if (elapsedMs < record_.seenMs + kRunRecordEveryMs) return;
   record_.seenMs = elapsedMs;
   WriteRunRecord();
@@ -148,7 +163,41 @@ void RunBooks::WriteRunRecord() {
   if (recordFile_) recordFile_->Write(runrecord::Text(record_));
 }
 
+void RunBooks::DescribePc(std::wstring cpuName, std::size_t logicalCpus, std::size_t cores,
+                          std::uint64_t ramBytes, std::wstring windows) {
+  report_.page.cpuName = std::move(cpuName);
+  report_.page.logicalCpus = logicalCpus;
+  report_.page.cores = cores;
+  report_.page.ramBytes = ramBytes;
+  report_.page.windows = std::move(windows);
+}
+
+void RunBooks::ClockSeen(std::uint32_t elapsedMs, std::optional<double> ghz) {
+  report_.ClockSeen(elapsedMs, ghz);
+}
+
+void RunBooks::WriteReport() {
+  if (reportPath_.empty()) return;
+  const std::string html = report::Html(report_.page);
+  const HANDLE opened = ::CreateFileW(reportPath_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // A report that cannot be written changes nothing of the run.
+  if (opened == INVALID_HANDLE_VALUE) {
+    reportPath_.clear();
+    return;
+  }
+  const ui::UniqueKernelHandle file(opened);
+  DWORD written = 0;
+  if (::WriteFile(file.get(), html.data(), static_cast<DWORD>(html.size()), &written, nullptr) ==
+          FALSE ||
+      written != html.size()) {
+    reportPath_.clear();
+  }
+}
+
 void RunBooks::RunEnded(const run::RunEnd& end) {
+  report_.Ended(end, report::ShownTime(LocalNow()), seenMs_);
+  WriteReport();
   // The launcher saw the run end: nothing to report at the next start.
   if (recordFile_) recordFile_->Remove();
   recordFile_.reset();

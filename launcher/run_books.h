@@ -14,6 +14,7 @@
 
 #include "load_run.h"
 #include "log_file.h"
+#include "report_book.h"
 #include "run_log.h"
 #include "run_ports.h"
 #include "run_record.h"
@@ -22,7 +23,18 @@
 
 class RunBooks final : public run::Books {
  public:
-  explicit RunBooks(std::optional<LogFile> log) : log_(std::move(log)) {}
+  // Each run's report goes to `reportFile` where given (/bericht), else to
+  // a file of its own in the folder of reports.
+  explicit RunBooks(std::optional<LogFile> log,
+                    std::optional<std::wstring> reportFile = std::nullopt)
+      : log_(std::move(log)), reportFile_(std::move(reportFile)) {}
+
+  // The PC as the reports describe it.
+  void DescribePc(std::wstring cpuName, std::size_t logicalCpus, std::size_t cores,
+                  std::uint64_t ramBytes, std::wstring windows);
+  // The last run's report, once written; empty before, or where it could
+  // not be written.
+  [[nodiscard]] const std::wstring& ReportPath() const { return reportPath_; }
 
   // Completes a run's record from the System log after it: what Windows
   // wrote at the restart after a machine check. Set before the runs are taken.
@@ -54,6 +66,8 @@ class RunBooks final : public run::Books {
   void CoreEnded(const run::CoreEnd& end) override;
   // The run goes on `elapsedMs` into it: its record follows now and then.
   void RunSeen(std::uint32_t elapsedMs) override;
+  // The run's clock, for its report.
+  void ClockSeen(std::uint32_t elapsedMs, std::optional<double> ghz) override;
   // The run ended and the launcher saw it: its record goes and its line is
   // logged.
   void RunEnded(const run::RunEnd& end) override;
@@ -61,10 +75,18 @@ class RunBooks final : public run::Books {
  private:
   // Writes the record of the run in progress, if the launcher keeps one.
   void WriteRunRecord();
+  // Writes the run's report as it stands.
+  void WriteReport();
   // A record of a run that never ended, as read, completed by AfterRestart.
   [[nodiscard]] runrecord::Read ReadOf(const InterruptedRun& run) const;
 
   const std::optional<LogFile> log_;
+  // The report of the run going on, where it goes, and how far into the run
+  // it was last seen.
+  report::Book report_;
+  const std::optional<std::wstring> reportFile_;
+  std::wstring reportPath_;
+  std::uint32_t seenMs_ = 0;
   // The log's line of the run going on, without its end yet.
   runlog::Entry logEntry_;
   // When the core under test began its turn, core by core.

@@ -17,9 +17,9 @@ constexpr DWORD kMaxRecordBytes = 64 * 1024;
 
 constexpr wchar_t kPattern[] = L"*.lauf";
 
-// "%LOCALAPPDATA%\Quintarel-Calorix III\", made if missing; empty when it
-// cannot be.
-std::wstring RecordFolder() {
+}  // namespace
+
+std::wstring DataFolder() {
   PWSTR known = nullptr;
   if (::SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_CREATE, nullptr, &known) != S_OK) {
     ::CoTaskMemFree(known);
@@ -33,6 +33,8 @@ std::wstring RecordFolder() {
   }
   return folder + L"\\";
 }
+
+namespace {
 
 // Deletes a file that we hold, through our own handle: between closing it
 // and deleting it by name, another launcher could take the record for a run
@@ -49,7 +51,7 @@ void DeleteHeld(ui::UniqueKernelHandle& file, const std::wstring& path) {
 }  // namespace
 
 std::optional<RunRecordFile> RunRecordFile::Create() {
-  const std::wstring folder = RecordFolder();
+  const std::wstring folder = DataFolder();
   if (folder.empty()) return std::nullopt;
   // One file a run: the launcher's process id and the time make it unique.
   const std::wstring path = folder + L"lauf-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
@@ -80,7 +82,7 @@ void RunRecordFile::Remove() { DeleteHeld(file_, path_); }
 
 std::vector<InterruptedRun> FindInterruptedRuns() {
   std::vector<InterruptedRun> runs;
-  const std::wstring folder = RecordFolder();
+  const std::wstring folder = DataFolder();
   if (folder.empty()) return runs;
   WIN32_FIND_DATAW found{};
   const HANDLE search = ::FindFirstFileW((folder + kPattern).c_str(), &found);

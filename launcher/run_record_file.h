@@ -13,6 +13,10 @@
 
 #include "handle.h"
 
+// "%LOCALAPPDATA%\Quintarel-Calorix III\", made if missing; empty when it
+// cannot be.
+std::wstring DataFolder();
+
 class RunRecordFile {
  public:
   // A new record, held until it is removed or the launcher ends; nothing

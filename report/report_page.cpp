@@ -264,7 +264,9 @@ std::string ClockPicture(const std::vector<CoreClocks>& clocks, int width, int h
            "\" cy=\"" + Coordinate(axes.Y(ghz)) +
            "\" r=\"5\" fill=\"none\" stroke=\"#c00\" stroke-width=\"2\"/><text x=\"" +
            Coordinate(axes.X(*core.failedAtMs) + 4) + "\" y=\"" + std::to_string(Axes::kTop + 10) +
-           "\" font-size=\"10\" fill=\"#c00\">Kern " + std::to_string(core.core) + "</text></g>";
+           "\" font-size=\"10\" fill=\"#c00\">" +
+           (core.name.empty() ? "Kern " + std::to_string(core.core) : Text(core.name)) +
+           "</text></g>";
   }
   return svg + "</svg>";
 }
@@ -385,8 +387,10 @@ std::string Html(const Page& page) {
   if (const std::string picture = ClockPicture(page.clocks); !picture.empty()) {
     html += "<section id=\"takt\"><h2>Takt über den Lauf</h2>" + picture + "<p class=\"legende\">";
     for (std::size_t i = 0; i < page.clocks.size(); ++i) {
-      html += "<span style=\"color:" + std::string(ColorOf(i)) + "\">&#9632; Kern " +
-              std::to_string(page.clocks[i].core) + "</span>";
+      const CoreClocks& series = page.clocks[i];
+      html += "<span style=\"color:" + std::string(ColorOf(i)) + "\">&#9632; " +
+              (series.name.empty() ? "Kern " + std::to_string(series.core) : Text(series.name)) +
+              "</span>";
     }
     html +=
         "</p><p>Lücken: Pausen der Lastwechsel oder Zeit ohne Last; rot: wo ein Kern "

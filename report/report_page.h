@@ -34,6 +34,8 @@ struct CoreClocks {
   std::uint32_t core = 0;
   std::vector<ClockPoint> points;
   std::optional<std::uint32_t> failedAtMs = {};
+  // The legend's name, where not "Kern n": "Mittel aller CPUs".
+  std::wstring name = {};
 };
 
 // A row of the cores' table.

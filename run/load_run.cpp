@@ -454,6 +454,8 @@ std::vector<std::optional<KernelProgress>> LoadRunHandlers::ReadProgress(
     return passes;
   }
   const auto now = clocks_.Now();
+  books_.ClockSeen(ticks::ElapsedMs(stageTick_, StartTick) + elapsedMs,
+                   resting_ ? std::nullopt : now);
   std::wstring shown = now ? ClockNow(*now, plan_.mode == LoadMode::EveryCpu) : std::wstring();
   if (plan_.fft && !passes.empty() && passes.front() && passes.front()->fftLength > 0) {
     shown += (shown.empty() ? L"FFT " : L", FFT ") + FftLengthText(passes.front()->fftLength);

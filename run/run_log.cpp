@@ -124,7 +124,7 @@ std::wstring Field(std::wstring_view text) {
   return quoted + L'"';
 }
 
-std::wstring Line(const Entry& entry) {
+std::wstring CpusField(const Entry& entry) {
   std::wstring cpus;
   if (entry.core) {
     cpus = L"Kern " + std::to_wstring(*entry.core);
@@ -151,6 +151,11 @@ std::wstring Line(const Entry& entry) {
   } else if (entry.cpus > 0) {
     cpus = std::to_wstring(entry.cpus) + (entry.everyCpu ? L" (alle)" : std::wstring());
   }
+  return cpus;
+}
+
+std::wstring Line(const Entry& entry) {
+  const std::wstring cpus = CpusField(entry);
   const std::wstring start = entry.start.year == 0 ? std::wstring() : IsoTime(entry.start);
   const std::wstring minutes = entry.minutes == 0 ? std::wstring() : std::to_wstring(entry.minutes);
   return start + L';' + minutes + L';' + cpus + L';' + Field(OneLine(entry.state)) + L';' +

@@ -69,6 +69,8 @@ std::wstring Header();
 // 6), Last ringsum"); state; message. A message's line breaks become blanks. What is not known (a
 // start of year 0, no minutes, no CPUs: a run whose record was cut off) leaves its field empty.
 std::wstring Line(const Entry& entry);
+// The line's CPUs field alone: how the run loaded, as the report names it.
+std::wstring CpusField(const Entry& entry);
 // A field as a spreadsheet reads it back: quoted, its quotes doubled, when
 // it holds a semicolon or a quote.
 std::wstring Field(std::wstring_view text);

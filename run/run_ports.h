@@ -242,6 +242,9 @@ class Books {
   virtual void CoreEnded(const CoreEnd& end) = 0;
   // The run goes on `elapsedMs` into it (every second).
   virtual void RunSeen(std::uint32_t elapsedMs) = 0;
+  // The clock of the core under test (on every CPU, their mean) `elapsedMs`
+  // into the run, every second; nothing while its kernels rest or told none.
+  virtual void ClockSeen(std::uint32_t elapsedMs, std::optional<double> ghz) = 0;
   // The run ended, however it ended; once more where the hardware's error
   // events written after the end add to it.
   virtual void RunEnded(const RunEnd& end) = 0;

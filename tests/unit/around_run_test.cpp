@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -230,6 +231,11 @@ TEST_F(AroundRunTest, TheClockShowsTheLoadAroundAndTheLoadChangesRestOnlyTheCore
   EXPECT_EQ(host.clocks.back(), L"Takt 4,71 GHz, Last ringsum");
   ASSERT_FALSE(host.rests.empty());
   for (const auto& rest : host.rests) EXPECT_EQ(rest.kernel, Kernel::First);
+  // The books get the clock each second for the report, nothing in a rest.
+  ASSERT_FALSE(host.clocksSeen.empty());
+  EXPECT_EQ(host.clocksSeen.front().second, 4.71);
+  EXPECT_TRUE(std::any_of(host.clocksSeen.begin(), host.clocksSeen.end(),
+                          [](const auto& seen) { return !seen.second; }));
 }
 
 TEST_F(AroundRunTest, ARunCutOffGoesOnWithTheLoadAroundAndTheCoresFailedAroundBeforeIt) {

@@ -242,6 +242,7 @@ struct FakeBooks : run::Books {
   std::vector<std::size_t> stagesBegun;
   std::vector<run::CoreEnd> coresEnded;
   std::vector<std::uint32_t> seen;
+  std::vector<std::pair<std::uint32_t, std::optional<double>>> clocksSeen;
   std::vector<run::RunEnd> ended;
 
   void RunStarted(const run::RunShape& shape) override {
@@ -255,6 +256,9 @@ struct FakeBooks : run::Books {
   }
   void CoreEnded(const run::CoreEnd& end) override { coresEnded.push_back(end); }
   void RunSeen(std::uint32_t elapsedMs) override { seen.push_back(elapsedMs); }
+  void ClockSeen(std::uint32_t elapsedMs, std::optional<double> ghz) override {
+    clocksSeen.emplace_back(elapsedMs, ghz);
+  }
   void RunEnded(const run::RunEnd& end) override { ended.push_back(end); }
 };
 

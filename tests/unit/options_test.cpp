@@ -78,6 +78,19 @@ TEST(LauncherOptions, AcceptedCommandLinesSetWhatTheyName) {
   }
 }
 
+TEST(LauncherOptions, TheReportsFileAndTheLoadAroundAreTakenAsGiven) {
+  const auto parsed =
+      options::Parse({L"/kerne:3,5", L"-RINGSUM", L"/bericht:C:\\Berichte\\Kern 3.html"});
+  ASSERT_TRUE(std::holds_alternative<options::Options>(parsed));
+  const auto& o = std::get<options::Options>(parsed);
+  EXPECT_TRUE(o.around);
+  EXPECT_TRUE(o.coreByCore);
+  EXPECT_EQ(o.reportFile, std::optional<std::wstring>(L"C:\\Berichte\\Kern 3.html"));
+  const auto plain = std::get<options::Options>(options::Parse({L"/kerne"}));
+  EXPECT_FALSE(plain.around);
+  EXPECT_FALSE(plain.reportFile);
+}
+
 TEST(LauncherOptions, HelpIsAskedForByEitherPrefixWhateverElseIsGiven) {
   for (const Args& args : {Args{L"/?"}, Args{L"-?"}, Args{L"/minuten:99", L"/?"},
                            Args{L"/unbekannt", L"-?", L"/ht"}}) {
@@ -122,6 +135,9 @@ TEST(LauncherOptions, RefusalsNameTheOptionAndWhatIsExpected) {
       {{L"/minuten:5", L"-Beenden"}, L"-Beenden", L"ohne /start"},
       {{L"/protokoll"}, L"/protokoll", L"Namen der Protokolldatei"},
       {{L"/protokoll:"}, L"/protokoll", L"Namen der Protokolldatei"},
+      {{L"/bericht"}, L"/bericht", L"Namen der Berichtsdatei"},
+      {{L"/Bericht:"}, L"/Bericht", L"Namen der Berichtsdatei"},
+      {{L"/bericht:a.html", L"/bericht:b.html"}, L"/bericht", L"mehrfach angegeben"},
       {{L"/kerne:"}, L"/kerne", L"die Nummern der Kerne, etwa /kerne:0,2,5"},
       {{L"/kerne:3,,5"}, L"/kerne", L"durch Kommas getrennt"},
       {{L"/kerne:3,5,"}, L"/kerne", L"durch Kommas getrennt"},

@@ -1,6 +1,7 @@
 // A run's report page: escaping, the cores' table, the clock picture's
 // scale and marks, the bits of a wrong word.
 
+#include "report_book.h"
 #include "report_page.h"
 
 #include <gtest/gtest.h>
@@ -165,6 +166,68 @@ TEST(ReportBitsPicture, MarksExactlyTheBitsThatDiffer) {
   report::Page page = TwoCores();
   page.wrongWord = word;
   EXPECT_NE(report::Html(page).find("CPU 5: 2 Bits anders (Bit 63, 12)"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ReportBook, PutsTheRunTogetherCoreByCoreAsItGoes) {
+  report::Book book;
+  book.page.cpuName = L"Quintarel Q9";
+  runlog::Entry entry{{2026, 12, 17, 20, 3, 5, 60}, 1, 1, false, L"", L"", {0, 1},
+                      vectorset::Set::Avx2};
+  book.Started(entry, report::ShownTime(entry.start));
+  book.CoreBegan(0, {0}, 0);
+  book.ClockSeen(1'000, 4.7);
+  book.ClockSeen(2'000, 4.71);
+  book.ClockSeen(9'500, std::nullopt);
+  run::CoreEnd first{0, {0}, 0, L"Beendet", L"Takt 4,71 GHz (Median), niedrigster 4,52 GHz"};
+  first.outcome = {0, std::nullopt, run::ClockSummary{4.71, 4.52}};
+  book.CoreEnded(first, 60'000);
+  book.CoreBegan(1, {1}, 60'001);
+  book.ClockSeen(61'000, 4.6);
+  run::CoreEnd second{1, {1}, 60'001, L"Rechenfehler", L"falsch"};
+  second.outcome = {1, run::RunFailure{L"Rechenfehler", L"falsch"}, std::nullopt};
+  book.CoreEnded(second, 81'000);
+  book.Ended({run::Verdict::ComputeError, L"Rechenfehler", L"Kern für Kern: …"},
+             L"17.12.2026 20:04:26", 81'000);
+
+  const report::Page& page = book.page;
+  EXPECT_EQ(page.cpuName, L"Quintarel Q9") << "the PC's facts stay";
+  EXPECT_EQ(page.way, L"Kern für Kern, AVX2: 0, 1");
+  EXPECT_EQ(page.start, L"17.12.2026 20:03:05");
+  EXPECT_EQ(page.state, L"Rechenfehler");
+  ASSERT_EQ(page.rows.size(), 2U);
+  EXPECT_EQ(page.rows[0].underLoadMs, 60'000U);
+  EXPECT_EQ(page.rows[0].medianGhz, 4.71);
+  EXPECT_FALSE(page.rows[0].firstErrorMs);
+  EXPECT_EQ(page.rows[1].underLoadMs, 20'999U);
+  EXPECT_EQ(page.rows[1].firstErrorMs, 81'000U);
+  ASSERT_EQ(page.clocks.size(), 2U);
+  EXPECT_EQ(page.clocks[0].points.size(), 3U);
+  EXPECT_FALSE(page.clocks[0].points[2].ghz) << "the rest, a gap";
+  EXPECT_EQ(page.clocks[1].points.size(), 1U);
+  EXPECT_EQ(page.clocks[1].failedAtMs, 81'000U);
+
+  // A new run starts a new page.
+  runlog::Entry every{{2026, 12, 17, 21, 0, 0, 60}, 1, 16, true, L"", L""};
+  book.Started(every, L"17.12.2026 21:00:00");
+  book.ClockSeen(1'000, 4.5);
+  book.Ended({run::Verdict::Failed, L"Fehler", L"gehalten"}, L"17.12.2026 21:00:30", 30'000);
+  EXPECT_EQ(book.page.way, L"Alle CPUs (16)");
+  EXPECT_TRUE(book.page.rows.empty());
+  ASSERT_EQ(book.page.clocks.size(), 1U);
+  EXPECT_EQ(book.page.clocks[0].name, L"Mittel aller CPUs");
+  EXPECT_EQ(book.page.clocks[0].failedAtMs, 30'000U);
+}
+
+TEST(ReportBook, NamesTheFileAfterTheRunsStartAndWritesTimesGermanStyle) {
+  const runlog::LocalTime start{2026, 1, 7, 9, 3, 5, 60};
+  EXPECT_EQ(report::FileName(start), L"2026-01-07 09-03-05.html");
+  EXPECT_EQ(report::ShownTime(start), L"07.01.2026 09:03:05");
+  EXPECT_EQ(report::WayOf({start, 5, 1, false, L"", L""}), L"Eine CPU");
+  EXPECT_EQ(report::WayOf({start, 5, 2, false, L"", L""}), L"Zwei CPUs");
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -94,10 +97,10 @@ TEST_F(CoreByCoreTest, EachCoreInTurnForItsMinuteBoundToItsCpusThenBeendetUnatte
   ASSERT_FALSE(HasFatalFailure());
   const auto two = TwoCores();
   const auto launched = Clock::now();
-  StartLauncher(folder->Path() + L"calorix3.exe", TwoCoresOption() +
-                                                      L" /ht /minuten:1 /start /beenden "
-                                                      L"\"/protokoll:" +
-                                                      LogPath().wstring() + L"\"");
+  const std::wstring reportFile = folder->Path() + L"bericht des laufs.html";
+  StartLauncher(folder->Path() + L"calorix3.exe",
+                TwoCoresOption() + L" /ht /minuten:1 /start /beenden \"/protokoll:" +
+                    LogPath().wstring() + L"\" \"/bericht:" + reportFile + L"\"");
   ASSERT_FALSE(HasFatalFailure());
   EXPECT_EQ(ChosenMode(), L"Kern für Kern");
   EXPECT_TRUE(
@@ -277,6 +280,32 @@ TEST_F(CoreByCoreTest, EachCoreInTurnForItsMinuteBoundToItsCpusThenBeendetUnatte
                             L"\\(Median, niedrigster\\): Kern \\d: " +
                             clock + L", " + clock + L" .*")))
       << ui::Narrow(lines[2]);
+
+  // The run's report: its verdict, and a row for each core with the clock
+  // its line in the log has, and its line in the picture.
+  std::ifstream in(std::filesystem::path(reportFile), std::ios::binary);
+  const std::string page{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  ASSERT_FALSE(page.empty()) << "no report";
+  EXPECT_NE(page.find("<span class=\"ok\" id=\"ergebnis\">Beendet</span>"), std::string::npos);
+  for (std::size_t stage = 0; stage < 2; ++stage) {
+    std::wsmatch logged;
+    ASSERT_TRUE(std::regex_search(lines[stage], logged,
+                                  std::wregex(L"Takt (\\d,\\d\\d GHz) \\(Median\\), niedrigster "
+                                              L"(\\d,\\d\\d GHz)")));
+    std::string cpus;
+    for (const int cpu : cores.at(static_cast<std::size_t>(two[stage]))) {
+      cpus += (cpus.empty() ? "" : ", ") + std::to_string(cpu);
+    }
+    const std::string row = "<tr class=\"kern\"><td>" + std::to_string(two[stage]) + "</td><td>" +
+                            cpus + "</td><td>01:00</td><td class=\"ok\">Beendet</td><td>" +
+                            ui::Narrow(logged[1].str()) + "</td><td>" +
+                            ui::Narrow(logged[2].str()) + "</td>";
+    EXPECT_NE(page.find(row), std::string::npos) << row << "\n" << page;
+    EXPECT_NE(
+        page.find("<g class=\"kern\" data-kern=\"" + std::to_string(two[stage]) + "\"><polyline"),
+        std::string::npos)
+        << "core " << two[stage] << "'s clock";
+  }
 }
 
 TEST_F(CoreByCoreTest, FailingCoresDoNotStopTheRunAndTheEndListsEachOfThem) {

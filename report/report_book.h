@@ -1,0 +1,53 @@
+#pragma once
+
+// A run's report page, put together as the run goes: what it loads, each
+// core's turn and clock, its end. Fed by the launcher's books; portable: no
+// platform headers.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "report_page.h"
+#include "run_log.h"
+#include "run_ports.h"
+
+namespace report {
+
+class Book {
+ public:
+  // A new run: how it loads as its log's line names it, and when it began
+  // (as the page writes it: "17.12.2026 20:03:05"). The PC's facts are kept.
+  void Started(const runlog::Entry& entry, std::wstring start);
+  // Core by core: a core's turn began `sinceMs` into the run.
+  void CoreBegan(std::uint32_t core, const std::vector<std::uint32_t>& cpus, std::uint32_t sinceMs);
+  // The clock of the core under test (or of every CPU) `runMs` into the run;
+  // nothing while it rests or told none.
+  void ClockSeen(std::uint32_t runMs, std::optional<double> ghz);
+  // A core's turn ended `runMs` into the run, or a core failed around another.
+  void CoreEnded(const run::CoreEnd& end, std::uint32_t runMs);
+  // The run ended `runMs` into it, at `finished` ("17.12.2026 20:05:06").
+  void Ended(const run::RunEnd& end, std::wstring finished, std::uint32_t runMs);
+
+  // The page as far as it goes; the PC's facts are the caller's to fill.
+  Page page;
+
+ private:
+  CoreClocks& SeriesOf(std::uint32_t core);
+
+  bool coreByCore_ = false;
+  std::optional<std::uint32_t> core_;
+};
+
+// How the page names the run's way: "Eine CPU", "Zwei CPUs", "Alle CPUs
+// (16)", else the log's field ("Kern für Kern, AVX2: 0-7").
+std::wstring WayOf(const runlog::Entry& entry);
+
+// The file name of a run's page, from its start: "2026-12-17 20-03-05.html".
+std::wstring FileName(const runlog::LocalTime& start);
+
+// A time as the page writes it: "17.12.2026 20:03:05".
+std::wstring ShownTime(const runlog::LocalTime& time);
+
+}  // namespace report

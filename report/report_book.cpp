@@ -72,7 +72,9 @@ void Book::ClockSeen(std::uint32_t runMs, std::optional<double> ghz) {
 }
 
 void Book::CoreEnded(const run::CoreEnd& end, std::uint32_t runMs) {
-  CoreRow row{end.core, end.cpus, runMs > end.sinceMs ? runMs - end.sinceMs : 0, end.state};
+  CoreRow row{end.core,   end.cpus,     runMs > end.sinceMs ? runMs - end.sinceMs : 0,
+              end.state,  std::nullopt, std::nullopt,
+              end.figures};
   if (end.outcome.clock) {
     row.medianGhz = end.outcome.clock->median;
     row.lowestGhz = end.outcome.clock->lowest;

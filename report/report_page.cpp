@@ -257,13 +257,16 @@ std::string ClockPicture(const std::vector<CoreClocks>& clocks, int width, int h
       if (point.runMs <= *core.failedAtMs && point.ghz) ghz = *point.ghz;
     }
     const std::string x = Coordinate(axes.X(*core.failedAtMs));
+    // Its name beside the mark, on the side with room for it.
+    const bool leftOfMark = axes.X(*core.failedAtMs) > 0.8 * width;
     svg += "<g class=\"fehler\" data-kern=\"" + std::to_string(core.core) + "\"><line x1=\"" + x +
            "\" y1=\"" + std::to_string(Axes::kTop) + "\" x2=\"" + x + "\" y2=\"" +
            Coordinate(axes.Bottom()) +
            "\" stroke=\"#c00\" stroke-width=\"1\" stroke-dasharray=\"4 3\"/><circle cx=\"" + x +
            "\" cy=\"" + Coordinate(axes.Y(ghz)) +
            "\" r=\"5\" fill=\"none\" stroke=\"#c00\" stroke-width=\"2\"/><text x=\"" +
-           Coordinate(axes.X(*core.failedAtMs) + 4) + "\" y=\"" + std::to_string(Axes::kTop + 10) +
+           Coordinate(axes.X(*core.failedAtMs) + (leftOfMark ? -4 : 4)) + "\" y=\"" +
+           std::to_string(Axes::kTop + 10) + "\" text-anchor=\"" + (leftOfMark ? "end" : "start") +
            "\" font-size=\"10\" fill=\"#c00\">" +
            (core.name.empty() ? "Kern " + std::to_string(core.core) : Text(core.name)) +
            "</text></g>";

@@ -483,10 +483,11 @@ void LoadRunHandlers::EndCore(const std::optional<RunFailure>& failure) {
     coreClocks_.push_back({end.core, *clock});
     end.message = L"Takt " + Ghz(clock->median) + L" (Median), niedrigster " + Ghz(clock->lowest);
   }
-  if (const auto gflops = clocks_.GflopsPerKernel()) {
-    end.message += (end.message.empty() ? L"" : L", ") + GflopsPerCpu(*gflops);
+  if (const auto gflops = clocks_.GflopsPerKernel()) end.figures = GflopsPerCpu(*gflops);
+  if (!fftStage_.Empty()) {
+    end.figures += (end.figures.empty() ? L"" : L", ") + fftStage_.Summary();
   }
-  if (!fftStage_.Empty()) end.message += (end.message.empty() ? L"" : L", ") + fftStage_.Summary();
+  if (!end.figures.empty()) end.message += (end.message.empty() ? L"" : L", ") + end.figures;
   if (failure) end.message += (end.message.empty() ? L"" : L". ") + failure->message;
   books_.CoreEnded(end);
   // Ended before the next core's start, so that no two cores overlap.

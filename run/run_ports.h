@@ -58,6 +58,9 @@ struct CoreEnd {
   std::wstring message;
   // The same as it is kept: the failure, and the clock.
   CoreOutcome outcome = {};
+  // What the load did, as the message says it: "14,3 GFLOP/s je CPU, Längen
+  // 1K bis 256K, größter Rundungsfehler 0,031"; empty for the sieve.
+  std::wstring figures = {};
 };
 
 // What a run loads, as it began: its mode, its minutes (of each core, core

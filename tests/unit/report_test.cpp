@@ -184,6 +184,7 @@ TEST(ReportBook, PutsTheRunTogetherCoreByCoreAsItGoes) {
   book.ClockSeen(9'500, std::nullopt);
   run::CoreEnd first{0, {0}, 0, L"Beendet", L"Takt 4,71 GHz (Median), niedrigster 4,52 GHz"};
   first.outcome = {0, std::nullopt, run::ClockSummary{4.71, 4.52}};
+  first.figures = L"14,3 GFLOP/s je CPU";
   book.CoreEnded(first, 60'000);
   book.CoreBegan(1, {1}, 60'001);
   book.ClockSeen(61'000, 4.6);
@@ -202,6 +203,7 @@ TEST(ReportBook, PutsTheRunTogetherCoreByCoreAsItGoes) {
   EXPECT_EQ(page.rows[0].underLoadMs, 60'000U);
   EXPECT_EQ(page.rows[0].medianGhz, 4.71);
   EXPECT_FALSE(page.rows[0].firstErrorMs);
+  EXPECT_EQ(page.rows[0].figures, L"14,3 GFLOP/s je CPU");
   EXPECT_EQ(page.rows[1].underLoadMs, 20'999U);
   EXPECT_EQ(page.rows[1].firstErrorMs, 81'000U);
   ASSERT_EQ(page.clocks.size(), 2U);

@@ -398,33 +398,39 @@ std::optional<Refusal> CheckCores(const Options& options, std::size_t coreCount)
   return std::nullopt;
 }
 
+namespace {
+
+// `option` (as "/vektor") names `set`, which this PC cannot run: a refusal
+// naming the sets of that load it can, where so.
+std::optional<Refusal> SetRefused(std::wstring_view option,
+                                  const std::optional<vectorset::Set>& set,
+                                  const vectorset::CpuReadings& cpu,
+                                  const std::vector<vectorset::Set>& runnable) {
+  if (!set || vectorset::CanRun(cpu, *set)) return std::nullopt;
+  const std::string_view name = vectorset::ArgumentName(*set);
+  return Refuse(std::wstring(option), std::wstring(option) + L":" +
+                                          std::wstring(name.begin(), name.end()) +
+                                          L": Diesen Befehlssatz kann dieser PC nicht ausführen "
+                                          L"(der Prozessor oder Windows). Er kann " +
+                                          SetList(runnable) + L".");
+}
+
+}  // namespace
+
 std::optional<Refusal> CheckVector(const Options& options, const vectorset::CpuReadings& cpu) {
-  if (!options.vectorCap || vectorset::CanRun(cpu, *options.vectorCap)) return std::nullopt;
-  const std::string_view name = vectorset::ArgumentName(*options.vectorCap);
-  return Refuse(L"/vektor", L"/vektor:" + std::wstring(name.begin(), name.end()) +
-                                L": Diesen Befehlssatz kann dieser PC nicht ausführen (der "
-                                L"Prozessor oder Windows). Er kann " +
-                                SetList(vectorset::Runnable(cpu)) + L".");
+  return SetRefused(L"/vektor", options.vectorCap, cpu, vectorset::Runnable(cpu));
 }
 
 std::optional<Refusal> CheckFft(const Options& options, const vectorset::CpuReadings& cpu) {
-  if (!options.fftSet || vectorset::CanRun(cpu, *options.fftSet)) return std::nullopt;
-  const std::string_view name = vectorset::ArgumentName(*options.fftSet);
-  return Refuse(L"/fft", L"/fft:" + std::wstring(name.begin(), name.end()) +
-                             L": Diesen Befehlssatz kann dieser PC nicht ausführen (der "
-                             L"Prozessor oder Windows). Er kann " +
-                             SetList(vectorset::RunnableFftSets(cpu)) + L".");
+  return SetRefused(L"/fft", options.fftSet, cpu, vectorset::RunnableFftSets(cpu));
 }
 
 std::optional<Refusal> CheckMemory(const Options& options, const run::MemoryStatus& memory,
                                    std::uint32_t cpus, std::uint64_t lastLevelCacheBytes,
                                    const vectorset::CpuReadings& cpu) {
-  if (options.memorySet && !vectorset::CanRun(cpu, *options.memorySet)) {
-    const std::string_view name = vectorset::ArgumentName(*options.memorySet);
-    return Refuse(L"/speicher", L"/speicher:" + std::wstring(name.begin(), name.end()) +
-                                    L": Diesen Befehlssatz kann dieser PC nicht ausführen (der "
-                                    L"Prozessor oder Windows). Er kann " +
-                                    SetList(vectorset::RunnableMemorySets(cpu)) + L".");
+  if (auto refused =
+          SetRefused(L"/speicher", options.memorySet, cpu, vectorset::RunnableMemorySets(cpu))) {
+    return refused;
   }
   const std::uint64_t least = run::LeastMemoryMegabytes(lastLevelCacheBytes);
   if (!options.memoryMegabytes || run::SplitMemory(memory, cpus, options.memoryMegabytes, least)) {

@@ -126,9 +126,9 @@ std::string Frame(const Axes& axes, double step, int decimals, std::string_view 
 }
 
 // The lines of one series, broken where it has no value.
-std::string Lines(const Axes& axes,
-                  const std::vector<std::pair<std::uint32_t, std::optional<double>>>& points,
-                  std::string_view color) {
+std::string Polylines(const Axes& axes,
+                      const std::vector<std::pair<std::uint32_t, std::optional<double>>>& points,
+                      std::string_view color) {
   std::string svg;
   std::vector<std::string> run;
   const auto flush = [&] {
@@ -247,7 +247,7 @@ std::string ClockPicture(const std::vector<CoreClocks>& clocks, int width, int h
     std::vector<std::pair<std::uint32_t, std::optional<double>>> points;
     for (const ClockPoint& point : core.points) points.emplace_back(point.runMs, point.ghz);
     svg += "<g class=\"kern\" data-kern=\"" + std::to_string(core.core) + "\">" +
-           Lines(axes, points, ColorOf(i)) + "</g>";
+           Polylines(axes, points, ColorOf(i)) + "</g>";
   }
   for (const CoreClocks& core : clocks) {
     if (!core.failedAtMs) continue;
@@ -289,7 +289,7 @@ std::string MemoryPicture(const std::vector<MemoryPoint>& points, int width, int
     const Axes axes{width, height / 2, 0, std::ceil(high / step) * step, runMs};
     std::vector<std::pair<std::uint32_t, std::optional<double>>> series;
     for (const MemoryPoint& point : points) series.emplace_back(point.runMs, value(point));
-    return Frame(axes, step, 0, unit, label) + Lines(axes, series, ColorOf(0)) + "</svg>";
+    return Frame(axes, step, 0, unit, label) + Polylines(axes, series, ColorOf(0)) + "</svg>";
   };
   return chart(coverage, "Abdeckung", "Abdeckung über den Lauf",
                [](const MemoryPoint& point) { return point.coverage; }) +

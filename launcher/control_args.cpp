@@ -193,6 +193,10 @@ ui::PictureArgs LogoArgs(const layout::MainWindow& layout) {
   return args;
 }
 
+ui::LinkArgs ReportLinkArgs(const layout::MainWindow& layout) {
+  return {layout.reportLink, texts::kReportCaption, texts::kReportHint, false};
+}
+
 ui::StatusBarArgs StatusBarArgs(const layout::MainWindow& layout) {
   ui::StatusBarArgs args;
   args.height = layout.statusBar.height;
@@ -296,8 +300,12 @@ layout::TextNeeds MeasureTexts(int dpi, const processors::Machine& machine, bool
   const int panelMargins = 2 * ui::ScaleForDpi(layout::kPanelTextMargin, dpi);
   const std::wstring allCpusHint =
       WayHint({run::LoadMode::EveryCpu, false}, false, machine, loadChanges);
-  needs.hintPanel = panelMargins + widest({texts::kSliderHint, texts::kDualHint, allCpusHint,
-                                           texts::kStartHint, texts::kStopHint, LogoHint()});
+  needs.hintPanel =
+      panelMargins + widest({texts::kSliderHint, texts::kDualHint, allCpusHint, texts::kStartHint,
+                             texts::kStopHint, LogoHint(), texts::kReportHint});
+  // The link's underline and its focus frame take a pixel on each side.
+  const SIZE link = extent(texts::kReportCaption);
+  needs.reportLink = {link.cx + 2, link.cy + 2};
   needs.widestHint =
       std::max(needs.hintPanel, panelMargins + measure.Widest(EveryWayHint(machine, loadChanges)));
   // The widest countdown is that of the first second of an hour's run, on

@@ -10,6 +10,7 @@
 #include "combo_box.h"
 #include "form.h"
 #include "layout.h"
+#include "link.h"
 #include "panel.h"
 #include "picture.h"
 #include "processors.h"
@@ -68,6 +69,8 @@ ui::ComboBoxArgs ModeArgs(const layout::MainWindow& layout, const LoadSets& sets
 ui::SliderEditArgs SliderArgs(const layout::MainWindow& layout);
 ui::PanelArgs LogoPanelArgs(const layout::MainWindow& layout);
 ui::PictureArgs LogoArgs(const layout::MainWindow& layout);
+// Hidden until a run has left a report.
+ui::LinkArgs ReportLinkArgs(const layout::MainWindow& layout);
 ui::StatusBarArgs StatusBarArgs(const layout::MainWindow& layout);
 
 // What the window's texts need at `dpi`, in the fonts of that DPI, with the

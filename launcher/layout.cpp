@@ -18,6 +18,9 @@ constexpr Bounds kMode{160, 144, 140, 17};
 constexpr Bounds kStart{48, 184, 100, 25};
 constexpr Bounds kStop{160, 184, 100, 25};
 constexpr int kStatusBarHeight = 19;
+// The report's link keeps this much room to the logo panel's right and
+// bottom edges, its bevel included.
+constexpr int kReportLinkMargin = 6;
 constexpr int kHintPanelWidth = 220;
 constexpr int kStatePanelWidth = 50;
 constexpr int kFontHeight = -11;
@@ -88,6 +91,10 @@ MainWindow MainWindowAt(int dpi, const TextNeeds& needs) {
   window.client = {width, ui::ScaleForDpi(kClient.height, dpi)};
 
   window.logoPanel = {0, 0, width, ui::ScaleForDpi(kLogoPanelHeight, dpi)};
+  const int linkMargin = ui::ScaleForDpi(kReportLinkMargin, dpi);
+  window.reportLink = {window.logoPanel.width - linkMargin - needs.reportLink.width,
+                       window.logoPanel.height - linkMargin - needs.reportLink.height,
+                       needs.reportLink.width, needs.reportLink.height};
   const int barHeight = ui::ScaleForDpi(kStatusBarHeight, dpi);
   window.statusBar = {0, window.client.height - barHeight, width, barHeight};
   return window;

@@ -34,6 +34,8 @@ struct TextNeeds {
   // hint panel takes the whole status bar while it shows (the way-to-load
   // list's hints are long), so the window must be at least this wide.
   int widestHint = 0;
+  // The link to the last run's report, its underline included.
+  Extent reportLink{};
 };
 
 // The slider's parts: the read-out's width, the spin buttons' width and the
@@ -52,6 +54,9 @@ struct MainWindow {
   Extent client;
   Bounds logoPanel;
   Bounds logo;
+  // The link to the last run's report: in the logo panel's lower right
+  // corner, in the panel's coordinates.
+  Bounds reportLink;
   Bounds slider;
   Bounds dual;
   Bounds mode;  // the way-to-load list, closed

@@ -9,6 +9,7 @@
 #include "control_args.h"
 #include "dpi_scale.h"
 #include "processors_win32.h"
+#include "report_book.h"
 #include "text.h"
 #include "texts.h"
 
@@ -49,6 +50,7 @@ TMainForm::TMainForm(options::Options options, std::optional<LogFile> log)
       btn_stop(Handle(), {layout_.stop, texts::kStopCaption, texts::kStopHint, false}, Font()),
       pnl_logo(Handle(), controls::LogoPanelArgs(layout_)),
       logo(pnl_logo.Handle(), controls::LogoArgs(layout_)),
+      lnk_report(pnl_logo.Handle(), controls::ReportLinkArgs(layout_), Font()),
       StatusBar(Handle(), controls::StatusBarArgs(layout_), Font()),
       Timer(*this, kTimerIntervalMs),
       KernelStarter(*this, kKernelStarterIntervalMs),
@@ -63,6 +65,7 @@ TMainForm::TMainForm(options::Options options, std::optional<LogFile> log)
   chk_dual.OnClick = [this] { chk_dualClick(); };
   cmb_mode.OnChange = [this] { cmb_modeChange(); };
   logo.OnClick = [this] { logoClick(); };
+  lnk_report.OnClick = [this] { lnk_reportClick(); };
   btn_start.OnClick = [this] { btn_startClick(); };
   btn_stop.OnClick = [this] { btn_stopClick(); };
   Timer.OnTimer = [this] { TimerTimer(); };
@@ -136,6 +139,7 @@ void TMainForm::ApplyLayout() {
   SetClientSize(layout_.client.width, layout_.client.height);
   pnl_logo.SetBounds(layout_.logoPanel);
   logo.Show(controls::LogoResource(layout_.logoArtPercent), layout_.logo);
+  lnk_report.SetBounds(layout_.reportLink);
   SliderEdit.SetLayout(controls::SliderArgs(layout_));
   chk_dual.SetBounds(layout_.dual);
   cmb_mode.SetBounds(layout_.mode);
@@ -170,11 +174,14 @@ void TMainForm::FormCreate() {
   StatusBar.SetPanelText(StatePanel, texts::kReady);
   TimeUp = false;
   Books.AfterRestart = [this](runrecord::Read& read) { ReadAfterRestart(read); };
-  Books.TakeInterruptedRuns(options_.Unattended(), options_.goOn);
   const processors::Machine machine = pc_.Description();
   Books.DescribePc(
       ui::Widen(vectorset::ProcessorName()), processors::EveryLogicalCpu(machine).size(),
       processors::PhysicalCores(machine).size(), pc_.MemoryNow().totalBytes, WindowsVersion());
+  // The pages of runs that never ended are written now; the window offers
+  // the last of them.
+  Books.TakeInterruptedRuns(options_.Unattended(), options_.goOn);
+  OfferReport(Books.ReportPath());
   ApplyOptions();
 }
 
@@ -254,6 +261,27 @@ void TMainForm::logoClick() {
   // The address is our own constant; the shell hands it to the default browser.
   ::ShellExecuteW(Handle(), L"open", controls::WebSiteUrl().c_str(), nullptr, nullptr,
                   SW_SHOWNORMAL);
+}
+
+void TMainForm::lnk_reportClick() {
+  if (offeredReport_.empty()) return;
+  // A page of ours, written by this run; the shell opens it in the default
+  // browser. Only an HTML file is offered, so no other kind of file is
+  // opened or run, whatever /bericht named.
+  ::ShellExecuteW(Handle(), L"open", offeredReport_.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+void TMainForm::OfferReport(const std::wstring& path) {
+  offeredReport_ = report::IsPageName(path) ? path : std::wstring();
+  lnk_report.SetVisible(!offeredReport_.empty());
+}
+
+void TMainForm::ShowEndMessage(const std::wstring& message, ui::MessageKind kind) {
+  // Owned by the main window: it stays in front of it (the window stays on
+  // top of others) and the window takes no input until the user has read it.
+  const bool open = ui::ShowMessage(Handle(), texts::kTitle, message, kind,
+                                    offeredReport_.empty() ? L"" : texts::kOpenReport);
+  if (open) lnk_reportClick();
 }
 
 ticks::Tick TMainForm::TickCount() { return ::GetTickCount(); }
@@ -373,12 +401,15 @@ void TMainForm::ShowStarted() {
   // Closing the window before the run ends aborts it.
   ui::Application::Instance().SetExitCode(static_cast<int>(run::Verdict::Aborted));
   ShowNote({});
+  OfferReport({});
 }
 
 void TMainForm::ShowProgress(const run::Progress& progress) { ::ShowProgress(Taskbar, progress); }
 
 void TMainForm::ShowEnded(const run::RunEnd& end) {
   ShowNote(end);
+  // The books have written the run's report by now.
+  OfferReport(Books.ReportPath());
   ui::Application::Instance().SetExitCode(static_cast<int>(end.verdict));
   if (options_.close && !closing_) {
     // After a run's time, the chime plays to its end first.
@@ -391,14 +422,12 @@ void TMainForm::ShowEnded(const run::RunEnd& end) {
 void TMainForm::ShowReport(const std::wstring& message) {
   // Unattended, the log keeps it; nobody may be there to close a box.
   if (options_.Unattended()) return;
-  ::MessageBoxW(Handle(), message.c_str(), texts::kTitle, MB_OK | MB_ICONINFORMATION);
+  ShowEndMessage(message, ui::MessageKind::Information);
 }
 
 void TMainForm::ShowError(const std::wstring& message) {
   // Unattended, nobody may be there to close a message box: the message
   // goes to the log, and the exit code says how the run ended.
   if (options_.Unattended()) return;
-  // Owned by the main window: it stays in front of it (the window stays on
-  // top of others) and the window takes no input until the user has read it.
-  ::MessageBoxW(Handle(), message.c_str(), texts::kTitle, MB_OK | MB_ICONERROR);
+  ShowEndMessage(message, ui::MessageKind::Error);
 }

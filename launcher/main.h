@@ -16,8 +16,10 @@
 #include "form.h"
 #include "kernel_processes.h"
 #include "layout.h"
+#include "link.h"
 #include "load_run.h"
 #include "log_file.h"
+#include "message_box.h"
 #include "options.h"
 #include "panel.h"
 #include "picture.h"
@@ -50,6 +52,7 @@ class TMainForm : public ui::Form,
   void chk_dualClick();
   void cmb_modeChange();
   void logoClick();
+  void lnk_reportClick();
 
   // The status bar's right-hand panel shows the run's state; the left-hand
   // one shows hints by itself (AutoHint).
@@ -82,6 +85,8 @@ class TMainForm : public ui::Form,
   ui::Button btn_stop;
   ui::Panel pnl_logo;
   ui::Picture logo;
+  // After a run, until the next Start: its report.
+  ui::Link lnk_report;
   ui::StatusBar StatusBar;
   ui::Timer Timer;
   // Starts the kernels of a run on every CPU, a step at a time: one step
@@ -136,6 +141,11 @@ class TMainForm : public ui::Form,
   void ShowError(const std::wstring& message) override;
   void ShowReport(const std::wstring& message) override;
 
+  // Offers the report at `path` in the window, or no report where empty.
+  void OfferReport(const std::wstring& path);
+  // The message boxes of a run's end, offering its report.
+  void ShowEndMessage(const std::wstring& message, ui::MessageKind kind);
+
   // Sets the controls as the command line asks.
   void ApplyOptions();
   // Goes on with the run core by core that the PC cut off: the controls as
@@ -171,4 +181,6 @@ class TMainForm : public ui::Form,
   ticks::Tick starterPainted_ = 0;
   // While the run that goes on starts: its settings are the old run's.
   bool goingOn_ = false;
+  // The report the window offers; empty while it offers none.
+  std::wstring offeredReport_;
 };

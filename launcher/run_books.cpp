@@ -22,6 +22,15 @@ void RunBooks::TakeInterruptedRuns(bool unattended, bool goOn) {
   std::vector<InterruptedRun> found = FindInterruptedRuns();
   for (auto& run : found) {
     const auto read = ReadOf(run);
+    // Its page, as the run's own end would have written it, from what its
+    // record kept.
+    if (read.start) {
+      const std::wstring path = ReportInFolder(*read.start);
+      if (WriteReport(path,
+                      report::InterruptedPage(read, runrecord::Message(read), report_.page))) {
+        reportPath_ = path;
+      }
+    }
     const auto going = runrecord::GoOn(read);
     if (going && goOn && !goingOn_) {
       goingOn_ = Continuation{std::move(run), read, *going};
@@ -103,16 +112,7 @@ void RunBooks::RunStarted(const run::RunShape& shape) {
   logEntry_.around = shape.around;
   seenMs_ = 0;
   report_.Started(logEntry_, report::ShownTime(logEntry_.start));
-  if (reportFile_) {
-    reportPath_ = *reportFile_;
-  } else if (const std::wstring folder = DataFolder(); !folder.empty()) {
-    const std::wstring reports = folder + L"Berichte";
-    const bool made = ::CreateDirectoryW(reports.c_str(), nullptr) != FALSE ||
-                      ::GetLastError() == ERROR_ALREADY_EXISTS;
-    reportPath_ = made ? reports + L"\\" + report::FileName(logEntry_.start) : std::wstring();
-  } else {
-    reportPath_.clear();
-  }
+  reportPath_ = reportFile_ ? *reportFile_ : ReportInFolder(logEntry_.start);
   recordFile_ = RunRecordFile::Create();
   WriteRunRecord();
   if (goingOn_) {
@@ -176,28 +176,46 @@ void RunBooks::ClockSeen(std::uint32_t elapsedMs, std::optional<double> ghz) {
   report_.ClockSeen(elapsedMs, ghz);
 }
 
-void RunBooks::WriteReport() {
-  if (reportPath_.empty()) return;
-  const std::string html = report::Html(report_.page);
-  const HANDLE opened = ::CreateFileW(reportPath_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  // A report that cannot be written changes nothing of the run.
-  if (opened == INVALID_HANDLE_VALUE) {
-    reportPath_.clear();
-    return;
-  }
-  const ui::UniqueKernelHandle file(opened);
-  DWORD written = 0;
-  if (::WriteFile(file.get(), html.data(), static_cast<DWORD>(html.size()), &written, nullptr) ==
-          FALSE ||
-      written != html.size()) {
-    reportPath_.clear();
-  }
+std::wstring RunBooks::ReportInFolder(const runlog::LocalTime& start) {
+  const std::wstring folder = DataFolder();
+  if (folder.empty()) return {};
+  const std::wstring reports = folder + L"Berichte";
+  const bool made = ::CreateDirectoryW(reports.c_str(), nullptr) != FALSE ||
+                    ::GetLastError() == ERROR_ALREADY_EXISTS;
+  return made ? reports + L"\\" + report::FileName(start) : std::wstring();
 }
 
-void RunBooks::RunEnded(const run::RunEnd& end) {
-  report_.Ended(end, report::ShownTime(LocalNow()), seenMs_);
-  WriteReport();
+bool RunBooks::WriteReport(const std::wstring& path, const report::Page& page) {
+  if (path.empty()) return false;
+  const std::string html = report::Html(page);
+  const HANDLE opened = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (opened == INVALID_HANDLE_VALUE) return false;
+  const ui::UniqueKernelHandle file(opened);
+  DWORD written = 0;
+  return ::WriteFile(file.get(), html.data(), static_cast<DWORD>(html.size()), &written, nullptr) !=
+             FALSE &&
+         written == html.size();
+}
+
+void RunBooks::MemorySeen(std::uint32_t elapsedMs, double coverage, double gigabytesPerSecond) {
+  report_.MemorySeen(elapsedMs, coverage, gigabytesPerSecond);
+}
+
+void RunBooks::WrongWordFound(std::uint64_t expected, std::uint64_t read,
+                              const std::wstring& where) {
+  report_.WrongWordFound(expected, read, where);
+}
+
+void RunBooks::HardwareEventSeen(std::uint32_t elapsedMs, const std::wstring& what,
+                                 std::optional<std::uint32_t> core, const std::wstring& effect) {
+  report_.HardwareEventSeen(elapsedMs, what, core, effect);
+}
+
+void RunBooks::RunEnded(const run::RunEnd& end, bool eventsWatched) {
+  report_.Ended(end, report::ShownTime(LocalNow()), seenMs_, eventsWatched);
+  // A report that cannot be written changes nothing of the run.
+  if (!WriteReport(reportPath_, report_.page)) reportPath_.clear();
   // The launcher saw the run end: nothing to report at the next start.
   if (recordFile_) recordFile_->Remove();
   recordFile_.reset();

@@ -32,8 +32,8 @@ class RunBooks final : public run::Books {
   // The PC as the reports describe it.
   void DescribePc(std::wstring cpuName, std::size_t logicalCpus, std::size_t cores,
                   std::uint64_t ramBytes, std::wstring windows);
-  // The last run's report, once written; empty before, or where it could
-  // not be written.
+  // The last report written: of the last run, or of the last run found
+  // never to have ended; empty before, or where it could not be written.
   [[nodiscard]] const std::wstring& ReportPath() const { return reportPath_; }
 
   // Completes a run's record from the System log after it: what Windows
@@ -70,13 +70,22 @@ class RunBooks final : public run::Books {
   void ClockSeen(std::uint32_t elapsedMs, std::optional<double> ghz) override;
   // The run ended and the launcher saw it: its record goes and its line is
   // logged.
-  void RunEnded(const run::RunEnd& end) override;
+  void MemorySeen(std::uint32_t elapsedMs, double coverage, double gigabytesPerSecond) override;
+  void WrongWordFound(std::uint64_t expected, std::uint64_t read,
+                      const std::wstring& where) override;
+  void HardwareEventSeen(std::uint32_t elapsedMs, const std::wstring& what,
+                         std::optional<std::uint32_t> core, const std::wstring& effect) override;
+  void RunEnded(const run::RunEnd& end, bool eventsWatched) override;
 
  private:
   // Writes the record of the run in progress, if the launcher keeps one.
   void WriteRunRecord();
   // Writes the run's report as it stands.
-  void WriteReport();
+  // The page into the file at `path`; false where it could not be written.
+  static bool WriteReport(const std::wstring& path, const report::Page& page);
+  // A new file in the folder of reports for a run begun at `start`; empty
+  // where the folder cannot be made.
+  static std::wstring ReportInFolder(const runlog::LocalTime& start);
   // A record of a run that never ended, as read, completed by AfterRestart.
   [[nodiscard]] runrecord::Read ReadOf(const InterruptedRun& run) const;
 

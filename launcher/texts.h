@@ -11,6 +11,12 @@ inline constexpr wchar_t kTitle[] = L"Quintarel-Calorix III";
 inline constexpr wchar_t kWebSiteDomain[] = L"www.quintarel.example";
 inline constexpr wchar_t kLogoHintPrefix[] = L"Besuche ";
 
+// The link to the last run's report, in the logo's corner after a run.
+inline constexpr wchar_t kReportCaption[] = L"Bericht";
+inline constexpr wchar_t kReportHint[] = L"Öffne den Bericht des letzten Laufs";
+// The button of the end's message that opens the report.
+inline constexpr wchar_t kOpenReport[] = L"Bericht öffnen";
+
 inline constexpr wchar_t kSliderHint[] = L"Wähle die Dauer der Auslastung";
 inline constexpr wchar_t kDualCaption[] = L"Aktiviere Hyper-Threading";
 inline constexpr wchar_t kDualHint[] = L"Beide virtuelle CPUs auslasten";

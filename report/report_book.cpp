@@ -1,5 +1,8 @@
 #include "report_book.h"
 
+#include "load_run.h"
+
+#include <algorithm>
 #include <utility>
 
 namespace report {
@@ -24,6 +27,16 @@ std::wstring FileName(const runlog::LocalTime& start) {
          TwoDigits(start.second) + L".html";
 }
 
+bool IsPageName(std::wstring_view path) {
+  const auto dot = path.find_last_of(L".\\/");
+  if (dot == std::wstring_view::npos || path[dot] != L'.') return false;
+  std::wstring extension(path.substr(dot + 1));
+  for (wchar_t& c : extension) {
+    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+  }
+  return extension == L"html" || extension == L"htm";
+}
+
 std::wstring ShownTime(const runlog::LocalTime& time) {
   return TwoDigits(time.day) + L"." + TwoDigits(time.month) + L"." + std::to_wstring(time.year) +
          L" " + TwoDigits(time.hour) + L":" + TwoDigits(time.minute) + L":" +
@@ -44,6 +57,7 @@ void Book::Started(const runlog::Entry& entry, std::wstring start) {
   page.start = std::move(start);
   coreByCore_ = !entry.cores.empty();
   core_.reset();
+  coreEvents_.clear();
   if (!coreByCore_) {
     page.clocks.push_back(
         {0, {}, std::nullopt, entry.everyCpu ? L"Mittel aller CPUs" : std::wstring(L"Takt")});
@@ -86,10 +100,43 @@ void Book::CoreEnded(const run::CoreEnd& end, std::uint32_t runMs) {
   }
   // A core failed around another carries no load figures of its own.
   if (end.outcome.around) row.underLoadMs = 0;
+  row.hardwareErrors = EventsOf(end.core);
   page.rows.push_back(std::move(row));
 }
 
-void Book::Ended(const run::RunEnd& end, std::wstring finished, std::uint32_t runMs) {
+void Book::MemorySeen(std::uint32_t runMs, double coverage, double gigabytesPerSecond) {
+  page.memory.push_back({runMs, coverage, gigabytesPerSecond});
+}
+
+void Book::WrongWordFound(std::uint64_t expected, std::uint64_t read, std::wstring where) {
+  // The first one found is the one the run failed on.
+  if (!page.wrongWord) page.wrongWord = WrongWord{expected, read, std::move(where)};
+}
+
+std::uint32_t Book::EventsOf(std::uint32_t core) const {
+  for (const auto& [eventCore, count] : coreEvents_) {
+    if (eventCore == core) return count;
+  }
+  return 0;
+}
+
+void Book::HardwareEventSeen(std::uint32_t runMs, std::wstring what,
+                             std::optional<std::uint32_t> core, std::wstring effect) {
+  page.events.push_back({runrecord::RunTime(runMs), std::move(what), std::move(effect)});
+  if (!core) return;
+  auto counted = std::find_if(coreEvents_.begin(), coreEvents_.end(),
+                              [&](const auto& entry) { return entry.first == *core; });
+  if (counted == coreEvents_.end()) counted = coreEvents_.insert(counted, {*core, 0});
+  ++counted->second;
+  // A row already there (an event read after its turn) counts it too.
+  for (CoreRow& row : page.rows) {
+    if (row.core == *core) row.hardwareErrors = counted->second;
+  }
+}
+
+void Book::Ended(const run::RunEnd& end, std::wstring finished, std::uint32_t runMs,
+                 bool eventsWatched) {
+  page.eventsWatched = eventsWatched;
   page.end = std::move(finished);
   page.state = end.state;
   page.message = end.message;
@@ -98,6 +145,30 @@ void Book::Ended(const run::RunEnd& end, std::wstring finished, std::uint32_t ru
   if (!coreByCore_ && failed && !page.clocks.empty() && !page.clocks.front().failedAtMs) {
     page.clocks.front().failedAtMs = runMs;
   }
+}
+
+Page InterruptedPage(const runrecord::Read& read, const std::wstring& message, const Page& pc) {
+  Book book;
+  book.page = pc;
+  const runlog::Entry entry = runrecord::LogEntry(read);
+  book.Started(entry, read.start ? ShownTime(*read.start) : std::wstring());
+  // Its record keeps no clock second by second: no line to draw.
+  book.page.clocks.clear();
+  for (const run::CoreOutcome& outcome : read.done) {
+    CoreRow row{outcome.core, {}, 0, outcome.failure ? outcome.failure->state : run::kFinished};
+    if (outcome.clock) {
+      row.medianGhz = outcome.clock->median;
+      row.lowestGhz = outcome.clock->lowest;
+    }
+    book.page.rows.push_back(std::move(row));
+  }
+  if (read.seenMs) {
+    book.page.end = L"nicht erlebt, zuletzt gesehen nach " + runrecord::RunTime(*read.seenMs);
+  }
+  book.page.state = runrecord::kInterrupted;
+  book.page.message = message;
+  book.page.eventsNote = L"Nicht gelesen: Das Programm erlebte das Ende des Laufs nicht.";
+  return book.page;
 }
 
 }  // namespace report

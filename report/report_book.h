@@ -12,6 +12,7 @@
 #include "report_page.h"
 #include "run_log.h"
 #include "run_ports.h"
+#include "run_record.h"
 
 namespace report {
 
@@ -27,8 +28,16 @@ class Book {
   void ClockSeen(std::uint32_t runMs, std::optional<double> ghz);
   // A core's turn ended `runMs` into the run, or a core failed around another.
   void CoreEnded(const run::CoreEnd& end, std::uint32_t runMs);
+  // The memory load's coverage and speed `runMs` into the run.
+  void MemorySeen(std::uint32_t runMs, double coverage, double gigabytesPerSecond);
+  // A wrong word, as a memory kernel found it.
+  void WrongWordFound(std::uint64_t expected, std::uint64_t read, std::wstring where);
+  // A hardware error event `runMs` into the run, on `core` where it names one.
+  void HardwareEventSeen(std::uint32_t runMs, std::wstring what, std::optional<std::uint32_t> core,
+                         std::wstring effect);
   // The run ended `runMs` into it, at `finished` ("17.12.2026 20:05:06").
-  void Ended(const run::RunEnd& end, std::wstring finished, std::uint32_t runMs);
+  void Ended(const run::RunEnd& end, std::wstring finished, std::uint32_t runMs,
+             bool eventsWatched = true);
 
   // The page as far as it goes; the PC's facts are the caller's to fill.
   Page page;
@@ -36,9 +45,18 @@ class Book {
  private:
   CoreClocks& SeriesOf(std::uint32_t core);
 
+  // Each core's hardware error events so far, for its row.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> coreEvents_;
+  [[nodiscard]] std::uint32_t EventsOf(std::uint32_t core) const;
+
   bool coreByCore_ = false;
   std::optional<std::uint32_t> core_;
 };
+
+// The page of a run that never ended, from its record: how it loaded, the
+// cores it had done, and `message`, what the user is told of it. `pc` gives
+// the PC's facts; it has no clock to draw.
+Page InterruptedPage(const runrecord::Read& read, const std::wstring& message, const Page& pc);
 
 // How the page names the run's way: "Eine CPU", "Zwei CPUs", "Alle CPUs
 // (16)", else the log's field ("Kern für Kern, AVX2: 0-7").
@@ -46,6 +64,10 @@ std::wstring WayOf(const runlog::Entry& entry);
 
 // The file name of a run's page, from its start: "2026-12-17 20-03-05.html".
 std::wstring FileName(const runlog::LocalTime& start);
+
+// Whether a file of this name opens as a page (".html", ".htm", in any case):
+// only such a file is opened from the window.
+bool IsPageName(std::wstring_view path);
 
 // A time as the page writes it: "17.12.2026 20:03:05".
 std::wstring ShownTime(const runlog::LocalTime& time);

@@ -420,12 +420,14 @@ std::string Html(const Page& page) {
   }
 
   html += "<section id=\"hardware\"><h2>Hardwarefehler</h2>";
-  if (!page.eventsWatched) {
+  if (!page.eventsNote.empty()) {
+    html += "<p>" + Text(page.eventsNote) + "</p>";
+  } else if (!page.eventsWatched) {
     html += "<p>Nicht beobachtet: Das Ereignisprotokoll ließ sich nicht lesen.</p>";
   } else if (page.events.empty()) {
     html += "<p>Keine.</p>";
   } else {
-    html += "<table><tr><th>Zeit</th><th>Ereignis</th><th>Folge</th></tr>";
+    html += "<table><tr><th>gelesen nach</th><th>Ereignis</th><th>Folge</th></tr>";
     for (const HardwareEvent& event : page.events) {
       html += "<tr><td>" + Text(event.when) + "</td><td>" + Text(event.what) + "</td><td>" +
               Text(event.effect) + "</td></tr>";

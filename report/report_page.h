@@ -69,7 +69,7 @@ struct WrongWord {
 
 // A hardware error event, and what it did to the run.
 struct HardwareEvent {
-  std::wstring when;    // "03:12" into the run
+  std::wstring when;    // read "03:12" into the run
   std::wstring what;    // "WHEA 19 auf CPU 10 (Kern 5), MCA-Bank 1"
   std::wstring effect;  // "Kern 5 fehlerhaft", "gezählt"
 };
@@ -96,6 +96,8 @@ struct Page {
   std::vector<HardwareEvent> events;
   // Whether the System log could be read all along.
   bool eventsWatched = true;
+  // Where given, said in place of the events: why the page has none.
+  std::wstring eventsNote = {};
 };
 
 // The whole page, UTF-8.

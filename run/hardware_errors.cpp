@@ -191,6 +191,13 @@ bool Fails(const Event& event, Load load, const std::optional<processors::Logica
   return false;
 }
 
+std::wstring Named(const Event& event, const std::optional<processors::LogicalCpu>& cpu) {
+  std::wstring text = L"WHEA " + std::to_wstring(event.eventId) +
+                      (IsCorrected(event.eventId) ? L" (korrigiert)" : L"") + CpuText(cpu);
+  if (event.bank) text += L", MCA-Bank " + std::to_wstring(*event.bank);
+  return text;
+}
+
 run::RunFailure EventFailure(const Event& event, const std::optional<processors::LogicalCpu>& cpu,
                              bool coreByCore) {
   const std::wstring what =

@@ -107,6 +107,10 @@ bool Fails(const Event& event, Load load, const std::optional<processors::Logica
 run::RunFailure EventFailure(const Event& event, const std::optional<processors::LogicalCpu>& cpu,
                              bool coreByCore);
 
+// One event as the report lists it: "WHEA 19 (korrigiert) auf CPU 10 (Kern 5),
+// MCA-Bank 1".
+std::wstring Named(const Event& event, const std::optional<processors::LogicalCpu>& cpu);
+
 // What the log's line and the end's tooltip say of them: "Hardwarefehler:
 // keine", "Hardwarefehler: 3 (2 Kern, 1 PCIe/Gerät; WHEA 19 auf CPU 10
 // (Kern 5), MCA-Bank 1: 2×)", naming each group of a core's events by its

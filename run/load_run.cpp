@@ -16,6 +16,9 @@ namespace {
 // A failure counted for no core the PC has.
 constexpr std::uint32_t kNoCore = std::numeric_limits<std::uint32_t>::max();
 
+// What a hardware error event that failed nothing did to the run.
+constexpr wchar_t kEventCounted[] = L"gezählt";
+
 }  // namespace
 
 std::int32_t RemainingSeconds(std::int32_t minutes, std::uint32_t elapsedMs) {
@@ -451,6 +454,7 @@ std::vector<std::optional<KernelProgress>> LoadRunHandlers::ReadProgress(
   // load its length beside it.
   if (plan_.memoryMegabytes) {
     view_.ShowClock(memory_.Now(elapsedMs));
+    books_.MemorySeen(elapsedMs, memory_.Coverage(), memory_.Speed(elapsedMs));
     return passes;
   }
   const auto now = clocks_.Now();
@@ -635,6 +639,9 @@ RunFailure LoadRunHandlers::EndedFailure(const PlannedKernel& kernel, std::uint3
     const auto told = kernels_.ProgressOf(kernel.kernel);
     if (exitCode == static_cast<std::uint32_t>(kernel::ExitCode::WrongResult) && told &&
         told->fault) {
+      books_.WrongWordFound(told->fault->expected, told->fault->read,
+                            KernelName(kernel.file, kernel.cpu, kernel.set) + L", bei " +
+                                Gigabytes(told->fault->offset, 2) + L" ihres Bereichs");
       return MemoryFaultFailure(KernelName(kernel.file, kernel.cpu, kernel.set), elapsedMs,
                                 *told->fault);
     }
@@ -673,13 +680,19 @@ std::optional<RunFailure> LoadRunHandlers::LookForHardwareErrors() {
     errors_.Add(event);
     const auto cpu =
         event.apicId ? hwerrors::CpuOfApic(machine, apicIds_, *event.apicId) : std::nullopt;
+    std::wstring effect = kEventCounted;
     if (!failure && hwerrors::Fails(event, load, cpu, underTest)) {
       failure = hwerrors::EventFailure(event, cpu, coreByCore);
+      effect = coreByCore && underTest ? L"Kern " + std::to_wstring(*underTest) + L" fehlerhaft"
+                                       : L"Lauf fehlerhaft";
     } else if (plan_.around && running_ && underTest && cpu && cpu->core &&
                *cpu->core != *underTest && hwerrors::Fails(event, load, cpu, cpu->core)) {
       // A core loaded around the one under test fails as its kernel would.
       AroundFailed(*cpu->core, {cpu->index}, hwerrors::EventFailure(event, cpu, false));
+      effect = L"Kern " + std::to_wstring(*cpu->core) + L" fehlerhaft";
     }
+    books_.HardwareEventSeen(ticks::ElapsedMs(timers_.TickCount(), StartTick),
+                             hwerrors::Named(event, cpu), cpu ? cpu->core : std::nullopt, effect);
   }
   return failure;
 }
@@ -701,7 +714,7 @@ void LoadRunHandlers::Ended(const RunEnd& end) {
 }
 
 void LoadRunHandlers::TellEnded(const RunEnd& end) {
-  books_.RunEnded(end);
+  books_.RunEnded(end, errorsWatched_);
   view_.ShowEnded(end);
 }
 

@@ -248,9 +248,21 @@ class Books {
   // The clock of the core under test (on every CPU, their mean) `elapsedMs`
   // into the run, every second; nothing while its kernels rest or told none.
   virtual void ClockSeen(std::uint32_t elapsedMs, std::optional<double> ghz) = 0;
+  // The memory load's coverage of its RAM (per cent) and its speed (GB/s)
+  // `elapsedMs` into the run, every second.
+  virtual void MemorySeen(std::uint32_t elapsedMs, double coverage, double gigabytesPerSecond) = 0;
+  // A memory kernel found a word other than it wrote; `where` names the
+  // kernel and the place.
+  virtual void WrongWordFound(std::uint64_t expected, std::uint64_t read,
+                              const std::wstring& where) = 0;
+  // A hardware error event read `elapsedMs` into the run: what it was, the
+  // core it names, and what it did to the run.
+  virtual void HardwareEventSeen(std::uint32_t elapsedMs, const std::wstring& what,
+                                 std::optional<std::uint32_t> core, const std::wstring& effect) = 0;
   // The run ended, however it ended; once more where the hardware's error
-  // events written after the end add to it.
-  virtual void RunEnded(const RunEnd& end) = 0;
+  // events written after the end add to it. `eventsWatched`: whether the
+  // System log could be read all along.
+  virtual void RunEnded(const RunEnd& end, bool eventsWatched) = 0;
 };
 
 // The ports a run's handlers take.

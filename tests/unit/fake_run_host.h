@@ -244,6 +244,26 @@ struct FakeBooks : run::Books {
   std::vector<std::uint32_t> seen;
   std::vector<std::pair<std::uint32_t, std::optional<double>>> clocksSeen;
   std::vector<run::RunEnd> ended;
+  std::vector<bool> endedWatched;
+  struct MemoryPoint {
+    std::uint32_t elapsedMs;
+    double coverage;
+    double gigabytesPerSecond;
+  };
+  std::vector<MemoryPoint> memorySeen;
+  struct Word {
+    std::uint64_t expected;
+    std::uint64_t read;
+    std::wstring where;
+  };
+  std::vector<Word> wrongWords;
+  struct HardwareEvent {
+    std::uint32_t elapsedMs;
+    std::wstring what;
+    std::optional<std::uint32_t> core;
+    std::wstring effect;
+  };
+  std::vector<HardwareEvent> events;
 
   void RunStarted(const run::RunShape& shape) override {
     began.push_back({shape.minutes, shape.cpus, shape.mode == run::LoadMode::EveryCpu});
@@ -259,7 +279,21 @@ struct FakeBooks : run::Books {
   void ClockSeen(std::uint32_t elapsedMs, std::optional<double> ghz) override {
     clocksSeen.emplace_back(elapsedMs, ghz);
   }
-  void RunEnded(const run::RunEnd& end) override { ended.push_back(end); }
+  void MemorySeen(std::uint32_t elapsedMs, double coverage, double gigabytesPerSecond) override {
+    memorySeen.push_back({elapsedMs, coverage, gigabytesPerSecond});
+  }
+  void WrongWordFound(std::uint64_t expected, std::uint64_t read,
+                      const std::wstring& where) override {
+    wrongWords.push_back({expected, read, where});
+  }
+  void HardwareEventSeen(std::uint32_t elapsedMs, const std::wstring& what,
+                         std::optional<std::uint32_t> core, const std::wstring& effect) override {
+    events.push_back({elapsedMs, what, core, effect});
+  }
+  void RunEnded(const run::RunEnd& end, bool eventsWatched) override {
+    ended.push_back(end);
+    endedWatched.push_back(eventsWatched);
+  }
 };
 
 // Every port at once, the kernels and the log on the same clock, so that a

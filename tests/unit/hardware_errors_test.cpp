@@ -308,6 +308,14 @@ TEST_F(HardwareErrorRunTest, CoreByCoreWithTheLoadAroundAnErrorOnACoreAroundFail
   EXPECT_EQ(
       host.ended[0].message.rfind(L"Kern für Kern: 1 Kern ohne Fehler, 1 Kern mit Fehler.", 0), 0U)
       << Utf8(host.ended[0].message);
+  // The report lists it with the core it named and what it did.
+  ASSERT_EQ(host.events.size(), 1U);
+  EXPECT_EQ(host.events[0].what, L"WHEA 19 (korrigiert) auf CPU 2 (Kern 1), MCA-Bank 1");
+  EXPECT_EQ(host.events[0].core, 1U);
+  EXPECT_EQ(host.events[0].effect, L"Kern 1 fehlerhaft");
+  // When it was read: the log is looked at every few seconds.
+  EXPECT_GE(host.events[0].elapsedMs, 12'000U);
+  EXPECT_LE(host.events[0].elapsedMs, 17'000U);
 }
 
 TEST_F(HardwareErrorRunTest, InTheOtherWaysACoreOrFabricErrorFailsTheRunAndDevicesAreCounted) {
@@ -351,12 +359,21 @@ TEST_F(HardwareErrorRunTest, InTheOtherWaysACoreOrFabricErrorFailsTheRunAndDevic
     RunFor(70);
     ASSERT_EQ(host.ended.size(), 1U);
     EXPECT_EQ(host.ended[0].state, c.state);
+    ASSERT_EQ(host.events.size(), 1U);
     if (c.state == L"Fehler") {
       ASSERT_EQ(host.errors.size(), 1U);
       EXPECT_EQ(host.errors[0].rfind(L"Windows meldete einen korrigierten Hardwarefehler", 0), 0U);
       EXPECT_LE(host.now, 26'000U) << "found within a few seconds";
+      EXPECT_EQ(host.events[0].effect, L"Lauf fehlerhaft");
     } else {
       EXPECT_NE(host.ended[0].message.find(L"Hardwarefehler: 1 ("), std::wstring::npos);
+      EXPECT_EQ(host.events[0].effect, L"gezählt");
+    }
+    // The memory load's coverage and speed, second by second, for its picture.
+    EXPECT_EQ(!host.memorySeen.empty(), c.memory.has_value());
+    if (c.memory && !host.memorySeen.empty()) {
+      EXPECT_GT(host.memorySeen.back().coverage, 0.0);
+      EXPECT_GT(host.memorySeen.back().gigabytesPerSecond, 0.0);
     }
   }
   // The first case names the CPU and core.
@@ -386,6 +403,7 @@ TEST_F(HardwareErrorRunTest, ALogThatCannotBeReadLetsTheRunEndAsEverAndSaysSo) {
       L"Hardwarefehler: nicht beobachtet (das Ereignisprotokoll ließ sich nicht lesen).";
   EXPECT_NE(host.ended[0].message.find(said), std::wstring::npos);
   EXPECT_NE(host.ended[0].note.find(said), std::wstring::npos) << "the end's tooltip";
+  EXPECT_EQ(host.endedWatched, std::vector<bool>{false}) << "the report says so too";
 
   // Read, and nothing reported: nothing said, as before.
   host = runtest::FakeHost{};
@@ -396,6 +414,7 @@ TEST_F(HardwareErrorRunTest, ALogThatCannotBeReadLetsTheRunEndAsEverAndSaysSo) {
   RunFor(70);
   ASSERT_EQ(host.ended.size(), 1U);
   EXPECT_EQ(host.ended[0].message.find(L"Hardwarefehler"), std::wstring::npos);
+  EXPECT_EQ(host.endedWatched, std::vector<bool>{true});
 }
 
 // Windows may write an error of the run's last seconds only after its end:

@@ -113,6 +113,12 @@ TEST_F(MemoryRunTest, AWrongWordEndsTheRunAsRechenfehlerNamingItsCpuCoreAndBits)
   ASSERT_EQ(host.ended.size(), 1U);
   EXPECT_EQ(host.ended[0].message, host.errors[0]) << "the log keeps it all";
   EXPECT_EQ(host.terminated.size(), 4U);
+  // The report draws the word's bits.
+  ASSERT_EQ(host.wrongWords.size(), 1U);
+  EXPECT_EQ(host.wrongWords[0].expected, 0x0123456789ABCDEFULL);
+  EXPECT_EQ(host.wrongWords[0].read, 0x0123456789A9CDEFULL);
+  EXPECT_EQ(host.wrongWords[0].where,
+            L"vorlakm.exe auf CPU 2 (Kern 1), bei 3,21 GB ihres Bereichs");
 }
 
 TEST_F(MemoryRunTest, MemoryThatCannotBeHadEndsTheRunAsFehlerSayingHowMuchWasAskedAndFree) {

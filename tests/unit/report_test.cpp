@@ -224,12 +224,95 @@ TEST(ReportBook, PutsTheRunTogetherCoreByCoreAsItGoes) {
   EXPECT_EQ(book.page.clocks[0].failedAtMs, 30'000U);
 }
 
+TEST(ReportBook, KeepsTheMemorysSeriesItsWrongWordAndEachCoresHardwareEvents) {
+  report::Book book;
+  const runlog::Entry entry{{2026, 12, 17, 20, 3, 5, 60}, 1, 1, false, L"", L"", {0, 1}};
+  book.Started(entry, L"17.12.2026 20:03:05");
+  book.MemorySeen(1'000, 12.5, 4.5);
+  book.MemorySeen(2'000, 25.0, 4.6);
+  book.WrongWordFound(0xFF, 0xFB, L"vorlakm.exe auf CPU 2");
+  book.WrongWordFound(0x1, 0x0, L"a later one");
+  // On core 1 while core 0 is under test, and on core 1 after its own turn.
+  book.CoreBegan(0, {0}, 0);
+  book.HardwareEventSeen(5'000, L"WHEA 19 (korrigiert) auf CPU 1 (Kern 1)", 1U, L"gezählt");
+  book.CoreEnded({0, {0}, 0, L"Beendet", L""}, 60'000);
+  book.CoreBegan(1, {1}, 60'001);
+  book.CoreEnded({1, {1}, 60'001, L"Beendet", L""}, 120'000);
+  book.HardwareEventSeen(125'000, L"WHEA 19 (korrigiert) auf CPU 1 (Kern 1)", 1U,
+                         L"Kern 1 fehlerhaft");
+  book.HardwareEventSeen(126'000, L"WHEA 17", std::nullopt, L"gezählt");
+  book.Ended({run::Verdict::Failed, L"Fehler", L""}, L"17.12.2026 20:05:10", 126'000, false);
+
+  const report::Page& page = book.page;
+  ASSERT_EQ(page.memory.size(), 2U);
+  EXPECT_EQ(page.memory[1].coverage, 25.0);
+  EXPECT_EQ(page.memory[1].gigabytesPerSecond, 4.6);
+  ASSERT_TRUE(page.wrongWord.has_value());
+  EXPECT_EQ(page.wrongWord->where, L"vorlakm.exe auf CPU 2") << "the first, which failed the run";
+  ASSERT_EQ(page.rows.size(), 2U);
+  EXPECT_EQ(page.rows[0].hardwareErrors, 0U);
+  EXPECT_EQ(page.rows[1].hardwareErrors, 2U) << "one before its turn, one read after it";
+  ASSERT_EQ(page.events.size(), 3U);
+  EXPECT_EQ(page.events[1].when, L"02:05");
+  EXPECT_EQ(page.events[1].effect, L"Kern 1 fehlerhaft");
+  EXPECT_FALSE(page.eventsWatched);
+}
+
 TEST(ReportBook, NamesTheFileAfterTheRunsStartAndWritesTimesGermanStyle) {
   const runlog::LocalTime start{2026, 1, 7, 9, 3, 5, 60};
   EXPECT_EQ(report::FileName(start), L"2026-01-07 09-03-05.html");
   EXPECT_EQ(report::ShownTime(start), L"07.01.2026 09:03:05");
   EXPECT_EQ(report::WayOf({start, 5, 1, false, L"", L""}), L"Eine CPU");
   EXPECT_EQ(report::WayOf({start, 5, 2, false, L"", L""}), L"Zwei CPUs");
+  // Only a page is opened from the window, whatever /bericht named.
+  for (const auto& [name, page] : {std::pair{L"C:\\B\\2026-01-07 09-03-05.html", true},
+                                   {L"bericht.HTM", true},
+                                   {L"bericht.html.exe", false},
+                                   {L"C:\\x.html\\bericht", false},
+                                   {L"bericht", false},
+                                   {L"bericht.cmd", false}}) {
+    EXPECT_EQ(report::IsPageName(name), page);
+  }
+}
+
+TEST(ReportBook, ARunThatNeverEndedGetsItsPageFromItsRecord) {
+  // Core by core, cut off in core 5's turn after cores 0 to 4, core 3 failed.
+  runrecord::Read read;
+  read.recognized = true;
+  read.start = runlog::LocalTime{2026, 12, 17, 20, 3, 5, 0};
+  read.mode = run::LoadMode::CoreByCore;
+  read.minutes = 2;
+  read.cpus = 1;
+  read.cores = {0, 1, 2, 3, 4, 5, 6, 7};
+  read.core = 5;
+  read.seenMs = 10 * 60'000 + 20'000;
+  for (std::uint32_t core = 0; core < 5; ++core) {
+    run::CoreOutcome outcome{core, std::nullopt, run::ClockSummary{4.1, 3.9}};
+    if (core == 3) outcome.failure = run::RunFailure{L"Rechenfehler", L"falsch"};
+    read.done.push_back(outcome);
+  }
+  report::Page pc;
+  pc.cpuName = L"Prozessor X";
+  pc.cores = 8;
+
+  const report::Page page = report::InterruptedPage(read, L"Der Lauf endete nicht.", pc);
+  EXPECT_EQ(page.way, L"Kern für Kern: 0-7");
+  EXPECT_EQ(page.start, L"17.12.2026 20:03:05");
+  EXPECT_EQ(page.end, L"nicht erlebt, zuletzt gesehen nach 10:20");
+  EXPECT_EQ(page.state, L"Unterbrochen");
+  EXPECT_EQ(page.message, L"Der Lauf endete nicht.");
+  EXPECT_EQ(page.cpuName, L"Prozessor X");
+  ASSERT_EQ(page.rows.size(), 5U);
+  EXPECT_EQ(page.rows[3].state, L"Rechenfehler");
+  EXPECT_EQ(page.rows[4].state, L"Beendet");
+  EXPECT_EQ(page.rows[4].medianGhz, 4.1);
+  EXPECT_TRUE(page.clocks.empty()) << "its record keeps no clock to draw";
+
+  const std::string html = report::Html(page);
+  EXPECT_NE(html.find("Unterbrochen"), std::string::npos);
+  EXPECT_EQ(Count(html, "<tr class=\"kern\">"), 5U);
+  EXPECT_EQ(html.find("<svg"), std::string::npos);
+  EXPECT_EQ(html.find("Keine."), std::string::npos) << "its events were never read";
 }
 
 }  // namespace

@@ -66,14 +66,14 @@ class LauncherFailureTest : public LauncherInFolderTest {
   }
 
   // The message box of a failed run: owned by the launcher's window, with
-  // its title, the error icon and OK only, saying what `text` matches.
-  // Pressing OK closes it.
+  // its title, the error icon, OK and the button that opens the run's
+  // report, saying what `text` matches. Pressing OK closes it.
   void ExpectErrorMessage(const MessageBoxSeen& seen, const std::wregex& text) const {
     ASSERT_NE(seen.box, nullptr) << "no message box";
     EXPECT_EQ(seen.owner, form);
     EXPECT_EQ(seen.caption, kTitle);
     EXPECT_TRUE(std::regex_match(seen.text, text)) << ui::Narrow(seen.text);
-    EXPECT_EQ(seen.buttons, std::vector<std::wstring>{L"OK"});
+    EXPECT_EQ(seen.buttons, (std::vector<std::wstring>{L"Bericht öffnen", L"OK"}));
     ASSERT_NE(seen.icon, nullptr) << "no icon";
     const double error = IconMatch(seen.icon, IDI_ERROR);
     EXPECT_GT(error, 0.95) << "not the error icon";

@@ -147,15 +147,20 @@ MessageBoxSeen LauncherTest::WaitForMessageBox(milliseconds timeout) const {
   std::this_thread::sleep_for(milliseconds(300));  // painted by now
   seen.owner = ::GetWindow(seen.box, GW_OWNER);
   seen.caption = harness::WindowText(seen.box);
-  // The message itself is the dialog item 0xFFFF, in Windows and in Wine.
-  seen.text = harness::WindowText(::GetDlgItem(seen.box, 0xFFFF));
+  // A message box's message is its dialog item 0xFFFF, in Windows and in
+  // Wine; a task dialog's is its text that is no icon.
+  const HWND message = ::GetDlgItem(seen.box, 0xFFFF);
   for (HWND child : desktop::ChildrenOf(seen.box)) {
     const auto style = ::GetWindowLongPtrW(child, GWL_STYLE);
     if (desktop::ClassOf(child) == L"Button") seen.buttons.push_back(harness::WindowText(child));
-    if (desktop::ClassOf(child) == L"Static" && (style & SS_TYPEMASK) == SS_ICON) {
+    if (desktop::ClassOf(child) != L"Static") continue;
+    if ((style & SS_TYPEMASK) == SS_ICON) {
       seen.icon = child;
+    } else if (message == nullptr && seen.text.empty()) {
+      seen.text = harness::WindowText(child);
     }
   }
+  if (message != nullptr) seen.text = harness::WindowText(message);
   return seen;
 }
 

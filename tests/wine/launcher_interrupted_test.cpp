@@ -72,6 +72,21 @@ class InterruptedRunTest : public LauncherInFolderTest {
     EXPECT_TRUE(launcher->WaitForExit(milliseconds(5000)));
   }
 
+  // The report last written to the folder of reports.
+  static std::string NewestPage() {
+    const std::filesystem::path folder =
+        std::filesystem::path(harness::RunRecordFolder()) / L"Berichte";
+    std::filesystem::path newest;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+      if (newest.empty() || entry.last_write_time() > std::filesystem::last_write_time(newest)) {
+        newest = entry.path();
+      }
+    }
+    std::ifstream in(newest);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
   const std::vector<std::vector<int>> cores = harness::CoreCpus();
 };
 
@@ -123,6 +138,12 @@ TEST_F(InterruptedRunTest, AKilledRunIsReportedOnceAtTheNextStartWithHowFarItGot
     ASSERT_FALSE(HasFatalFailure());
     const auto report = ReportAtTheNextStart(L"", c.offered);
     EXPECT_TRUE(std::regex_match(report.text, std::wregex(c.report))) << ui::Narrow(report.text);
+    // Its page, written at this start from its record, which the window offers.
+    const HWND link = desktop::FindDescendant(logoPanel, L"SysLink");
+    EXPECT_TRUE(link != nullptr && ::IsWindowVisible(link)) << "no report offered";
+    const std::string page = NewestPage();
+    EXPECT_NE(page.find(">Unterbrochen<"), std::string::npos);
+    EXPECT_NE(page.find("endete nicht"), std::string::npos);
     ::PostMessageW(form, WM_CLOSE, 0, 0);
     ASSERT_TRUE(launcher->WaitForExit(milliseconds(5000)));
     ExpectNoReport();

@@ -302,28 +302,122 @@ TEST_F(LauncherTest, TheWayToLoadListSaysWhatStartLoadsAndIsPickedByMouseAndKeys
   EXPECT_TRUE(Checked(dual));
 }
 
-TEST_F(LauncherTest, LogoClickHandsTheWebSiteToTheBrowser) {
-  // Wine hands web addresses to the programs listed under WineBrowser; a
-  // stub of ours records what it is given.
-  const std::wstring stub = ui::Widen(CALORIX_BROWSER_STUB);
-  const std::wstring record = ui::Widen(CALORIX_BROWSER_RECORD);
-  std::filesystem::remove(L"Z:" + record);
-  ASSERT_EQ(
-      ::RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\Wine\\WineBrowser", L"Browsers", REG_SZ,
-                        stub.c_str(), static_cast<DWORD>((stub.size() + 1) * sizeof(wchar_t))),
-      ERROR_SUCCESS);
+// Wine hands web addresses and pages to the programs listed under
+// WineBrowser; a stub of ours records what it is given.
+class BrowserStub {
+ public:
+  BrowserStub() {
+    std::filesystem::remove(L"Z:" + record_);
+    const std::wstring stub = ui::Widen(CALORIX_BROWSER_STUB);
+    EXPECT_EQ(
+        ::RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\Wine\\WineBrowser", L"Browsers", REG_SZ,
+                          stub.c_str(), static_cast<DWORD>((stub.size() + 1) * sizeof(wchar_t))),
+        ERROR_SUCCESS);
+    // Pages open with the browser, as on any desktop: this prefix has no
+    // browser of its own that would claim them. (Wine's shell reads file
+    // types from the machine's classes only.)
+    const std::wstring htmlFile = L"htmlfile";
+    EXPECT_EQ(::RegSetKeyValueW(HKEY_CLASSES_ROOT, L".html", nullptr, REG_SZ, htmlFile.c_str(),
+                                static_cast<DWORD>((htmlFile.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+  }
 
+  // What the browser was handed; empty where nothing came in time.
+  [[nodiscard]] std::string Handed() const {
+    std::string recorded;
+    harness::WaitUntil(
+        [&] {
+          std::ifstream in(std::filesystem::path(L"Z:" + record_));
+          std::getline(in, recorded);
+          return !recorded.empty();
+        },
+        milliseconds(15'000), milliseconds(100));
+    return recorded;
+  }
+
+ private:
+  std::wstring record_ = ui::Widen(CALORIX_BROWSER_RECORD);
+};
+
+// A page on the disk as Wine hands it to the browser: its Unix path or
+// its file: URL, as the path of Wine's Z: drive.
+std::filesystem::path HandedPage(const std::string& handed) {
+  std::string path = handed.rfind("file://", 0) == 0 ? handed.substr(7) : handed;
+  for (size_t at = path.find("%20"); at != std::string::npos; at = path.find("%20", at)) {
+    path.replace(at, 3, " ");
+  }
+  return std::filesystem::path(L"Z:" + ui::Widen(path));
+}
+
+std::string PageText(const std::filesystem::path& page) {
+  std::ifstream in(page);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(LauncherTest, LogoClickHandsTheWebSiteToTheBrowser) {
+  const BrowserStub browser;
   desktop::ClickAt(desktop::CenterOf(logo));
-  std::string recorded;
-  harness::WaitUntil(
-      [&] {
-        std::ifstream in(std::filesystem::path(L"Z:" + record));
-        std::getline(in, recorded);
-        return !recorded.empty();
-      },
-      milliseconds(15'000), milliseconds(100));
-  EXPECT_EQ(recorded, "https://www.quintarel.example/");
+  EXPECT_EQ(browser.Handed(), "https://www.quintarel.example/");
   EXPECT_EQ(StatePanel(), kReady);
+}
+
+TEST_F(LauncherTest, AfterARunTheLinkInTheLogosCornerOpensItsReportUntilTheNextStart) {
+  const HWND link = desktop::FindDescendant(logoPanel, L"SysLink");
+  ASSERT_NE(link, nullptr);
+  EXPECT_FALSE(::IsWindowVisible(link)) << "no run, no report";
+
+  Press(start);
+  Press(stop);
+  ASSERT_EQ(StatePanel(), L"Abgebrochen");
+  ASSERT_TRUE(
+      harness::WaitUntil([&] { return ::IsWindowVisible(link) != FALSE; }, milliseconds(3000)))
+      << "an aborted run has its report too";
+  // In the panel's lower right corner, clear of the logo, the bevel and
+  // the window's edge.
+  const RECT placed = desktop::RectIn(link, logoPanel);
+  const RECT logoPlaced = desktop::RectIn(logo, logoPanel);
+  RECT panel{};
+  ::GetClientRect(logoPanel, &panel);
+  EXPECT_GT(placed.left, logoPlaced.right);
+  EXPECT_GE(placed.top, logoPlaced.top);
+  EXPECT_LE(placed.right, panel.right - 4);
+  EXPECT_LE(placed.bottom, panel.bottom - 4);
+  EXPECT_GT(placed.bottom - placed.top, 8);
+  desktop::MoveMouseTo(desktop::CenterOf(link));
+  EXPECT_EQ(WaitForHint(L"Öffne den Bericht des letzten Laufs"),
+            L"Öffne den Bericht des letzten Laufs");
+
+  const BrowserStub browser;
+  desktop::ClickAt(desktop::CenterOf(link));
+  const std::string handed = browser.Handed();
+  ASSERT_FALSE(handed.empty()) << "nothing handed to the browser";
+  EXPECT_TRUE(handed.ends_with(".html")) << handed;
+  EXPECT_NE(handed.find("/Berichte/"), std::string::npos) << handed;
+  EXPECT_NE(PageText(HandedPage(handed)).find("Abgebrochen"), std::string::npos)
+      << "the page of the run just aborted";
+
+  Press(start);
+  EXPECT_FALSE(::IsWindowVisible(link)) << "a new run's report comes at its end";
+  Press(stop);
+  EXPECT_TRUE(::IsWindowVisible(link));
+}
+
+TEST_F(LauncherInFolderTest, TheEndsMessageOffersTheRunsReport) {
+  MakeFolder(L"report offered", L"");
+  StartLauncher(folder->Path() + L"calorix3.exe");
+  const BrowserStub browser;
+  ClickStart();
+  const MessageBoxSeen seen = WaitForMessageBox(milliseconds(10'000));
+  ASSERT_NE(seen.box, nullptr);
+  EXPECT_NE(seen.text.find(L"vorlak1.exe wurde nicht gefunden"), std::wstring::npos);
+  EXPECT_EQ(seen.buttons, (std::vector<std::wstring>{L"Bericht öffnen", L"OK"}));
+  Press(desktop::FindDescendant(seen.box, L"Button", L"Bericht öffnen"));
+  EXPECT_TRUE(
+      harness::WaitUntil([&] { return ::IsWindow(seen.box) == FALSE; }, milliseconds(3000)));
+  const std::string handed = browser.Handed();
+  ASSERT_FALSE(handed.empty()) << "nothing handed to the browser";
+  const std::string page = PageText(HandedPage(handed));
+  EXPECT_NE(page.find("vorlak1.exe wurde nicht gefunden"), std::string::npos) << handed;
 }
 
 }  // namespace

@@ -81,6 +81,11 @@ set(calorix_clock
 # would be paged out and crawl (a message box took over ten seconds).
 set(calorix_alone
   "MemoryLoadTest\\.AMinuteAtTheDefaultSize.*")
+# Tests that hand an address or a page to the browser: one stand-in
+# records what it is given, in one file for all.
+set(calorix_browser
+  "LauncherTest\\.(LogoClick|AfterARun).*"
+  "LauncherInFolderTest\\.TheEndsMessage.*")
 # Tests that take a minute or more: started first, so that the short ones
 # fill the gaps between them rather than wait at the end.
 set(calorix_long
@@ -160,6 +165,10 @@ foreach(calorix_list IN LISTS calorix_variables)
     calorix_matches("${calorix_test}" calorix_long)
     if(matched)
       set_tests_properties("${calorix_test}" PROPERTIES COST 100)
+    endif()
+    calorix_matches("${calorix_test}" calorix_browser)
+    if(matched)
+      set_tests_properties("${calorix_test}" PROPERTIES RESOURCE_LOCK "browser")
     endif()
     calorix_matches("${calorix_test}" calorix_alone)
     if(matched)

@@ -47,8 +47,8 @@ unsigned long long NumberAfter(const std::wstring& text, const std::wstring& key
 
 extern "C" {
 
-__declspec(dllexport) HANDLE WINAPI EvtQuery(HANDLE /*session*/, LPCWSTR path, LPCWSTR query,
-                                             DWORD flags) {
+__declspec(dllexport) HANDLE WINAPI
+    EvtQuery(HANDLE /*session*/, LPCWSTR path, LPCWSTR query, DWORD flags) {
   wchar_t file[MAX_PATH]{};
   if (path == nullptr || std::wstring(path) != L"System" ||
       ::GetEnvironmentVariableW(L"CALORIX_TEST_EVENTS", file, MAX_PATH) == 0) {
@@ -91,9 +91,9 @@ __declspec(dllexport) BOOL WINAPI EvtNext(HANDLE resultSet, DWORD size, HANDLE* 
   return TRUE;
 }
 
-__declspec(dllexport) BOOL WINAPI EvtRender(HANDLE /*context*/, HANDLE fragment, DWORD /*flags*/,
-                                            DWORD bufferSize, PVOID buffer, DWORD* used,
-                                            DWORD* propertyCount) {
+__declspec(dllexport) BOOL WINAPI
+    EvtRender(HANDLE /*context*/, HANDLE fragment, DWORD /*flags*/, DWORD bufferSize, PVOID buffer,
+              DWORD* used, DWORD* propertyCount) {
   auto* event = dynamic_cast<Rendered*>(static_cast<Handle*>(fragment));
   if (event == nullptr) {
     ::SetLastError(ERROR_INVALID_HANDLE);

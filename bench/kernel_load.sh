@@ -4,7 +4,8 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 scripts/install-deps.sh stress-ng python3
-cmake --preset windows >/dev/null && cmake --build --preset windows >/dev/null
+cmake --preset windows >/dev/null
+cmake --build --preset windows --target kernel_loop_rate calorix3 vorlak >/dev/null
 cmake -S . -B build/bench-native -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/bench-native --target sieve_rate >/dev/null
 source scripts/wine-env.sh

@@ -19,10 +19,14 @@ scripts/install-deps.sh
 phase_done "installing what is missing"
 
 # The Wine prefixes need no build: they are made meanwhile, at the lowest
-# priority, so that the build takes the CPUs first.
+# priority, so that the build takes the CPUs first. So is the browser that
+# looks at a run's report, needed only by the tests under Wine: fetching it
+# waits on the network more than on the CPUs.
 mkdir -p build/windows
 nice -n 19 scripts/test-prefixes.sh >build/windows/test-prefixes.log 2>&1 &
 prefixes=$!
+nice -n 19 scripts/install-deps.sh chromium >build/windows/browser-install.log 2>&1 &
+browser=$!
 
 werror=OFF
 [[ -n "${CI:-}" ]] && werror=ON
@@ -39,6 +43,10 @@ ctest --preset native --parallel 2 --output-junit "$results/native.xml" || statu
 phase_done "unit tests (native)"
 if ! wait "$prefixes"; then
   cat build/windows/test-prefixes.log
+  status=1
+fi
+if ! wait "$browser"; then
+  cat build/windows/browser-install.log
   status=1
 fi
 scripts/with-display.sh scripts/test-windows.sh --output-junit "$results/windows.xml" || status=1

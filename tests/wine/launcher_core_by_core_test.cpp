@@ -306,6 +306,14 @@ TEST_F(CoreByCoreTest, EachCoreInTurnForItsMinuteBoundToItsCpusThenBeendetUnatte
         std::string::npos)
         << "core " << two[stage] << "'s clock";
   }
+  // The page and the log's lines for the browser's look at them
+  // (report_in_browser.sh), and for the record.
+  const auto artifacts = std::filesystem::path(harness::BinDir()) / ".." / "artifacts";
+  std::filesystem::create_directories(artifacts);
+  std::filesystem::copy_file(reportFile, artifacts / "report-core-by-core.html",
+                             std::filesystem::copy_options::overwrite_existing);
+  std::ofstream logged(artifacts / "report-core-by-core.log", std::ios::binary);
+  for (const auto& line : lines) logged << ui::Narrow(line) << "\n";
 }
 
 TEST_F(CoreByCoreTest, FailingCoresDoNotStopTheRunAndTheEndListsEachOfThem) {
@@ -341,9 +349,13 @@ TEST_F(CoreByCoreTest, FailingCoresDoNotStopTheRunAndTheEndListsEachOfThem) {
   const std::wstring expected = L"Kern für Kern: 0 Kerne ohne Fehler, 2 Kerne mit Fehler\\.\\n\\n" +
                                 failed(two[0]) + L"\\n\\n" + failed(two[1]);
   EXPECT_TRUE(std::regex_match(seen.text, std::wregex(expected))) << ui::Narrow(seen.text);
+  // Its report is offered in the message and, once it is closed, in the window.
+  EXPECT_EQ(seen.buttons, (std::vector<std::wstring>{L"Bericht öffnen", L"OK"}));
   EXPECT_TRUE(CloseMessageBox(seen));
   EXPECT_EQ(Kernels(1), 0U);
   ExpectControls(false);
+  const HWND link = desktop::FindDescendant(logoPanel, L"SysLink");
+  EXPECT_TRUE(link != nullptr && ::IsWindowVisible(link)) << "no report offered";
 }
 
 TEST_F(CoreByCoreTest, AKernelEndedFromOutsideFailsItsCoreOnlyAndAbbruchEndsTheRunQuietly) {

@@ -58,7 +58,7 @@ set(calorix_one_kernel
   "CoreByCoreTest\\.EachCoreInTurn.*"
   "ClockTest\\.TheHintPanel.*"
   "LauncherRunTest\\..*"
-  "LauncherCommandLineTest\\.(AMinute|TwoLaunchers|WithoutStart).*"
+  "LauncherCommandLineTest\\.(TwoLaunchers|WithoutStart).*"
   "CoreByCoreTest\\.(ARunCutOff|AKernelEndedFromOutside|NoKernelOutlives).*"
   "InterruptedRunTest\\.(ARunThatEnds|TheLogGets).*"
   "LauncherFailureTest\\.AKernelWhosePasses.*"
@@ -72,7 +72,8 @@ set(calorix_one_kernel
 # miss on a busy machine, or run a stand-in that loads a fifth of a CPU.
 set(calorix_calm
   "Dpi[0-9]+\\.ScaledLauncherTest\\.(EveryHintAndState|HintsKeysAndARun).*"
-  "LauncherSoundTest\\..*")
+  "LauncherSoundTest\\..*"
+  "LauncherCommandLineTest\\.AMinute.*")
 # Tests that read the CPU's clock, and must not run beside a build.
 set(calorix_clock
   "ClockTest\\.ABusyProgram.*")
@@ -148,6 +149,10 @@ function(calorix_resources test windowed)
   set(resources "${resources}" PARENT_SCOPE)
 endfunction()
 
+# The core-by-core minute writes the report the browser then reads
+# (tests/wine/report_in_browser.sh).
+set(calorix_report_writer "CoreByCoreTest\\.EachCoreInTurn.*")
+
 get_cmake_property(calorix_variables VARIABLES)
 foreach(calorix_list IN LISTS calorix_variables)
   if(NOT calorix_list MATCHES "^calorix_(windowed|windowless|scaled)_")
@@ -165,6 +170,10 @@ foreach(calorix_list IN LISTS calorix_variables)
     calorix_matches("${calorix_test}" calorix_long)
     if(matched)
       set_tests_properties("${calorix_test}" PROPERTIES COST 100)
+    endif()
+    calorix_matches("${calorix_test}" calorix_report_writer)
+    if(matched)
+      set_tests_properties("${calorix_test}" PROPERTIES FIXTURES_SETUP core_by_core_report)
     endif()
     calorix_matches("${calorix_test}" calorix_browser)
     if(matched)

@@ -660,7 +660,7 @@ RunFailure LoadRunHandlers::SetUpFailure(std::size_t index, std::uint32_t elapse
   return StalledFailure(kernel.file, 0, kernel.cpu, kernel.set);
 }
 
-std::optional<RunFailure> LoadRunHandlers::LookForHardwareErrors() {
+std::optional<RunFailure> LoadRunHandlers::LookForHardwareErrors(bool canFail) {
   const auto events = errorLog_.After(errors_.Newest());
   if (!events) {
     // Never "no errors" where nothing was read.
@@ -683,8 +683,10 @@ std::optional<RunFailure> LoadRunHandlers::LookForHardwareErrors() {
     std::wstring effect = kEventCounted;
     if (!failure && hwerrors::Fails(event, load, cpu, underTest)) {
       failure = hwerrors::EventFailure(event, cpu, coreByCore);
-      effect = coreByCore && underTest ? L"Kern " + std::to_wstring(*underTest) + L" fehlerhaft"
-                                       : L"Lauf fehlerhaft";
+      if (canFail) {
+        effect = coreByCore && underTest ? L"Kern " + std::to_wstring(*underTest) + L" fehlerhaft"
+                                         : L"Lauf fehlerhaft";
+      }
     } else if (plan_.around && running_ && underTest && cpu && cpu->core &&
                *cpu->core != *underTest && hwerrors::Fails(event, load, cpu, cpu->core)) {
       // A core loaded around the one under test fails as its kernel would.
@@ -724,7 +726,8 @@ void LoadRunHandlers::LookLate(bool tell) {
   if (!lateLookOf_) return;
   const RunEnd end = *std::exchange(lateLookOf_, std::nullopt);
   const auto before = errors_.Total();
-  const auto failure = LookForHardwareErrors();
+  // Only a run that held is failed after its end (LateEnd).
+  const auto failure = LookForHardwareErrors(end.verdict == Verdict::Finished);
   // Nothing new, or nothing read now: the end stands as it was told.
   if (!errorsWatched_ || errors_.Total() == before) return;
   const RunEnd late = LateEnd(end, failure);

@@ -191,7 +191,9 @@ class LoadRunHandlers {
   [[nodiscard]] RunFailure SetUpFailure(std::size_t index, std::uint32_t elapsedMs) const;
   // Asks the System log for the hardware error events since the last look;
   // the failure of the first that fails the run or the core under test.
-  std::optional<RunFailure> LookForHardwareErrors();
+  // After a run that did not end Beendet (`canFail` false), what they did
+  // to it is only to be counted.
+  std::optional<RunFailure> LookForHardwareErrors(bool canFail = true);
   // The run's end as the log and the tooltip keep it: with what the
   // hardware reported, where it reported anything or could not be watched.
   [[nodiscard]] RunEnd WithHardwareErrors(RunEnd end) const;

@@ -472,6 +472,11 @@ TEST_F(HardwareErrorRunTest, AnErrorWrittenSecondsAfterTheEndStillCounts) {
     EXPECT_NE(late.message.find(c.said), std::wstring::npos) << Utf8(late.message);
     EXPECT_NE(late.message.find(L"Hardwarefehler: 1 ("), std::wstring::npos);
     EXPECT_NE(late.note.find(L"Hardwarefehler: 1 ("), std::wstring::npos) << "the tooltip";
+    // The report lists what it did.
+    ASSERT_EQ(host.events.size(), 1U);
+    EXPECT_EQ(host.events[0].effect, c.verdict == run::Verdict::Finished   ? L"gezählt"
+                                     : c.mode == run::LoadMode::CoreByCore ? L"Kern 1 fehlerhaft"
+                                                                           : L"Lauf fehlerhaft");
     if (c.verdict == run::Verdict::Failed) {
       EXPECT_EQ(late.state, L"Fehler");
       EXPECT_EQ(host.states.back(), L"Fehler");
@@ -488,6 +493,22 @@ TEST_F(HardwareErrorRunTest, AnErrorWrittenSecondsAfterTheEndStillCounts) {
     handlers.LookLateForHardwareErrors();
     EXPECT_EQ(host.ended.size(), 2U);
   }
+
+  // After Abbruch, a core's error is counted: the run stays aborted.
+  host = runtest::FakeHost{};
+  SetUp();
+  host.mode = run::LoadMode::EveryCpu;
+  handlers.btn_startClick();
+  RunFor(20);
+  handlers.btn_stopClick();
+  ASSERT_EQ(host.ended.size(), 1U);
+  host.errorsAt = {{host.now + 1'000, {4001, 19, 9, 1}}};
+  host.now = *host.lateLook;
+  handlers.LookLateForHardwareErrors();
+  ASSERT_EQ(host.ended.size(), 2U);
+  EXPECT_EQ(host.ended[1].state, L"Abgebrochen");
+  ASSERT_EQ(host.events.size(), 1U);
+  EXPECT_EQ(host.events[0].effect, L"gezählt");
 }
 
 TEST_F(HardwareErrorRunTest, ANewStartOrTheWindowsCloseTakesTheLateLookAtOnce) {

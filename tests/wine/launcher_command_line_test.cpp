@@ -35,9 +35,7 @@ class LauncherCommandLineTest : public LauncherInFolderTest {
 };
 
 TEST_F(LauncherCommandLineTest, AMinuteStartedAndEndedByItselfGivesCode0AfterTheWholeChime) {
-  // What is tested is the launcher's: a stand-in kernel that computes a
-  // fifth of its CPU leaves the CPUs to the tests that load them.
-  MakeFolder(L"calorix unattended minute", L"stand_in_light.exe");
+  MakeFolder(L"calorix unattended minute");
   ASSERT_FALSE(HasFatalFailure());
   const auto launched = Clock::now();
   StartLauncher(folder->Path() + L"calorix3.exe",

@@ -58,7 +58,7 @@ set(calorix_one_kernel
   "CoreByCoreTest\\.EachCoreInTurn.*"
   "ClockTest\\.TheHintPanel.*"
   "LauncherRunTest\\..*"
-  "LauncherCommandLineTest\\.(TwoLaunchers|WithoutStart).*"
+  "LauncherCommandLineTest\\.(AMinute|TwoLaunchers|WithoutStart).*"
   "CoreByCoreTest\\.(ARunCutOff|AKernelEndedFromOutside|NoKernelOutlives).*"
   "InterruptedRunTest\\.(ARunThatEnds|TheLogGets).*"
   "LauncherFailureTest\\.AKernelWhosePasses.*"
@@ -72,8 +72,7 @@ set(calorix_one_kernel
 # miss on a busy machine, or run a stand-in that loads a fifth of a CPU.
 set(calorix_calm
   "Dpi[0-9]+\\.ScaledLauncherTest\\.(EveryHintAndState|HintsKeysAndARun).*"
-  "LauncherSoundTest\\..*"
-  "LauncherCommandLineTest\\.AMinute.*")
+  "LauncherSoundTest\\..*")
 # Tests that read the CPU's clock, and must not run beside a build.
 set(calorix_clock
   "ClockTest\\.ABusyProgram.*")

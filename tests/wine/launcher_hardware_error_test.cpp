@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -102,8 +103,10 @@ TEST_F(HardwareErrorTest, CoreByCoreAnErrorOnTheCoreUnderTestFailsItAndOneOnAnot
   ServeEventsFrom(folder->Path() + L"ereignisse.txt");
   ASSERT_FALSE(HasFatalFailure());
   Logs(100, 19, apics.at(first), 1);  // before the run: counts for nothing
-  StartLauncher(folder->Path() + L"calorix3.exe",
-                L"/kerne:1,0 /minuten:1 /start \"/protokoll:" + LogPath().wstring() + L"\"");
+  const std::wstring reportFile = folder->Path() + L"bericht.html";
+  StartLauncher(folder->Path() + L"calorix3.exe", L"/kerne:1,0 /minuten:1 /start \"/protokoll:" +
+                                                      LogPath().wstring() + L"\" \"/bericht:" +
+                                                      reportFile + L"\"");
   ASSERT_FALSE(HasFatalFailure());
   ASSERT_TRUE(harness::WaitUntil([&] { return StatePanel().starts_with(L"Kern 1: 00:5"); },
                                  milliseconds(10'000)));
@@ -165,6 +168,23 @@ TEST_F(HardwareErrorTest, CoreByCoreAnErrorOnTheCoreUnderTestFailsItAndOneOnAnot
       std::wstring::npos)
       << ui::Narrow(lines[2]);
   EXPECT_EQ(StatePanel(), L"Abgebrochen");
+
+  // The report lists each event with what it did, the late one too, and
+  // counts the failed core's in its row.
+  std::ifstream in(std::filesystem::path(reportFile), std::ios::binary);
+  const std::string page{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  ASSERT_FALSE(page.empty()) << "no report";
+  const auto listed = [&](int cpu, int core, int bank, const std::string& effect) {
+    return "WHEA 19 (korrigiert) auf CPU " + std::to_string(cpu) + " (Kern " +
+           std::to_string(core) + "), MCA-Bank " + std::to_string(bank) + "</td><td>" + effect +
+           "</td>";
+  };
+  for (const std::string& event :
+       {listed(second, 0, 1, "gezählt"), listed(first, 1, 5, "Kern 1 fehlerhaft"),
+        listed(second, 0, 2, "gezählt")}) {
+    EXPECT_NE(page.find(event), std::string::npos) << event << "\n" << page;
+  }
+  EXPECT_NE(page.find("<td class=\"bad\">Fehler</td>"), std::string::npos) << "core 1's row";
 }
 
 TEST_F(HardwareErrorTest, AMachineCheckWrittenAtTheRestartIsNamedInTheNextStartsReport) {

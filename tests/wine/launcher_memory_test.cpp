@@ -7,6 +7,9 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <regex>
 #include <set>
@@ -123,8 +126,10 @@ TEST_F(MemoryLoadTest, AWordChangedFromOutsideEndsTheRunAsRechenfehlerNamingItsC
   MakeFolder(L"calorix memory fault");
   ASSERT_FALSE(HasFatalFailure());
   const std::size_t cpus = CpuCount();
+  const std::wstring reportFile = folder->Path() + L"bericht.html";
   Launch(L"/speicher:" + std::to_wstring(256 * cpus) +
-         L" /minuten:1 /start /beenden \"/protokoll:" + LogPath().wstring() + L"\"");
+         L" /minuten:1 /start /beenden \"/protokoll:" + LogPath().wstring() + L"\" \"/bericht:" +
+         reportFile + L"\"");
   ASSERT_FALSE(HasFatalFailure());
   ASSERT_TRUE(
       harness::WaitUntil([&] { return harness::ProcessesOf(MemoryKernelPath()).size() == cpus; },
@@ -169,6 +174,23 @@ TEST_F(MemoryLoadTest, AWordChangedFromOutsideEndsTheRunAsRechenfehlerNamingItsC
                   L"Muster „[^“]+“, Durchgang \\d+\\. .*XMP/EXPO.* Arbeitsspeicher ")))
       << ui::Narrow(lines[0]);
   EXPECT_TRUE(harness::ProcessesOf(MemoryKernelPath()).empty());
+
+  // Its report draws the word's 64 bits, those that differ marked in both
+  // rows (bit 17, or more where the kernel wrote the word between our read
+  // and our write), and what the load checked until then.
+  std::ifstream in(std::filesystem::path(reportFile), std::ios::binary);
+  const std::string page{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  ASSERT_FALSE(page.empty()) << "no report";
+  EXPECT_NE(page.find("id=\"ergebnis\">Rechenfehler<"), std::string::npos);
+  std::smatch said;
+  ASSERT_TRUE(std::regex_search(page, said, std::regex("(\\d+) Bits? anders \\(Bit [0-9, ]+\\)")));
+  std::size_t marked = 0;
+  for (auto at = page.find("class=\"anders\""); at != std::string::npos;
+       at = page.find("class=\"anders\"", at + 1)) {
+    ++marked;
+  }
+  EXPECT_EQ(marked, 2 * std::stoul(said[1].str())) << "each differing bit, expected and read";
+  EXPECT_NE(page.find("<section id=\"speicher\">"), std::string::npos) << "the coverage";
 }
 
 TEST_F(MemoryLoadTest, AMinuteAtTheDefaultSizeSetsUpItsSlicesEndsBeendetAndTellsItsCoverage) {

@@ -1,9 +1,9 @@
 #include "report_book.h"
 
-#include "load_run.h"
-
 #include <algorithm>
 #include <utility>
+
+#include "load_run.h"
 
 namespace report {
 

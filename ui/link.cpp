@@ -17,8 +17,6 @@ Link::Link(HWND parent, const LinkArgs& args, HFONT font) {
 
 void Link::SetVisible(bool visible) { ::ShowWindow(Handle(), visible ? SW_SHOWNA : SW_HIDE); }
 
-bool Link::Visible() const { return ::IsWindowVisible(Handle()) != FALSE; }
-
 LRESULT Link::OnNotify(const NMHDR& header) {
   if ((header.code == NM_CLICK || header.code == NM_RETURN) && OnClick) OnClick();
   return 0;

@@ -22,7 +22,6 @@ class Link : public Control {
   Link(HWND parent, const LinkArgs& args, HFONT font);
 
   void SetVisible(bool visible);
-  [[nodiscard]] bool Visible() const;
 
   // Runs on a click or on Enter while the link has the focus.
   std::function<void()> OnClick;

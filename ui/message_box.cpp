@@ -13,11 +13,12 @@ constexpr int kExtraButtonId = 1000;
 bool ShowMessage(HWND owner, const std::wstring& title, const std::wstring& message,
                  MessageKind kind, const std::wstring& extraButton) {
   const bool error = kind == MessageKind::Error;
-  if (extraButton.empty()) {
+  const auto plainBox = [&] {
     ::MessageBoxW(owner, message.c_str(), title.c_str(),
                   static_cast<UINT>(MB_OK | (error ? MB_ICONERROR : MB_ICONINFORMATION)));
     return false;
-  }
+  };
+  if (extraButton.empty()) return plainBox();
   // A message box offers only the system's own buttons; the task dialog
   // takes one of ours.
   const TASKDIALOG_BUTTON extra{kExtraButtonId, extraButton.c_str()};
@@ -33,11 +34,7 @@ bool ShowMessage(HWND owner, const std::wstring& title, const std::wstring& mess
   config.pButtons = &extra;
   config.nDefaultButton = IDOK;
   int pressed = 0;
-  if (FAILED(::TaskDialogIndirect(&config, &pressed, nullptr, nullptr))) {
-    ::MessageBoxW(owner, message.c_str(), title.c_str(),
-                  static_cast<UINT>(MB_OK | (error ? MB_ICONERROR : MB_ICONINFORMATION)));
-    return false;
-  }
+  if (FAILED(::TaskDialogIndirect(&config, &pressed, nullptr, nullptr))) return plainBox();
   return pressed == kExtraButtonId;
 }
 

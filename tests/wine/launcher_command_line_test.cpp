@@ -34,51 +34,6 @@ class LauncherCommandLineTest : public LauncherInFolderTest {
   void SetUp() override { std::filesystem::remove(sound::CaptureFile()); }
 };
 
-TEST_F(LauncherCommandLineTest, AMinuteStartedAndEndedByItselfGivesCode0AfterTheWholeChime) {
-  MakeFolder(L"calorix unattended minute");
-  ASSERT_FALSE(HasFatalFailure());
-  const auto launched = Clock::now();
-  StartLauncher(folder->Path() + L"calorix3.exe",
-                L"/minuten:1 /start /beenden \"/protokoll:" + LogPath().wstring() + L"\"");
-  ASSERT_FALSE(HasFatalFailure());
-  // Started without a click.
-  EXPECT_EQ(WaitForState(L"00:58", milliseconds(5000)), L"00:58");
-  EXPECT_TRUE(WaitForKernels(1, 0, milliseconds(5000)));
-  EXPECT_EQ(::IsWindowEnabled(start), FALSE);
-
-  ASSERT_TRUE(harness::WaitUntil([&] { return StatePanel() == L"Beendet"; }, milliseconds(70'000),
-                                 milliseconds(50)));
-  const auto finished = Clock::now();
-  harness::WaitUntil([&] { return ::IsWindow(form) == FALSE; }, milliseconds(15'000));
-  const auto closed = Clock::now();
-  // The process itself may take a moment more under Wine to end.
-  const auto code = ExitCodeWithoutMessageBox(milliseconds(15'000));
-  ASSERT_TRUE(code) << "still running after the run";
-  EXPECT_EQ(*code, 0U);
-  EXPECT_GE(finished - launched, milliseconds(60'000));
-  EXPECT_LE(finished - launched, milliseconds(66'000));
-  // The window waited for the chime (about 3 s and a second's tail) before
-  // it closed. Hiding it, Wine's X11 driver waits 2 s for a window manager
-  // to withdraw it, which this display has none of ("wait_for_withdrawn_state
-  // ... timed out"): closed 5.99 s after Beendet, run after run.
-  EXPECT_GE(closed - finished, milliseconds(2900));
-  EXPECT_LE(closed - finished, milliseconds(7000));
-  const auto captured = sound::Captured();
-  const auto loud = std::count_if(captured.begin(), captured.end(),
-                                  [](unsigned char sample) { return sample != 0x80; });
-  EXPECT_GE(captured.size(), 32768U) << "the chime was cut off";
-  EXPECT_GT(loud, 10'000) << "no chime";
-
-  const auto lines = LogLines(LogPath());
-  ASSERT_EQ(lines.size(), 1U);
-  std::wsmatch fields;
-  ASSERT_TRUE(std::regex_match(lines[0], fields, kLogLine)) << ui::Narrow(lines[0]);
-  EXPECT_EQ(fields[1].str(), L"1");
-  EXPECT_EQ(fields[2].str(), L"1");
-  EXPECT_EQ(fields[3].str(), L"Beendet");
-  EXPECT_EQ(fields[4].str(), kUnwatched) << "a run ends as ever, and says what it could not watch";
-}
-
 TEST_F(LauncherCommandLineTest, AbbruchOrClosingTheWindowDuringARunGivesCode1) {
   MakeFolder(L"calorix unattended abort");
   ASSERT_FALSE(HasFatalFailure());

@@ -187,6 +187,10 @@ TEST_F(LauncherSoundTest, TimeUpPlaysTheWholeChimeAndAbbruchPlaysNothing) {
   EXPECT_EQ(WaitForHint(L"Starte Auslastung"), L"Starte Auslastung");
   desktop::MoveMouseTo({window.right + 40, window.bottom + 40});
   EXPECT_EQ(WaitForHint(L""), L"");
+
+  // Any setting used after Beendet makes the launcher ready again.
+  Press(dual);
+  EXPECT_EQ(WaitForState(kReady), kReady);
 }
 
 }  // namespace

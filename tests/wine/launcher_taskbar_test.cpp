@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "launcher_fixture.h"
+#include "sound_capture.h"
 #include "text.h"
 
 namespace {
@@ -63,16 +65,17 @@ class TaskbarTest : public LauncherInFolderTest {
   }
 
   // A folder with the launcher and `kernel1`, `kernel2` as its kernels, and
-  // the launcher opened there with its calls recorded; the shell told it
-  // that its button exists.
+  // the launcher opened there with its calls recorded, and `logged` to the
+  // folder's log; the shell told it that its button exists.
   void Open(const std::wstring& name, const std::wstring& arguments = L"",
             const std::wstring& kernel1 = L"vorlak1.exe",
-            const std::wstring& kernel2 = L"vorlak2.exe") {
+            const std::wstring& kernel2 = L"vorlak2.exe", bool logged = false) {
     MakeFolder(name, kernel1, kernel2);
     ASSERT_FALSE(HasFatalFailure());
     record_ = folder->Path() + L"taskbar.txt";
     ::SetEnvironmentVariableW(L"CALORIX_TASKBAR_RECORD", record_.c_str());
-    StartLauncher(folder->Path() + L"calorix3.exe", arguments);
+    StartLauncher(folder->Path() + L"calorix3.exe",
+                  arguments + (logged ? L" \"/protokoll:" + LogPath().wstring() + L"\"" : L""));
     ASSERT_FALSE(HasFatalFailure());
     ButtonCreated();
   }
@@ -143,18 +146,31 @@ class TaskbarTest : public LauncherInFolderTest {
   std::wstring record_;
 };
 
-// A minute's run in the window with its real kernel: Beendet comes when the
-// minute is up, never after a negative countdown, and the kernel ends by
-// itself at its next check; meanwhile the button filled to the whole
-// minute, and Beendet clears it. Any setting used afterwards makes the
-// launcher ready again.
+// A minute's run with its real kernel, started and ended by the command
+// line: it starts without a click; Beendet comes when the minute is up,
+// never after a negative countdown; the kernel ends by itself at its next
+// check; meanwhile the button filled to the whole minute, and Beendet
+// clears it; the window waits for the whole chime before it closes, the
+// exit code is 0 and the log has the run's line.
 TEST_F(TaskbarTest, AMinutesRunEndsWithBeendetOnTimeFillsTheButtonAndItsKernelEndsSoonAfter) {
-  Open(L"calorix taskbar minute");
+  std::filesystem::remove(sound::CaptureFile());
+  const auto launched = Clock::now();
+  Open(L"calorix taskbar minute", L"/minuten:1 /start /beenden", L"vorlak1.exe", L"vorlak2.exe",
+       true);
   ASSERT_FALSE(HasFatalFailure());
-  const std::size_t before = Calls().size();
-  const auto pressed = Clock::now();
-  Press(start);
-  ASSERT_TRUE(harness::WaitUntil([&] { return Kernels(1) == 1; }, milliseconds(15'000)));
+  // Started without a click; its kernel, watched to its end.
+  DWORD kernelId = 0;
+  ASSERT_TRUE(harness::WaitUntil(
+      [&] {
+        const auto kernels = harness::ProcessesOf(KernelPath(1));
+        if (kernels.size() == 1) kernelId = kernels.front();
+        return kernelId != 0;
+      },
+      milliseconds(15'000), milliseconds(20)));
+  const HANDLE kernel =
+      ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, kernelId);
+  ASSERT_NE(kernel, nullptr);
+  EXPECT_EQ(::IsWindowEnabled(start), FALSE);
 
   bool sawNegative = false;
   harness::WaitUntil(
@@ -164,45 +180,86 @@ TEST_F(TaskbarTest, AMinutesRunEndsWithBeendetOnTimeFillsTheButtonAndItsKernelEn
         return state == L"Beendet";
       },
       milliseconds(70'000), milliseconds(20));
-  const auto ended = std::chrono::duration_cast<milliseconds>(Clock::now() - pressed);
+  const auto finished = Clock::now();
+  FILETIME now{};
+  ::GetSystemTimeAsFileTime(&now);
   ASSERT_EQ(StatePanel(), L"Beendet");
+  // From Start, when its kernel was made.
+  FILETIME made{};
+  FILETIME exited{};
+  FILETIME inKernel{};
+  FILETIME inUser{};
+  ASSERT_TRUE(::GetProcessTimes(kernel, &made, &exited, &inKernel, &inUser));
+  const auto ticks = [](const FILETIME& time) {
+    return static_cast<long long>((ULONGLONG{time.dwHighDateTime} << 32U) | time.dwLowDateTime);
+  };
+  const milliseconds ended((ticks(now) - ticks(made)) / 10'000);
   EXPECT_GE(ended, milliseconds(60'000 - kTickSlackMs));
   EXPECT_LE(ended, milliseconds(61'500));
+  EXPECT_LE(finished - launched, milliseconds(66'000));
   EXPECT_FALSE(sawNegative) << "a negative countdown stayed on screen";
   ExpectControls(false);
   ASSERT_TRUE(WaitForTaskbarState(kNone));
 
   // From Start on: the normal state with a value each second, rising to
   // the whole minute; then cleared.
-  const auto all = Calls();
-  const std::vector<Call> calls(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
-  ASSERT_FALSE(calls.empty());
+  const auto calls = Calls();
+  const auto shown = std::find_if(calls.begin(), calls.end(), [](const Call& call) {
+    return call.name == "SetProgressState" && call.first == kNormal;
+  });
+  ASSERT_NE(shown, calls.end()) << "the run never shown";
   long long last = -1;
   int values = 0;
-  for (std::size_t i = 0; i + 1 < calls.size(); ++i) {
-    const Call& call = calls[i];
-    if (call.name == "SetProgressState") {
-      EXPECT_EQ(call.first, kNormal) << "call " << i;
-    } else if (call.name == "SetProgressValue") {
-      EXPECT_EQ(call.second, 60'000) << "call " << i;
-      EXPECT_GE(call.first, last) << "call " << i;
-      last = call.first;
+  bool cleared = false;
+  for (auto call = shown; call != calls.end() && !cleared; ++call) {
+    if (call->name == "SetProgressValue") {
+      EXPECT_EQ(call->second, 60'000);
+      EXPECT_GE(call->first, last);
+      last = call->first;
       ++values;
+    } else if (call->name == "SetProgressState") {
+      cleared = call->first == kNone;
+      if (!cleared) {
+        EXPECT_EQ(call->first, kNormal);
+      }
     }
   }
-  EXPECT_EQ(calls.front().name, "SetProgressState");
-  EXPECT_EQ(calls.back().name, "SetProgressState");
-  EXPECT_EQ(calls.back().first, kNone);
+  EXPECT_TRUE(cleared) << "not cleared at the end";
   EXPECT_EQ(last, 60'000) << "not filled to the end";
   EXPECT_GE(values, 60);
   EXPECT_LE(values, 63);
 
-  // The kernel ends by itself at its next 3-second check.
-  EXPECT_TRUE(harness::WaitUntil([&] { return Kernels(1) == 0; }, milliseconds(5000)));
+  // The kernel ends by itself at its next 3-second check, with the exit
+  // code of a kernel whose time is up, before the window closes.
+  EXPECT_EQ(::WaitForSingleObject(kernel, 5000), WAIT_OBJECT_0);
+  DWORD kernelCode = STILL_ACTIVE;
+  ::GetExitCodeProcess(kernel, &kernelCode);
+  ::CloseHandle(kernel);
+  EXPECT_EQ(kernelCode, 0U);
 
-  // Any setting used afterwards makes the launcher ready again.
-  Press(dual);
-  EXPECT_EQ(WaitForState(kReady), kReady);
+  // The window waited for the chime (about 3 s and a second's tail) before
+  // it closed. Hiding it, Wine's X11 driver waits 2 s for a window manager
+  // to withdraw it, which this display has none of ("wait_for_withdrawn_state
+  // ... timed out"): closed 5.99 s after Beendet, run after run.
+  harness::WaitUntil([&] { return ::IsWindow(form) == FALSE; }, milliseconds(15'000));
+  const auto closed = Clock::now();
+  EXPECT_GE(closed - finished, milliseconds(2900));
+  EXPECT_LE(closed - finished, milliseconds(7000));
+  // The process itself may take a moment more under Wine to end.
+  const auto code = ExitCodeWithoutMessageBox(milliseconds(15'000));
+  ASSERT_TRUE(code) << "still running after the run";
+  EXPECT_EQ(*code, 0U);
+  const auto captured = sound::Captured();
+  const auto loud = std::count_if(captured.begin(), captured.end(),
+                                  [](unsigned char sample) { return sample != 0x80; });
+  EXPECT_GE(captured.size(), 32768U) << "the chime was cut off";
+  EXPECT_GT(loud, 10'000) << "no chime";
+
+  const auto lines = LogLines(LogPath());
+  ASSERT_EQ(lines.size(), 1U);
+  // Its start, 1 minute, 1 CPU, Beendet, and what it could not watch.
+  EXPECT_EQ(lines[0].substr(lines[0].find(L';')), L";1;1;Beendet;" + std::wstring(kUnwatched))
+      << ui::Narrow(lines[0]);
 }
 
 TEST_F(TaskbarTest, AbbruchClearsAFailedRunStaysFullAndRedAndExplorerRestartedShowsItAgain) {

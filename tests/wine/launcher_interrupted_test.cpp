@@ -20,6 +20,15 @@ namespace {
 using harness::Clock;
 using harness::milliseconds;
 
+// A run killed `killedAfter` into it, as the PC going down would end it.
+struct KilledRun {
+  std::wstring name;
+  std::wstring arguments;
+  milliseconds killedAfter;
+  std::wstring report;   // a pattern
+  bool offered = false;  // to go on with the next core; declined
+};
+
 class InterruptedRunTest : public LauncherInFolderTest {
  protected:
   // Starts a run with `arguments` (which say /start), waits `into` of it,
@@ -87,6 +96,8 @@ class InterruptedRunTest : public LauncherInFolderTest {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
 
+  void ExpectReportedOnce(const KilledRun& run);
+
   const std::vector<std::vector<int>> cores = harness::CoreCpus();
 };
 
@@ -95,14 +106,27 @@ const wchar_t kWhen[] = L"\\d\\d\\.\\d\\d\\.\\d{4} um \\d\\d:\\d\\d";
 const wchar_t kWhatHappened[] =
     L" Der PC ist abgestürzt oder neu gestartet, oder das Programm wurde beendet\\. ";
 
+// Reported once at the next start, with its page offered; then forgotten.
+void InterruptedRunTest::ExpectReportedOnce(const KilledRun& c) {
+  SCOPED_TRACE(ui::Narrow(c.name));
+  MakeFolder(c.name);
+  ASSERT_FALSE(HasFatalFailure());
+  KillRunAfter(c.arguments, c.killedAfter);
+  ASSERT_FALSE(HasFatalFailure());
+  const auto report = ReportAtTheNextStart(L"", c.offered);
+  EXPECT_TRUE(std::regex_match(report.text, std::wregex(c.report))) << ui::Narrow(report.text);
+  // Its page, written at this start from its record, which the window offers.
+  const HWND link = desktop::FindDescendant(logoPanel, L"SysLink");
+  EXPECT_TRUE(link != nullptr && ::IsWindowVisible(link)) << "no report offered";
+  const std::string page = NewestPage();
+  EXPECT_NE(page.find(">Unterbrochen<"), std::string::npos);
+  EXPECT_NE(page.find("endete nicht"), std::string::npos);
+  ::PostMessageW(form, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(launcher->WaitForExit(milliseconds(5000)));
+  ExpectNoReport();
+}
+
 TEST_F(InterruptedRunTest, AKilledRunIsReportedOnceAtTheNextStartWithHowFarItGot) {
-  struct Case {
-    std::wstring name;
-    std::wstring arguments;
-    milliseconds killedAfter;
-    std::wstring report;   // a pattern
-    bool offered = false;  // to go on with the next core; declined
-  };
   // Core by core with a core left: the report asks whether to go on.
   const bool coreLeft = cores.size() > 1;
   const std::wstring firstCpus = [&] {
@@ -110,44 +134,31 @@ TEST_F(InterruptedRunTest, AKilledRunIsReportedOnceAtTheNextStartWithHowFarItGot
     for (const int cpu : cores.at(0)) cpus += (cpus.empty() ? L"" : L", ") + std::to_wstring(cpu);
     return cpus;
   }();
-  const Case cases[] = {
-      // Written at Start and at each core: 5 s in, it was last seen as it began.
+  // Written at Start and at each core: 5 s in, it was last seen as it began.
+  ExpectReportedOnce(
       {L"calorix killed core by core", L"/kerne /ht /minuten:2 /start", milliseconds(5000),
        std::wstring(L"Der Lauf vom ") + kWhen +
            L" \\(Kern für Kern, 2 Minuten je Kern\\) endete nicht: Kern 0 \\(CPU " + firstCpus +
            L"\\) lief seit 00:00, zuletzt gesehen nach 00:00\\." + kWhatHappened +
            L"Kern 0 ist bei seiner Einstellung wahrscheinlich nicht stabil\\." +
            (coreLeft ? L"\n\nWeiter mit Kern 1\\?" : L""),
-       coreLeft},
-      // And every 10 s: 12 s in, it was last seen 10 s in.
-      {L"calorix killed every cpu", L"/alle /start", milliseconds(12'000),
-       std::wstring(L"Der Lauf vom ") + kWhen + L" \\(Alle CPUs, " +
-           std::to_wstring(::GetActiveProcessorCount(ALL_PROCESSOR_GROUPS)) +
-           L" CPUs, 1 Minute\\) endete nicht, zuletzt gesehen nach 00:1\\d\\." + kWhatHappened +
-           L"Unter Last auf allen CPUs .+"},
-      {L"calorix killed one cpu", L"/minuten:3 /start", milliseconds(5000),
-       std::wstring(L"Der Lauf vom ") + kWhen +
-           L" \\(Eine CPU, 3 Minuten\\) endete nicht, zuletzt gesehen nach 00:00\\." +
-           kWhatHappened + L"Wahrscheinlich ist ein Kern .+"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(ui::Narrow(c.name));
-    MakeFolder(c.name);
-    ASSERT_FALSE(HasFatalFailure());
-    KillRunAfter(c.arguments, c.killedAfter);
-    ASSERT_FALSE(HasFatalFailure());
-    const auto report = ReportAtTheNextStart(L"", c.offered);
-    EXPECT_TRUE(std::regex_match(report.text, std::wregex(c.report))) << ui::Narrow(report.text);
-    // Its page, written at this start from its record, which the window offers.
-    const HWND link = desktop::FindDescendant(logoPanel, L"SysLink");
-    EXPECT_TRUE(link != nullptr && ::IsWindowVisible(link)) << "no report offered";
-    const std::string page = NewestPage();
-    EXPECT_NE(page.find(">Unterbrochen<"), std::string::npos);
-    EXPECT_NE(page.find("endete nicht"), std::string::npos);
-    ::PostMessageW(form, WM_CLOSE, 0, 0);
-    ASSERT_TRUE(launcher->WaitForExit(milliseconds(5000)));
-    ExpectNoReport();
-  }
+       coreLeft});
+  if (HasFatalFailure()) return;
+  ExpectReportedOnce({L"calorix killed one cpu", L"/minuten:3 /start", milliseconds(5000),
+                      std::wstring(L"Der Lauf vom ") + kWhen +
+                          L" \\(Eine CPU, 3 Minuten\\) endete nicht, zuletzt gesehen nach "
+                          L"00:00\\." +
+                          kWhatHappened + L"Wahrscheinlich ist ein Kern .+"});
+}
+
+// Apart from the others, which load a CPU or a core: this one loads every CPU.
+TEST_F(InterruptedRunTest, AKilledRunOnEveryCpuIsReportedOnceAtTheNextStartWithHowFarItGot) {
+  // The record is written every 10 s: 12 s in, it was last seen 10 s in.
+  ExpectReportedOnce({L"calorix killed every cpu", L"/alle /start", milliseconds(12'000),
+                      std::wstring(L"Der Lauf vom ") + kWhen + L" \\(Alle CPUs, " +
+                          std::to_wstring(::GetActiveProcessorCount(ALL_PROCESSOR_GROUPS)) +
+                          L" CPUs, 1 Minute\\) endete nicht, zuletzt gesehen nach 00:1\\d\\." +
+                          kWhatHappened + L"Unter Last auf allen CPUs .+"});
 }
 
 TEST_F(InterruptedRunTest, ARecordACrashLeftUnreadableIsReportedAsSuchAndRemoved) {

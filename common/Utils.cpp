@@ -88,6 +88,14 @@ std::optional<std::int32_t> ParseInteger(std::string_view text) {
 
 bool IsInteger(std::string_view text) { return ParseInteger(text).has_value(); }
 
+std::wstring AsciiLower(std::wstring_view text) {
+  std::wstring lower(text);
+  for (wchar_t& c : lower) {
+    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+  }
+  return lower;
+}
+
 std::wstring Decimal(double value, int decimals) {
   const double scale = std::pow(10.0, decimals);
   const auto scaled = static_cast<long long>(std::llround(value * scale));

@@ -27,6 +27,10 @@ std::optional<std::int32_t> ParseInteger(std::string_view text);
 // True when ParseInteger accepts the text. Never fails.
 bool IsInteger(std::string_view text);
 
+// Lower case for the ASCII letters, anything else as it is: for names of our
+// own (options, file extensions) that any case may spell.
+std::wstring AsciiLower(std::wstring_view text);
+
 // A number as the window says it: `decimals` places after a decimal comma,
 // rounded ("4,71").
 std::wstring Decimal(double value, int decimals);

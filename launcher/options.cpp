@@ -4,6 +4,8 @@
 #include <array>
 #include <string_view>
 
+#include "Utils.h"
+
 namespace options {
 
 namespace {
@@ -66,16 +68,6 @@ std::wstring SetList(const std::vector<vectorset::Set>& sets) {
 }
 
 bool IsPrefix(wchar_t c) { return c == L'/' || c == L'-'; }
-
-// Lower case for the ASCII letters our names are made of; anything else is
-// left as it is and matches no name.
-std::wstring Lower(std::wstring_view text) {
-  std::wstring lower(text);
-  for (wchar_t& c : lower) {
-    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
-  }
-  return lower;
-}
 
 bool IsHelp(const std::wstring& argument) {
   return argument.size() == 2 && IsPrefix(argument[0]) && argument[1] == L'?';
@@ -284,7 +276,8 @@ std::variant<Options, Refusal> Parse(const std::vector<std::wstring>& arguments)
     if (argument.size() < 2 || !IsPrefix(argument[0])) return NoOption(argument);
     const auto colon = argument.find(L':');
     const std::wstring written = argument.substr(0, colon);  // prefix and name as typed
-    const std::wstring name = Lower(std::wstring_view(written).substr(1));
+    // Anything but an ASCII letter is left as it is and matches no name.
+    const std::wstring name = utils::AsciiLower(std::wstring_view(written).substr(1));
     const bool hasValue = colon != std::wstring::npos;
     const std::wstring value = hasValue ? argument.substr(colon + 1) : std::wstring();
 

@@ -3,15 +3,10 @@
 #include <algorithm>
 #include <utility>
 
+#include "Utils.h"
 #include "load_run.h"
 
 namespace report {
-
-namespace {
-
-std::wstring TwoDigits(int value) { return (value < 10 ? L"0" : L"") + std::to_wstring(value); }
-
-}  // namespace
 
 std::wstring WayOf(const runlog::Entry& entry) {
   if (entry.cores.empty() && !entry.vector && !entry.memoryBytes && !entry.core) {
@@ -22,25 +17,22 @@ std::wstring WayOf(const runlog::Entry& entry) {
 }
 
 std::wstring FileName(const runlog::LocalTime& start) {
-  return std::to_wstring(start.year) + L"-" + TwoDigits(start.month) + L"-" + TwoDigits(start.day) +
-         L" " + TwoDigits(start.hour) + L"-" + TwoDigits(start.minute) + L"-" +
-         TwoDigits(start.second) + L".html";
+  return std::to_wstring(start.year) + L"-" + runlog::Digits(start.month, 2) + L"-" +
+         runlog::Digits(start.day, 2) + L" " + runlog::Digits(start.hour, 2) + L"-" +
+         runlog::Digits(start.minute, 2) + L"-" + runlog::Digits(start.second, 2) + L".html";
 }
 
 bool IsPageName(std::wstring_view path) {
   const auto dot = path.find_last_of(L".\\/");
   if (dot == std::wstring_view::npos || path[dot] != L'.') return false;
-  std::wstring extension(path.substr(dot + 1));
-  for (wchar_t& c : extension) {
-    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
-  }
+  const std::wstring extension = utils::AsciiLower(path.substr(dot + 1));
   return extension == L"html" || extension == L"htm";
 }
 
 std::wstring ShownTime(const runlog::LocalTime& time) {
-  return TwoDigits(time.day) + L"." + TwoDigits(time.month) + L"." + std::to_wstring(time.year) +
-         L" " + TwoDigits(time.hour) + L":" + TwoDigits(time.minute) + L":" +
-         TwoDigits(time.second);
+  return runlog::Digits(time.day, 2) + L"." + runlog::Digits(time.month, 2) + L"." +
+         std::to_wstring(time.year) + L" " + runlog::Digits(time.hour, 2) + L":" +
+         runlog::Digits(time.minute, 2) + L":" + runlog::Digits(time.second, 2);
 }
 
 void Book::Started(const runlog::Entry& entry, std::wstring start) {

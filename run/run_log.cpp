@@ -6,14 +6,13 @@
 
 namespace runlog {
 
-namespace {
-
-// At least `width` digits, with leading zeros.
 std::wstring Digits(int value, std::size_t width) {
   std::wstring text = std::to_wstring(value);
   if (text.size() < width) text.insert(0, width - text.size(), L'0');
   return text;
 }
+
+namespace {
 
 // Line breaks (CR, LF, CR LF) and tabs as one blank each: a run stays one line.
 std::wstring OneLine(std::wstring_view text) {

@@ -26,6 +26,9 @@ struct LocalTime {
   bool operator==(const LocalTime&) const = default;
 };
 
+// At least `width` digits, with leading zeros: "07".
+std::wstring Digits(int value, std::size_t width);
+
 // ISO 8601 with the offset: "2026-12-15T22:41:05+01:00".
 std::wstring IsoTime(const LocalTime& time);
 

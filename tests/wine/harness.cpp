@@ -534,6 +534,11 @@ void ForgetInterruptedRuns() {
   for (const auto& record : RunRecords()) ::DeleteFileW(record.c_str());
 }
 
+std::string FileBytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 std::wstring Environment(const wchar_t* name) {
   std::wstring value(32'767, L'\0');
   value.resize(::GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size())));

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -172,6 +173,9 @@ std::vector<std::wstring> RunRecords();
 // Removes every record there: runs cut off by an earlier test (its launcher
 // killed on purpose, or when the test ended) are no later test's business.
 void ForgetInterruptedRuns();
+
+// A file's bytes as they are; empty where it cannot be read.
+std::string FileBytes(const std::filesystem::path& file);
 
 // An environment variable of this process; empty when it is not set.
 std::wstring Environment(const wchar_t* name);

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -283,8 +282,7 @@ TEST_F(CoreByCoreTest, EachCoreInTurnForItsMinuteBoundToItsCpusThenBeendetUnatte
 
   // The run's report: its verdict, and a row for each core with the clock
   // its line in the log has, and its line in the picture.
-  std::ifstream in(std::filesystem::path(reportFile), std::ios::binary);
-  const std::string page{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::string page = harness::FileBytes(reportFile);
   ASSERT_FALSE(page.empty()) << "no report";
   EXPECT_NE(page.find("<span class=\"ok\" id=\"ergebnis\">Beendet</span>"), std::string::npos);
   for (std::size_t stage = 0; stage < 2; ++stage) {

@@ -4,8 +4,6 @@
 #include <commctrl.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <thread>
 
 #include "text.h"
@@ -243,8 +241,7 @@ std::optional<DWORD> LauncherInFolderTest::ExitCodeWithoutMessageBox(millisecond
 }
 
 std::vector<std::wstring> LauncherInFolderTest::LogLines(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::string bytes = harness::FileBytes(file);
   std::vector<std::wstring> lines;
   const std::string bom = "\xEF\xBB\xBF";
   EXPECT_EQ(bytes.substr(0, 3), bom) << "UTF-8 with its byte order mark";

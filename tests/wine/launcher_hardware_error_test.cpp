@@ -10,7 +10,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -171,8 +170,7 @@ TEST_F(HardwareErrorTest, CoreByCoreAnErrorOnTheCoreUnderTestFailsItAndOneOnAnot
 
   // The report lists each event with what it did, the late one too, and
   // counts the failed core's in its row.
-  std::ifstream in(std::filesystem::path(reportFile), std::ios::binary);
-  const std::string page{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::string page = harness::FileBytes(reportFile);
   ASSERT_FALSE(page.empty()) << "no report";
   const auto listed = [&](int cpu, int core, int bank, const std::string& effect) {
     return "WHEA 19 (korrigiert) auf CPU " + std::to_string(cpu) + " (Kern " +

@@ -6,7 +6,6 @@
 #include <windows.h>
 
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <string>
 #include <thread>
@@ -92,8 +91,7 @@ class InterruptedRunTest : public LauncherInFolderTest {
         newest = entry.path();
       }
     }
-    std::ifstream in(newest);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return harness::FileBytes(newest);
   }
 
   void ExpectReportedOnce(const KilledRun& run);

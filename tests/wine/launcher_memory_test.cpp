@@ -8,8 +8,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <regex>
 #include <set>
@@ -178,8 +176,7 @@ TEST_F(MemoryLoadTest, AWordChangedFromOutsideEndsTheRunAsRechenfehlerNamingItsC
   // Its report draws the word's 64 bits, those that differ marked in both
   // rows (bit 17, or more where the kernel wrote the word between our read
   // and our write), and what the load checked until then.
-  std::ifstream in(std::filesystem::path(reportFile), std::ios::binary);
-  const std::string page{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::string page = harness::FileBytes(reportFile);
   ASSERT_FALSE(page.empty()) << "no report";
   EXPECT_NE(page.find("id=\"ergebnis\">Rechenfehler<"), std::string::npos);
   std::smatch said;

@@ -7,8 +7,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <regex>
 #include <string>
@@ -176,8 +174,7 @@ TEST_F(LauncherSoundTest, TimeUpPlaysTheWholeChimeAndAbbruchPlaysNothing) {
   ASSERT_EQ(tips.size(), 1U) << "one tooltip, the state panel's";
   EXPECT_EQ(tips[0].text, sentence + L" " + kUnwatched);
   EXPECT_TRUE(::EqualRect(&tips[0].rect, &state)) << "over the state panel";
-  std::ifstream log(std::filesystem::path(folder->Path() + L"lauf.csv"), std::ios::binary);
-  const std::string bytes{std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>()};
+  const std::string bytes = harness::FileBytes(folder->Path() + L"lauf.csv");
   EXPECT_NE(
       bytes.find(";1;1;Beendet;" + ui::Narrow(sentence) + " " + ui::Narrow(kUnwatched) + "\r\n"),
       std::string::npos)

@@ -349,11 +349,6 @@ std::filesystem::path HandedPage(const std::string& handed) {
   return std::filesystem::path(L"Z:" + ui::Widen(path));
 }
 
-std::string PageText(const std::filesystem::path& page) {
-  std::ifstream in(page);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 TEST_F(LauncherTest, LogoClickHandsTheWebSiteToTheBrowser) {
   const BrowserStub browser;
   desktop::ClickAt(desktop::CenterOf(logo));
@@ -393,7 +388,7 @@ TEST_F(LauncherTest, AfterARunTheLinkInTheLogosCornerOpensItsReportUntilTheNextS
   ASSERT_FALSE(handed.empty()) << "nothing handed to the browser";
   EXPECT_TRUE(handed.ends_with(".html")) << handed;
   EXPECT_NE(handed.find("/Berichte/"), std::string::npos) << handed;
-  EXPECT_NE(PageText(HandedPage(handed)).find("Abgebrochen"), std::string::npos)
+  EXPECT_NE(harness::FileBytes(HandedPage(handed)).find("Abgebrochen"), std::string::npos)
       << "the page of the run just aborted";
 
   Press(start);
@@ -416,7 +411,7 @@ TEST_F(LauncherInFolderTest, TheEndsMessageOffersTheRunsReport) {
       harness::WaitUntil([&] { return ::IsWindow(seen.box) == FALSE; }, milliseconds(3000)));
   const std::string handed = browser.Handed();
   ASSERT_FALSE(handed.empty()) << "nothing handed to the browser";
-  const std::string page = PageText(HandedPage(handed));
+  const std::string page = harness::FileBytes(HandedPage(handed));
   EXPECT_NE(page.find("vorlak1.exe wurde nicht gefunden"), std::string::npos) << handed;
 }
 

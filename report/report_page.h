@@ -52,8 +52,9 @@ struct CoreRow {
   std::uint32_t hardwareErrors = 0;
 };
 
-// The memory load, `runMs` into the run: its slowest kernel's coverage
-// (passes over its slice) and all kernels' GB/s.
+// The memory load, `runMs` into the run: the bytes its kernels checked as
+// a share of the RAM under test, in per cent (the hint panel's "340 %"),
+// and their GB/s together.
 struct MemoryPoint {
   std::uint32_t runMs = 0;
   double coverage = 0;
@@ -64,7 +65,7 @@ struct MemoryPoint {
 struct WrongWord {
   std::uint64_t expected = 0;
   std::uint64_t read = 0;
-  std::wstring where;  // "CPU 5, Adresse 0x1f3a2c40"
+  std::wstring where;  // "vorlakm.exe auf CPU 2 (Kern 1), bei 3,21 GB ihres Bereichs"
 };
 
 // A hardware error event, and what it did to the run.

@@ -451,7 +451,11 @@ TEST_F(CoreByCoreTest, ARunCutOffByThePcGoesOnWithTheNextCoreAndEndsAsOneRun) {
   ASSERT_FALSE(HasFatalFailure());
   StartLauncher(folder->Path() + L"calorix3.exe", L"/kerne:0,1,0 /minuten:1 /start");
   ASSERT_FALSE(HasFatalFailure());
-  EXPECT_EQ(WaitForState(L"Kern 1: 00:58", milliseconds(70'000)), L"Kern 1: 00:58");
+  // Any second of core 1's turn will do: beside a busy suite a tick can come
+  // late and the countdown skip the second one waits for.
+  EXPECT_TRUE(harness::WaitUntil([&] { return StatePanel().starts_with(L"Kern 1: 00:5"); },
+                                 milliseconds(70'000)))
+      << ui::Narrow(StatePanel());
   launcher->Kill();
   ASSERT_TRUE(launcher->WaitForExit(milliseconds(5000)));
   EXPECT_TRUE(WaitForKernels(0, 0, milliseconds(5000))) << "the job ends them";

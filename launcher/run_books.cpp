@@ -176,6 +176,15 @@ void RunBooks::ClockSeen(std::uint32_t elapsedMs, std::optional<double> ghz) {
   report_.ClockSeen(elapsedMs, ghz);
 }
 
+void RunBooks::CoreClocksSeen(std::uint32_t elapsedMs,
+                              const std::vector<run::CoreClockNow>& cores) {
+  report_.CoreClocksSeen(elapsedMs, cores);
+}
+
+void RunBooks::CoresSummed(const std::vector<run::CoreEnd>& cores) {
+  report_.CoresSummed(cores, seenMs_);
+}
+
 std::wstring RunBooks::ReportInFolder(const runlog::LocalTime& start) {
   const std::wstring folder = DataFolder();
   if (folder.empty()) return {};

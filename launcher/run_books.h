@@ -68,6 +68,10 @@ class RunBooks final : public run::Books {
   void RunSeen(std::uint32_t elapsedMs) override;
   // The run's clock, for its report.
   void ClockSeen(std::uint32_t elapsedMs, std::optional<double> ghz) override;
+  void CoreClocksSeen(std::uint32_t elapsedMs,
+                      const std::vector<run::CoreClockNow>& cores) override;
+  // On every CPU, each core's part of the run: the report's rows only.
+  void CoresSummed(const std::vector<run::CoreEnd>& cores) override;
   // The run ended and the launcher saw it: its record goes and its line is
   // logged.
   void MemorySeen(std::uint32_t elapsedMs, double coverage, double gigabytesPerSecond) override;

@@ -48,12 +48,10 @@ void Book::Started(const runlog::Entry& entry, std::wstring start) {
   page.cpus = entry.cpus;
   page.start = std::move(start);
   coreByCore_ = !entry.cores.empty();
+  everyCpu_ = !coreByCore_ && entry.everyCpu;
   core_.reset();
   coreEvents_.clear();
-  if (!coreByCore_) {
-    page.clocks.push_back(
-        {0, {}, std::nullopt, entry.everyCpu ? L"Mittel aller CPUs" : std::wstring(L"Takt")});
-  }
+  if (!coreByCore_ && !everyCpu_) page.clocks.push_back({0, {}, std::nullopt, L"Takt"});
 }
 
 CoreClocks& Book::SeriesOf(std::uint32_t core) {
@@ -72,9 +70,20 @@ void Book::CoreBegan(std::uint32_t core, const std::vector<std::uint32_t>& /*cpu
 }
 
 void Book::ClockSeen(std::uint32_t runMs, std::optional<double> ghz) {
-  if (page.clocks.empty() && !core_) return;
+  if (everyCpu_ || (page.clocks.empty() && !core_)) return;
   CoreClocks& series = coreByCore_ && core_ ? SeriesOf(*core_) : page.clocks.front();
   series.points.push_back({runMs, ghz});
+}
+
+void Book::CoreClocksSeen(std::uint32_t runMs, const std::vector<run::CoreClockNow>& cores) {
+  if (!everyCpu_) return;
+  for (const run::CoreClockNow& core : cores)
+    SeriesOf(core.core).points.push_back({runMs, core.ghz});
+}
+
+void Book::CoresSummed(const std::vector<run::CoreEnd>& cores, std::uint32_t runMs) {
+  page.rows.clear();
+  for (const run::CoreEnd& end : cores) CoreEnded(end, runMs);
 }
 
 void Book::CoreEnded(const run::CoreEnd& end, std::uint32_t runMs) {
@@ -134,7 +143,8 @@ void Book::Ended(const run::RunEnd& end, std::wstring finished, std::uint32_t ru
   page.message = end.message;
   const bool failed =
       end.verdict == run::Verdict::Failed || end.verdict == run::Verdict::ComputeError;
-  if (!coreByCore_ && failed && !page.clocks.empty() && !page.clocks.front().failedAtMs) {
+  if (!coreByCore_ && !everyCpu_ && failed && !page.clocks.empty() &&
+      !page.clocks.front().failedAtMs) {
     page.clocks.front().failedAtMs = runMs;
   }
 }

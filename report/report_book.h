@@ -28,6 +28,11 @@ class Book {
   void ClockSeen(std::uint32_t runMs, std::optional<double> ghz);
   // A core's turn ended `runMs` into the run, or a core failed around another.
   void CoreEnded(const run::CoreEnd& end, std::uint32_t runMs);
+  // On every CPU: each core's clock `runMs` into the run, a line per core.
+  void CoreClocksSeen(std::uint32_t runMs, const std::vector<run::CoreClockNow>& cores);
+  // On every CPU: each core's part of the run, ended `runMs` into it; the
+  // rows of a run's end told before give way to these.
+  void CoresSummed(const std::vector<run::CoreEnd>& cores, std::uint32_t runMs);
   // The memory load's coverage and speed `runMs` into the run.
   void MemorySeen(std::uint32_t runMs, double coverage, double gigabytesPerSecond);
   // A wrong word, as a memory kernel found it.
@@ -50,6 +55,8 @@ class Book {
   [[nodiscard]] std::uint32_t EventsOf(std::uint32_t core) const;
 
   bool coreByCore_ = false;
+  // On every CPU: a line per core, in place of one of their mean.
+  bool everyCpu_ = false;
   std::optional<std::uint32_t> core_;
 };
 

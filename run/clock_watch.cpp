@@ -85,7 +85,7 @@ void ClockWatch::Clear() {
 
 void ClockWatch::Started(std::size_t index, std::uint32_t elapsedMs) {
   if (kernels_.size() <= index) kernels_.resize(index + 1);
-  kernels_[index] = {elapsedMs, elapsedMs, 0, std::nullopt, 0, 0, 0};
+  kernels_[index] = {elapsedMs, elapsedMs, 0, std::nullopt, 0, 0, 0, {}};
 }
 
 void ClockWatch::Record(std::size_t index, std::uint32_t elapsedMs,
@@ -100,6 +100,7 @@ void ClockWatch::Record(std::size_t index, std::uint32_t elapsedMs,
   kernel.readings = progress.clockReadings;
   const double ghz = progress.clockKHz / 1e6;
   kernel.latestGhz = ghz;
+  kernel.all.push_back(ghz);
   tick_.push_back(ghz);
   all_.push_back(ghz);
 }
@@ -111,16 +112,33 @@ void ClockWatch::EndTick(std::uint32_t elapsedMs) {
   tick_.clear();
 }
 
-std::optional<double> ClockWatch::Now() const {
+std::vector<std::size_t> ClockWatch::Every() const {
+  std::vector<std::size_t> every(kernels_.size());
+  std::iota(every.begin(), every.end(), std::size_t{0});
+  return every;
+}
+
+std::optional<double> ClockWatch::Now() const { return NowOf(Every()); }
+
+std::optional<double> ClockWatch::NowOf(const std::vector<std::size_t>& kernels) const {
   double sum = 0;
   int count = 0;
-  for (const Kernel& kernel : kernels_) {
-    if (!kernel.latestGhz) continue;
-    sum += *kernel.latestGhz;
+  for (const std::size_t index : kernels) {
+    if (index >= kernels_.size() || !kernels_[index].latestGhz) continue;
+    sum += *kernels_[index].latestGhz;
     ++count;
   }
   if (count == 0) return std::nullopt;
   return sum / count;
+}
+
+std::optional<ClockSummary> ClockWatch::StageOf(const std::vector<std::size_t>& kernels) const {
+  std::vector<double> readings;
+  for (const std::size_t index : kernels) {
+    if (index >= kernels_.size()) continue;
+    readings.insert(readings.end(), kernels_[index].all.begin(), kernels_[index].all.end());
+  }
+  return Summarize(std::move(readings));
 }
 
 std::optional<ClockSummary> ClockWatch::Stage() const { return Summarize(all_); }
@@ -134,10 +152,14 @@ std::optional<double> ClockWatch::MedianBetween(std::uint32_t fromMs, std::uint3
   return Median(std::move(values));
 }
 
-std::optional<double> ClockWatch::GflopsPerKernel() const {
+std::optional<double> ClockWatch::GflopsPerKernel() const { return GflopsOf(Every()); }
+
+std::optional<double> ClockWatch::GflopsOf(const std::vector<std::size_t>& kernels) const {
   double sum = 0;
   int count = 0;
-  for (const Kernel& kernel : kernels_) {
+  for (const std::size_t index : kernels) {
+    if (index >= kernels_.size()) continue;
+    const Kernel& kernel = kernels_[index];
     // A pass of the FFT load is of the length it is at: it counts its own.
     const double flops = kernel.flops > 0 ? static_cast<double>(kernel.flops)
                                           : static_cast<double>(kernel.passes) *

@@ -104,6 +104,14 @@ class ClockWatch {
   // time; nothing where no kernel said any (the sieve, or no channel).
   [[nodiscard]] std::optional<double> GflopsPerKernel() const;
 
+  // The same of some of the kernels only (on every CPU, a core's): their
+  // clock now, over the stage, and their GFLOP/s.
+  [[nodiscard]] std::optional<double> NowOf(const std::vector<std::size_t>& kernels) const;
+  [[nodiscard]] std::optional<ClockSummary> StageOf(const std::vector<std::size_t>& kernels) const;
+  [[nodiscard]] std::optional<double> GflopsOf(const std::vector<std::size_t>& kernels) const;
+  // How many kernels were started or told something this stage.
+  [[nodiscard]] std::size_t KernelsSeen() const { return kernels_.size(); }
+
  private:
   struct Kernel {
     std::uint32_t startedMs = 0;
@@ -113,7 +121,10 @@ class ClockWatch {
     std::uint64_t passes = 0;
     std::uint64_t flopsPerPass = 0;
     std::uint64_t flops = 0;  // so far, where the kernel counts them itself
+    std::vector<double> all;  // its every reading of the stage
   };
+  // Every kernel's index.
+  [[nodiscard]] std::vector<std::size_t> Every() const;
   struct Point {
     std::uint32_t elapsedMs;
     double ghz;  // the mean of the tick's new readings

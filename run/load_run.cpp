@@ -69,6 +69,7 @@ void LoadRunHandlers::btn_startClick() {
   failedAround_.clear();
   passedTurns_.clear();
   coreClocks_.clear();
+  failedCore_.reset();
   fft_.Clear();
   const LoadMode mode = choices_.Mode();
   const bool dual = choices_.DualChecked();
@@ -282,6 +283,7 @@ void LoadRunHandlers::TerminateStage() {
 bool LoadRunHandlers::StartNextKernel(bool held) {
   const PlannedKernel& planned = CurrentStage().kernels[kernelsStarted_];
   if (const auto error = kernels_.Start(planned, minutes_, held)) {
+    FailedOn(kernelsStarted_);
     Fail(StartFailure(planned.file, *error, planned.cpu, planned.set));
     return false;
   }
@@ -347,6 +349,7 @@ void LoadRunHandlers::TimerTimer() {
     if (exitCode && (*exitCode != static_cast<std::uint32_t>(kernel::ExitCode::TimeUp) || !over)) {
       // Core by core, a kernel that erred or ended early is the core's
       // failure: the run goes on with the next core.
+      FailedOn(i);
       FailOrEndCore(EndedFailure(KernelOf(i), e2, *exitCode));
       return;
     }
@@ -364,6 +367,7 @@ void LoadRunHandlers::TimerTimer() {
     if ((passes[i] && passes[i]->settingUp) || (plan_.memoryMegabytes && !passes[i])) {
       watch_.SettingUp(i);
       if (e2 >= kSetUpBoundMs || over) {
+        FailedOn(i);
         Fail(SetUpFailure(i, e2));
         return;
       }
@@ -372,6 +376,7 @@ void LoadRunHandlers::TimerTimer() {
     if (!cpuTimes[i]) continue;
     const auto told = passes[i] ? std::optional(passes[i]->passes) : std::nullopt;
     if (const auto since = watch_.Record(i, e2, *cpuTimes[i], told)) {
+      FailedOn(i);
       Fail(StalledFailure(KernelOf(i).file, *since, KernelOf(i).cpu, KernelOf(i).set));
       return;
     }
@@ -408,6 +413,7 @@ void LoadRunHandlers::TimerTimer() {
   // The memory load held only where every kernel checked its whole slice.
   if (const auto lagging = plan_.memoryMegabytes ? memory_.CheckedLessThanOnce() : std::nullopt) {
     const PlannedKernel& kernel = KernelOf(lagging->kernel);
+    FailedOn(lagging->kernel);
     Fail(MemoryNotCoveredFailure(KernelName(kernel.file, kernel.cpu, kernel.set), lagging->coverage,
                                  minutes));
     return;
@@ -458,8 +464,15 @@ std::vector<std::optional<KernelProgress>> LoadRunHandlers::ReadProgress(
     return passes;
   }
   const auto now = clocks_.Now();
-  books_.ClockSeen(ticks::ElapsedMs(stageTick_, StartTick) + elapsedMs,
-                   resting_ ? std::nullopt : now);
+  const std::uint32_t runMs = ticks::ElapsedMs(stageTick_, StartTick) + elapsedMs;
+  books_.ClockSeen(runMs, resting_ ? std::nullopt : now);
+  if (plan_.mode == LoadMode::EveryCpu) {
+    std::vector<CoreClockNow> cores;
+    for (const CoreKernels& core : KernelsByCore(kernels.size())) {
+      cores.push_back({core.core, clocks_.NowOf(core.kernels)});
+    }
+    books_.CoreClocksSeen(runMs, cores);
+  }
   std::wstring shown = now ? ClockNow(*now, plan_.mode == LoadMode::EveryCpu) : std::wstring();
   if (plan_.fft && !passes.empty() && passes.front() && passes.front()->fftLength > 0) {
     shown += (shown.empty() ? L"FFT " : L", FFT ") + FftLengthText(passes.front()->fftLength);
@@ -686,6 +699,9 @@ std::optional<RunFailure> LoadRunHandlers::LookForHardwareErrors(bool canFail) {
       if (canFail) {
         effect = coreByCore && underTest ? L"Kern " + std::to_wstring(*underTest) + L" fehlerhaft"
                                          : L"Lauf fehlerhaft";
+        if (plan_.mode == LoadMode::EveryCpu && cpu && !failedCore_) {
+          failedCore_ = cpu->core.value_or(cpu->index);
+        }
       }
     } else if (plan_.around && running_ && underTest && cpu && cpu->core &&
                *cpu->core != *underTest && hwerrors::Fails(event, load, cpu, cpu->core)) {
@@ -716,6 +732,7 @@ void LoadRunHandlers::Ended(const RunEnd& end) {
 }
 
 void LoadRunHandlers::TellEnded(const RunEnd& end) {
+  if (plan_.mode == LoadMode::EveryCpu && !plan_.stages.empty()) books_.CoresSummed(CoresOf(end));
   books_.RunEnded(end, errorsWatched_);
   view_.ShowEnded(end);
 }
@@ -766,11 +783,63 @@ RunEnd LoadRunHandlers::LateEnd(const RunEnd& end, const std::optional<RunFailur
           end.brief};
 }
 
+void LoadRunHandlers::FailedOn(std::size_t index) {
+  if (plan_.mode != LoadMode::EveryCpu || failedCore_ || index >= CurrentStage().kernels.size()) {
+    return;
+  }
+  if (const auto& cpu = KernelOf(index).cpu) failedCore_ = cpu->core.value_or(cpu->index);
+}
+
+std::vector<LoadRunHandlers::CoreKernels> LoadRunHandlers::KernelsByCore(
+    std::size_t kernels) const {
+  std::vector<CoreKernels> cores;
+  if (plan_.stages.empty()) return cores;
+  const auto& planned = plan_.stages.front().kernels;
+  for (std::size_t i = 0; i < planned.size(); ++i) {
+    const auto& cpu = planned[i].cpu;
+    if (!cpu) continue;
+    const std::uint32_t core = cpu->core.value_or(cpu->index);
+    // The core that failed the run has its row also where its kernel never started.
+    if (i >= kernels && failedCore_ != core) continue;
+    auto group = std::find_if(cores.begin(), cores.end(),
+                              [&](const CoreKernels& known) { return known.core == core; });
+    if (group == cores.end()) group = cores.insert(cores.end(), CoreKernels{core, {}, {}});
+    group->kernels.push_back(i);
+    group->cpus.push_back(cpu->index);
+  }
+  return cores;
+}
+
+std::vector<CoreEnd> LoadRunHandlers::CoresOf(const RunEnd& end) const {
+  std::vector<CoreEnd> ends;
+  for (CoreKernels& core : KernelsByCore(clocks_.KernelsSeen())) {
+    const bool failed = failedCore_ == core.core && end.verdict != Verdict::Finished &&
+                        end.verdict != Verdict::Aborted;
+    std::wstring state = failed                             ? end.state
+                         : end.verdict == Verdict::Finished ? std::wstring(kFinished)
+                         : end.verdict == Verdict::Aborted  ? std::wstring(kAborted)
+                                                            : std::wstring(kHeldWhileOthersFailed);
+    CoreEnd coreEnd{core.core, std::move(core.cpus), 0, std::move(state), {}};
+    coreEnd.outcome = {core.core,
+                       failed ? std::optional(RunFailure{end.state, end.message}) : std::nullopt,
+                       clocks_.StageOf(core.kernels)};
+    if (plan_.memoryMegabytes) {
+      coreEnd.figures = utils::Decimal(memory_.CoverageOf(core.kernels), 0) + L" % geprüft, " +
+                        utils::Decimal(memory_.SpeedOf(core.kernels, haltedMs_), 1) + L" GB/s";
+    } else if (const auto gflops = clocks_.GflopsOf(core.kernels)) {
+      coreEnd.figures = GflopsPerCpu(*gflops);
+    }
+    ends.push_back(std::move(coreEnd));
+  }
+  return ends;
+}
+
 std::wstring LoadRunHandlers::MemorySummary() const {
   return memory_.Summary(ticks::ElapsedMs(timers_.TickCount(), stageTick_));
 }
 
 void LoadRunHandlers::Halt() {
+  haltedMs_ = ticks::ElapsedMs(timers_.TickCount(), stageTick_);
   running_ = false;
   timers_.SetTimerOn(false);
   timers_.SetKernelStarterOn(false);

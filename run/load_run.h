@@ -38,6 +38,8 @@ inline constexpr std::uint32_t kRestMs = 1'000;
 // The state texts of a run.
 inline constexpr wchar_t kAborted[] = L"Abgebrochen";
 inline constexpr wchar_t kFinished[] = L"Beendet";
+// On every CPU, a core that held while the run failed elsewhere.
+inline constexpr wchar_t kHeldWhileOthersFailed[] = L"ohne Fehler";
 // Why a run whose window was closed counts as aborted.
 inline constexpr wchar_t kWindowClosed[] = L"Das Fenster wurde während des Laufs geschlossen.";
 
@@ -209,6 +211,19 @@ class LoadRunHandlers {
   // Tells the books and the window how the run ended.
   void TellEnded(const RunEnd& end);
 
+  // On every CPU: the kernels of the stage by the core they run on (the
+  // first `kernels` of them), in the order of the plan.
+  struct CoreKernels {
+    std::uint32_t core = 0;
+    std::vector<std::size_t> kernels;
+    std::vector<std::uint32_t> cpus;
+  };
+  [[nodiscard]] std::vector<CoreKernels> KernelsByCore(std::size_t kernels) const;
+  // On every CPU: each core's part of the run that ended with `end`.
+  [[nodiscard]] std::vector<CoreEnd> CoresOf(const RunEnd& end) const;
+  // On every CPU: the core the kernel `index` of the stage runs on fails the run.
+  void FailedOn(std::size_t index);
+
   // Not owned: the ports live as long as the handlers.
   Choices& choices_;
   Pc& pc_;
@@ -246,6 +261,11 @@ class LoadRunHandlers {
   std::vector<bool> aroundEnded_;
   ComputeWatch aroundWatch_;
   std::vector<CoreClock> coreClocks_;
+  // On every CPU: the core whose kernel, or whose hardware error, failed the run.
+  std::optional<std::uint32_t> failedCore_;
+  // When the run stopped, ms into its stage: its speed is told as of then,
+  // also where its end is told again after the late look.
+  std::uint32_t haltedMs_ = 0;
   // Core by core: whether the load changes, and whether the kernels rest
   // now, since when (ms into the stage).
   bool loadChanges_ = false;

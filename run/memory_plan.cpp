@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdio>
 #include <limits>
+#include <numeric>
 
 #include "Utils.h"
 
@@ -169,13 +170,33 @@ std::optional<MemoryWatch::Slowest> MemoryWatch::Lagging() const {
 }
 
 double MemoryWatch::Speed(std::uint32_t elapsedMs) const {
+  std::vector<std::size_t> every(kernels_.size());
+  std::iota(every.begin(), every.end(), std::size_t{0});
+  return SpeedOf(every, elapsedMs);
+}
+
+double MemoryWatch::SpeedOf(const std::vector<std::size_t>& kernels,
+                            std::uint32_t elapsedMs) const {
   double speed = 0;
-  for (const Kernel& kernel : kernels_) {
+  for (const std::size_t index : kernels) {
+    if (index >= kernels_.size()) continue;
+    const Kernel& kernel = kernels_[index];
     if (elapsedMs <= kernel.testingSinceMs) continue;
     speed += static_cast<double>(kernel.told.bytesChecked) / kGigabyte /
              (static_cast<double>(elapsedMs - kernel.testingSinceMs) / 1000.0);
   }
   return speed;
+}
+
+double MemoryWatch::CoverageOf(const std::vector<std::size_t>& kernels) const {
+  const std::size_t all = Kernels();
+  if (all == 0 || bytesUnderTest_ == 0 || kernels.empty()) return 0;
+  const double each = static_cast<double>(bytesUnderTest_) / static_cast<double>(all);
+  double bytes = 0;
+  for (const std::size_t index : kernels) {
+    if (index < kernels_.size()) bytes += static_cast<double>(kernels_[index].told.bytesChecked);
+  }
+  return 100.0 * bytes / (each * static_cast<double>(kernels.size()));
 }
 
 std::wstring MemoryWatch::Now(std::uint32_t elapsedMs) const {

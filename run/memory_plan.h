@@ -109,6 +109,11 @@ class MemoryWatch {
   // Bytes checked a second at `elapsedMs`, in GB/s: each kernel's since it
   // began testing, as far as the ticks tell (its set-up excluded).
   [[nodiscard]] double Speed(std::uint32_t elapsedMs) const;
+  // The same of some of the kernels (a core's): the bytes they checked as a
+  // share of their slices, in per cent, and their GB/s together.
+  [[nodiscard]] double CoverageOf(const std::vector<std::size_t>& kernels) const;
+  [[nodiscard]] double SpeedOf(const std::vector<std::size_t>& kernels,
+                               std::uint32_t elapsedMs) const;
   // During the run, for the hint panel: "19,5 GB: 340 %, 18,2 GB/s"; the
   // slowest kernel's coverage instead of the size and the speed where it
   // lags by more than kSlowestShare ("340 %, langsamste CPU 280 %"); while a

@@ -63,6 +63,14 @@ struct CoreEnd {
   std::wstring figures = {};
 };
 
+// On every CPU, a core's clock at a tick: the mean of the latest readings
+// of its kernels; nothing while they told none.
+struct CoreClockNow {
+  std::uint32_t core = 0;
+  std::optional<double> ghz;
+  bool operator==(const CoreClockNow&) const = default;
+};
+
 // What a run loads, as it began: its mode, its minutes (of each core, core
 // by core), how many logical CPUs it loads at a time, and core by core the
 // cores it tests in their order.
@@ -248,6 +256,12 @@ class Books {
   // The clock of the core under test (on every CPU, their mean) `elapsedMs`
   // into the run, every second; nothing while its kernels rest or told none.
   virtual void ClockSeen(std::uint32_t elapsedMs, std::optional<double> ghz) = 0;
+  // On every CPU: each core's clock `elapsedMs` into the run, every second.
+  virtual void CoreClocksSeen(std::uint32_t elapsedMs, const std::vector<CoreClockNow>& cores) = 0;
+  // On every CPU, as the run ends: each core's part of it (its CPUs, its
+  // result, its clock and figures), for the report; no line of the log.
+  // Again where the run's end is told again.
+  virtual void CoresSummed(const std::vector<CoreEnd>& cores) = 0;
   // The memory load's coverage of its RAM (per cent) and its speed (GB/s)
   // `elapsedMs` into the run, every second.
   virtual void MemorySeen(std::uint32_t elapsedMs, double coverage, double gigabytesPerSecond) = 0;

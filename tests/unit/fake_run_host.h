@@ -243,6 +243,9 @@ struct FakeBooks : run::Books {
   std::vector<run::CoreEnd> coresEnded;
   std::vector<std::uint32_t> seen;
   std::vector<std::pair<std::uint32_t, std::optional<double>>> clocksSeen;
+  std::vector<std::pair<std::uint32_t, std::vector<run::CoreClockNow>>> coreClocksSeen;
+  // What each telling of the cores' parts said, on every CPU.
+  std::vector<std::vector<run::CoreEnd>> coresSummed;
   std::vector<run::RunEnd> ended;
   std::vector<bool> endedWatched;
   struct MemoryPoint {
@@ -278,6 +281,13 @@ struct FakeBooks : run::Books {
   void RunSeen(std::uint32_t elapsedMs) override { seen.push_back(elapsedMs); }
   void ClockSeen(std::uint32_t elapsedMs, std::optional<double> ghz) override {
     clocksSeen.emplace_back(elapsedMs, ghz);
+  }
+  void CoreClocksSeen(std::uint32_t elapsedMs,
+                      const std::vector<run::CoreClockNow>& cores) override {
+    coreClocksSeen.emplace_back(elapsedMs, cores);
+  }
+  void CoresSummed(const std::vector<run::CoreEnd>& cores) override {
+    coresSummed.push_back(cores);
   }
   void MemorySeen(std::uint32_t elapsedMs, double coverage, double gigabytesPerSecond) override {
     memorySeen.push_back({elapsedMs, coverage, gigabytesPerSecond});

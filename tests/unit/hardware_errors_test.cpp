@@ -389,6 +389,13 @@ TEST_F(HardwareErrorRunTest, InTheOtherWaysACoreOrFabricErrorFailsTheRunAndDevic
                 L"MCA-Bank 1).",
                 0),
             0U);
+  // The report's row of that core has the failure, the others held.
+  ASSERT_EQ(host.coresSummed.size(), 1U);
+  ASSERT_FALSE(host.coresSummed[0].empty());
+  for (const run::CoreEnd& core : host.coresSummed[0]) {
+    EXPECT_EQ(core.state, core.core == 1 ? L"Fehler" : L"ohne Fehler") << "core " << core.core;
+    EXPECT_EQ(core.outcome.failure.has_value(), core.core == 1) << "core " << core.core;
+  }
 }
 
 TEST_F(HardwareErrorRunTest, ALogThatCannotBeReadLetsTheRunEndAsEverAndSaysSo) {
@@ -488,6 +495,17 @@ TEST_F(HardwareErrorRunTest, AnErrorWrittenSecondsAfterTheEndStillCounts) {
       EXPECT_EQ(late.state, L"Beendet");
       EXPECT_EQ(host.states.back(), L"Beendet");
       EXPECT_TRUE(host.errors.empty());
+    }
+    if (c.mode == run::LoadMode::EveryCpu) {
+      // The report's rows, told again: the core the event names failed.
+      ASSERT_EQ(host.coresSummed.size(), 2U);
+      ASSERT_FALSE(host.coresSummed[1].empty());
+      for (const run::CoreEnd& core : host.coresSummed[1]) {
+        EXPECT_EQ(core.state, c.verdict == run::Verdict::Finished ? L"Beendet"
+                              : core.core == 1                    ? L"Fehler"
+                                                                  : L"ohne Fehler")
+            << "core " << core.core;
+      }
     }
     // Once only.
     handlers.LookLateForHardwareErrors();

@@ -519,6 +519,77 @@ TEST_F(EveryCpuRunTest, AKernelEndingEarlyEndsTheRunAndTheTextNamesItsCpuAndCore
   }
 }
 
+TEST_F(EveryCpuRunTest, TheBooksGetEachCoresClockEverySecondAndAtTheEndItsPartOfTheRun) {
+  enum class End { TimeUp, Abbruch, WrongResultOnCore5 };
+  struct Case {
+    std::string what;
+    End end;
+    std::wstring core5;   // what core 5's part says
+    std::wstring others;  // and each other core's
+  };
+  const Case cases[] = {
+      {"time up", End::TimeUp, L"Beendet", L"Beendet"},
+      {"Abbruch", End::Abbruch, L"Abgebrochen", L"Abgebrochen"},
+      {"CPU 11 computing wrong", End::WrongResultOnCore5, L"Rechenfehler", L"ohne Fehler"},
+  };
+  for (const auto& c : cases) {
+    host = FakeHost{};
+    EveryCpu(host);
+    host.minutes = 1;
+    // Core k runs at 4 GHz and k tenths; each kernel 2 GFLOP a second.
+    for (std::uint32_t cpu = 0; cpu < 16; ++cpu) {
+      host.progressOf[run::NumberedKernel(cpu + 1)] = [cpu](ticks::Tick now) {
+        run::KernelProgress told;
+        told.passes = now / 1000;
+        told.flopsPerPass = 2'000'000'000;
+        told.clockKHz = 4'000'000 + (cpu / 2) * 100'000 + (cpu % 2) * 20'000;
+        told.clockReadings = static_cast<std::uint32_t>(now / 1000);
+        return told;
+      };
+    }
+    handlers.btn_startClick();
+    RunStarter();
+    if (c.end == End::WrongResultOnCore5) {
+      host.exits[run::NumberedKernel(12)] = {30'500, 3};
+      for (int i = 0; i < 31; ++i) TickAfter(1000);
+    } else {
+      for (int i = 0; i < 30; ++i) TickAfter(1000);
+      if (c.end == End::Abbruch) handlers.btn_stopClick();
+      if (c.end == End::TimeUp) TickAfter(30'001);
+    }
+    ASSERT_FALSE(host.running) << c.what;
+
+    // Every second, a clock per core: the mean of its two CPUs.
+    ASSERT_GE(host.coreClocksSeen.size(), 30U) << c.what;
+    const auto& [atMs, cores] = host.coreClocksSeen[10];
+    EXPECT_EQ(atMs, 11'000U) << c.what;
+    ASSERT_EQ(cores.size(), 8U) << c.what;
+    for (std::uint32_t core = 0; core < 8; ++core) {
+      EXPECT_EQ(cores[core].core, core) << c.what;
+      ASSERT_TRUE(cores[core].ghz) << c.what;
+      EXPECT_NEAR(*cores[core].ghz, 4.01 + core * 0.1, 1e-9) << c.what;
+    }
+
+    // At the end, each core's part, once.
+    ASSERT_EQ(host.coresSummed.size(), 1U) << c.what;
+    const auto& ends = host.coresSummed.front();
+    ASSERT_EQ(ends.size(), 8U) << c.what;
+    for (std::uint32_t core = 0; core < 8; ++core) {
+      const run::CoreEnd& end = ends[core];
+      SCOPED_TRACE(c.what + ", core " + std::to_string(core));
+      EXPECT_EQ(end.core, core);
+      EXPECT_EQ(end.cpus, (std::vector<std::uint32_t>{2 * core, 2 * core + 1}));
+      EXPECT_EQ(end.state, core == 5 ? c.core5 : c.others);
+      EXPECT_EQ(end.outcome.failure.has_value(), core == 5 && c.end == End::WrongResultOnCore5);
+      ASSERT_TRUE(end.outcome.clock);
+      EXPECT_NEAR(end.outcome.clock->median, 4.01 + core * 0.1, 1e-9);
+      EXPECT_NEAR(end.outcome.clock->lowest, 4.0 + core * 0.1, 1e-9);
+      EXPECT_EQ(end.figures, L"2,0 GFLOP/s je CPU");
+    }
+    EXPECT_EQ(host.ended.size(), 1U) << c.what << ": told before the run's end";
+  }
+}
+
 TEST_F(EveryCpuRunTest, AbbruchKillsEveryKernelStartedSoFar) {
   handlers.btn_startClick();
   RunStarter();

@@ -83,6 +83,13 @@ TEST_F(MemoryRunTest, AKernelOnEveryCpuEachOnItsSliceShowsItsCoverageAndKeepsItA
   EXPECT_EQ(host.ended[0].message,
             L"Arbeitsspeicher 8,4 GB: 2905 % geprüft, 4,0 GB/s, bei 3 von 4 CPUs im RAM gesperrt.");
   EXPECT_TRUE(host.errors.empty());
+  // The report's row of each core: what its two kernels checked, and how fast.
+  ASSERT_EQ(host.coresSummed.size(), 1U);
+  ASSERT_EQ(host.coresSummed[0].size(), 2U);
+  for (const run::CoreEnd& core : host.coresSummed[0]) {
+    EXPECT_EQ(core.state, L"Beendet");
+    EXPECT_EQ(core.figures, L"2905 % geprüft, 2,0 GB/s") << Utf8(core.figures);
+  }
 }
 
 TEST_F(MemoryRunTest, AWrongWordEndsTheRunAsRechenfehlerNamingItsCpuCoreAndBits) {

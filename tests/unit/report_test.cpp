@@ -212,15 +212,50 @@ TEST(ReportBook, PutsTheRunTogetherCoreByCoreAsItGoes) {
   EXPECT_EQ(page.clocks[1].points.size(), 1U);
   EXPECT_EQ(page.clocks[1].failedAtMs, 81'000U);
 
-  // A new run starts a new page.
-  runlog::Entry every{{2026, 12, 17, 21, 0, 0, 60}, 1, 16, true, L"", L""};
+  // A new run starts a new page; on every CPU with a line and a row per
+  // core, their mean not drawn.
+  runlog::Entry every{{2026, 12, 17, 21, 0, 0, 60}, 1, 4, true, L"", L""};
   book.Started(every, L"17.12.2026 21:00:00");
   book.ClockSeen(1'000, 4.5);
+  book.CoreClocksSeen(1'000, {{0, 4.5}, {1, std::nullopt}});
+  book.CoreClocksSeen(2'000, {{0, 4.4}, {1, 4.6}});
+  run::CoreEnd held{0, {0, 1}, 0, L"ohne Fehler", {}};
+  held.outcome = {0, std::nullopt, run::ClockSummary{4.45, 4.4}};
+  held.figures = L"14,3 GFLOP/s je CPU";
+  run::CoreEnd failing{1, {2, 3}, 0, L"Fehler", {}};
+  failing.outcome = {1, run::RunFailure{L"Fehler", L"gehalten"}, run::ClockSummary{4.6, 4.6}};
+  book.CoresSummed({held, failing}, 30'000);
+  // Told again, as a late look does: the rows stay one per core.
+  book.CoresSummed({held, failing}, 30'000);
   book.Ended({run::Verdict::Failed, L"Fehler", L"gehalten"}, L"17.12.2026 21:00:30", 30'000);
-  EXPECT_EQ(book.page.way, L"Alle CPUs (16)");
+  EXPECT_EQ(book.page.way, L"Alle CPUs (4)");
+  ASSERT_EQ(book.page.rows.size(), 2U);
+  EXPECT_EQ(book.page.rows[0].state, L"ohne Fehler");
+  EXPECT_EQ(book.page.rows[0].cpus, (std::vector<std::uint32_t>{0, 1}));
+  EXPECT_EQ(book.page.rows[0].underLoadMs, 30'000U);
+  EXPECT_EQ(book.page.rows[0].medianGhz, 4.45);
+  EXPECT_EQ(book.page.rows[0].figures, L"14,3 GFLOP/s je CPU");
+  EXPECT_FALSE(book.page.rows[0].firstErrorMs);
+  EXPECT_EQ(book.page.rows[1].state, L"Fehler");
+  EXPECT_EQ(book.page.rows[1].firstErrorMs, 30'000U);
+  ASSERT_EQ(book.page.clocks.size(), 2U);
+  EXPECT_EQ(book.page.clocks[0].core, 0U);
+  EXPECT_EQ(book.page.clocks[0].points.size(), 2U);
+  EXPECT_FALSE(book.page.clocks[0].failedAtMs) << "only the failing core's line is marked";
+  EXPECT_EQ(book.page.clocks[1].core, 1U);
+  EXPECT_FALSE(book.page.clocks[1].points[0].ghz);
+  EXPECT_EQ(book.page.clocks[1].failedAtMs, 30'000U);
+
+  // One or two CPUs: one line, marked where the run failed.
+  runlog::Entry two{{2026, 12, 17, 22, 0, 0, 60}, 1, 2, false, L"", L""};
+  book.Started(two, L"17.12.2026 22:00:00");
+  book.ClockSeen(1'000, 4.5);
+  book.CoreClocksSeen(1'000, {{0, 4.5}});
+  book.Ended({run::Verdict::Failed, L"Fehler", L"gehalten"}, L"17.12.2026 22:00:30", 30'000);
   EXPECT_TRUE(book.page.rows.empty());
   ASSERT_EQ(book.page.clocks.size(), 1U);
-  EXPECT_EQ(book.page.clocks[0].name, L"Mittel aller CPUs");
+  EXPECT_EQ(book.page.clocks[0].name, L"Takt");
+  EXPECT_EQ(book.page.clocks[0].points.size(), 1U);
   EXPECT_EQ(book.page.clocks[0].failedAtMs, 30'000U);
 }
 

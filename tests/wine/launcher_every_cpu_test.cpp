@@ -253,7 +253,10 @@ TEST_F(EveryCpuTest, NoKernelOfARunOnEveryCpuOutlivesItsLauncher) {
 }
 
 TEST_F(EveryCpuTest, OneMinuteOnEveryCpuCountsEverySecondAndEndsWithBeendetOnTime) {
-  OpenIn(L"calorix every cpu minute");
+  MakeFolder(L"calorix every cpu minute");
+  ASSERT_FALSE(HasFatalFailure());
+  const std::wstring reportFile = folder->Path() + L"bericht.html";
+  StartLauncher(folder->Path() + L"calorix3.exe", L"\"/bericht:" + reportFile + L"\"");
   ASSERT_FALSE(HasFatalFailure());
   const auto pressed = StartOnEveryCpu();
   ASSERT_FALSE(HasFailure());
@@ -287,6 +290,30 @@ TEST_F(EveryCpuTest, OneMinuteOnEveryCpuCountsEverySecondAndEndsWithBeendetOnTim
   // The kernels, started just after Start, end at their own next check.
   EXPECT_TRUE(WaitForKernels(0, 0, milliseconds(5000)));
   EXPECT_TRUE(::IsWindowEnabled(start));
+
+  // Its report: a row for each core with its CPUs, held, with the clock its
+  // kernels read, and a line of its own in the picture.
+  const std::string page = harness::FileBytes(reportFile);
+  ASSERT_FALSE(page.empty()) << "no report";
+  const auto cores = harness::CoreCpus();
+  std::size_t rows = 0;
+  for (std::size_t at = page.find("<tr class=\"kern\">"); at != std::string::npos;
+       at = page.find("<tr class=\"kern\">", at + 1)) {
+    ++rows;
+  }
+  EXPECT_EQ(rows, cores.size()) << page;
+  for (std::size_t core = 0; core < cores.size(); ++core) {
+    std::string itsCpus;
+    for (const int cpu : cores[core])
+      itsCpus += (itsCpus.empty() ? "" : ", ") + std::to_string(cpu);
+    const std::regex row("<tr class=\"kern\"><td>" + std::to_string(core) + "</td><td>" + itsCpus +
+                         "</td><td>01:0\\d</td><td class=\"ok\">Beendet</td><td>\\d,\\d\\d "
+                         "GHz</td><td>\\d,\\d\\d GHz</td>");
+    EXPECT_TRUE(std::regex_search(page, row)) << "core " << core << "\n" << page;
+    EXPECT_NE(page.find("<g class=\"kern\" data-kern=\"" + std::to_string(core) + "\"><polyline"),
+              std::string::npos)
+        << "core " << core << "'s clock";
+  }
 }
 
 }  // namespace

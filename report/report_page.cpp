@@ -6,6 +6,7 @@
 
 #include "Utils.h"
 #include "clock_watch.h"
+#include "load_run.h"
 #include "memory_plan.h"
 #include "run_record.h"
 
@@ -165,7 +166,8 @@ std::string Row(std::string_view head, const std::string& value) {
 }
 
 std::string StateClass(const std::wstring& state) {
-  return state == L"Beendet" ? "ok" : state == L"Abgebrochen" ? "neutral" : "bad";
+  if (state == L"Beendet" || state == run::kHeldWhileOthersFailed) return "ok";
+  return state == L"Abgebrochen" ? "neutral" : "bad";
 }
 
 std::string CpuList(const std::vector<std::uint32_t>& cpus) {

@@ -86,6 +86,26 @@ class EveryCpuTest : public LauncherInFolderTest {
     return pressed;
   }
 
+  // The launcher in a folder of its own, writing its report there; the
+  // report's path.
+  std::wstring OpenWithReport(const std::wstring& folderName) {
+    MakeFolder(folderName);
+    if (HasFatalFailure()) return {};
+    const std::wstring reportFile = folder->Path() + L"bericht.html";
+    StartLauncher(folder->Path() + L"calorix3.exe", L"\"/bericht:" + reportFile + L"\"");
+    return reportFile;
+  }
+
+  // How many rows of cores a report has.
+  static std::size_t CoreRows(const std::string& page) {
+    std::size_t rows = 0;
+    for (std::size_t at = page.find("<tr class=\"kern\">"); at != std::string::npos;
+         at = page.find("<tr class=\"kern\">", at + 1)) {
+      ++rows;
+    }
+    return rows;
+  }
+
   const std::size_t cpus = CpuCount();
 };
 
@@ -179,12 +199,17 @@ TEST_F(EveryCpuTest, StartBindsAKernelToEachCpuTheWindowKeepsTimeAndAbbruchEndsT
 }
 
 TEST_F(EveryCpuTest, AKernelEndedFromOutsideIsNamedByItsCpuAndCore) {
-  OpenIn(L"calorix every cpu killed");
+  const std::wstring reportFile = OpenWithReport(L"calorix every cpu killed");
   ASSERT_FALSE(HasFatalFailure());
   StartOnEveryCpu();
   ASSERT_FALSE(HasFailure());
   ASSERT_TRUE(
       harness::WaitUntil([&] { return StatePanel().starts_with(L"00:5"); }, milliseconds(5000)));
+  // Until the kernels have read their clocks, for the report's picture.
+  desktop::MoveMouseTo({1, 1});
+  EXPECT_TRUE(harness::WaitUntil(
+      [&] { return HintPanel().find(L"Mittel aller CPUs") != std::wstring::npos; },
+      milliseconds(5000)));
 
   // The kernel on the last CPU, ended as an access violation would end it.
   const int victim = static_cast<int>(cpus) - 1;
@@ -212,6 +237,26 @@ TEST_F(EveryCpuTest, AKernelEndedFromOutsideIsNamedByItsCpuAndCore) {
   EXPECT_TRUE(WaitForKernels(0, 0, milliseconds(1000))) << "kernels left after the failure";
   EXPECT_TRUE(CloseMessageBox(seen));
   EXPECT_TRUE(::IsWindowEnabled(start));
+
+  // Its report: that core failed, the others held until then; its clock's
+  // line marked.
+  const std::string page = harness::FileBytes(reportFile);
+  const auto cores = harness::CoreCpus();
+  EXPECT_EQ(CoreRows(page), cores.size()) << page;
+  for (std::size_t other = 0; other < cores.size(); ++other) {
+    const std::string row = "<tr class=\"kern\"><td>" + std::to_string(other) + "</td>";
+    const std::string verdict = static_cast<int>(other) == *core
+                                    ? "<td class=\"bad\">Fehler</td>"
+                                    : "<td class=\"ok\">ohne Fehler</td>";
+    const auto at = page.find(row);
+    ASSERT_NE(at, std::string::npos) << "core " << other << "\n" << page;
+    EXPECT_NE(page.substr(at, page.find("</tr>", at) - at).find(verdict), std::string::npos)
+        << "core " << other << "\n"
+        << page;
+  }
+  EXPECT_NE(page.find("<g class=\"fehler\" data-kern=\"" + std::to_string(*core) + "\">"),
+            std::string::npos)
+      << page;
 }
 
 TEST_F(EveryCpuTest, NoKernelOfARunOnEveryCpuOutlivesItsLauncher) {
@@ -253,10 +298,7 @@ TEST_F(EveryCpuTest, NoKernelOfARunOnEveryCpuOutlivesItsLauncher) {
 }
 
 TEST_F(EveryCpuTest, OneMinuteOnEveryCpuCountsEverySecondAndEndsWithBeendetOnTime) {
-  MakeFolder(L"calorix every cpu minute");
-  ASSERT_FALSE(HasFatalFailure());
-  const std::wstring reportFile = folder->Path() + L"bericht.html";
-  StartLauncher(folder->Path() + L"calorix3.exe", L"\"/bericht:" + reportFile + L"\"");
+  const std::wstring reportFile = OpenWithReport(L"calorix every cpu minute");
   ASSERT_FALSE(HasFatalFailure());
   const auto pressed = StartOnEveryCpu();
   ASSERT_FALSE(HasFailure());
@@ -296,12 +338,7 @@ TEST_F(EveryCpuTest, OneMinuteOnEveryCpuCountsEverySecondAndEndsWithBeendetOnTim
   const std::string page = harness::FileBytes(reportFile);
   ASSERT_FALSE(page.empty()) << "no report";
   const auto cores = harness::CoreCpus();
-  std::size_t rows = 0;
-  for (std::size_t at = page.find("<tr class=\"kern\">"); at != std::string::npos;
-       at = page.find("<tr class=\"kern\">", at + 1)) {
-    ++rows;
-  }
-  EXPECT_EQ(rows, cores.size()) << page;
+  EXPECT_EQ(CoreRows(page), cores.size()) << page;
   for (std::size_t core = 0; core < cores.size(); ++core) {
     std::string itsCpus;
     for (const int cpu : cores[core])

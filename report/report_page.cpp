@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <numeric>
 
 #include "Utils.h"
 #include "clock_watch.h"
@@ -145,13 +146,38 @@ std::string Polylines(const Axes& axes,
     }
     run.clear();
   };
+  // The readings that fall into one column of pixels (a long run has
+  // several a pixel) are drawn by their first, their extremes and their
+  // last: the line looks the same, and the page stays small.
+  std::vector<std::pair<double, double>> column;
+  const auto flushColumn = [&] {
+    std::vector<std::size_t> kept(column.size());
+    std::iota(kept.begin(), kept.end(), std::size_t{0});
+    if (column.size() > 4) {
+      const auto [low, high] =
+          std::minmax_element(column.begin(), column.end(),
+                              [](const auto& a, const auto& b) { return a.second < b.second; });
+      const auto lowAt = static_cast<std::size_t>(low - column.begin());
+      const auto highAt = static_cast<std::size_t>(high - column.begin());
+      kept = {0, std::min(lowAt, highAt), std::max(lowAt, highAt), column.size() - 1};
+    }
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+      if (i > 0 && kept[i] == kept[i - 1]) continue;
+      run.push_back(Coordinate(column[kept[i]].first) + "," + Coordinate(column[kept[i]].second));
+    }
+    column.clear();
+  };
   for (const auto& [ms, value] : points) {
     if (!value) {
+      flushColumn();
       flush();
       continue;
     }
-    run.push_back(Coordinate(axes.X(ms)) + "," + Coordinate(axes.Y(*value)));
+    const double x = axes.X(ms);
+    if (!column.empty() && std::lround(column.front().first) != std::lround(x)) flushColumn();
+    column.emplace_back(x, axes.Y(*value));
   }
+  flushColumn();
   flush();
   return svg;
 }

@@ -154,6 +154,24 @@ TEST(ReportClockPicture, DrawsEachCoreBrokenAtItsRestsAndMarksAFailureWhereItCam
   EXPECT_TRUE(report::ClockPicture({{0, {{1'000, std::nullopt}}}}).empty());
 }
 
+TEST(ReportClockPicture, AnHourSecondBySecondKeepsItsDipButNotEveryReading) {
+  // 3600 readings across 618 pixels: at most a first, two extremes and a
+  // last in each, and the one second at 4 GHz still drawn.
+  report::CoreClocks core{0, {}};
+  for (std::uint32_t s = 1; s <= 3600; ++s) {
+    core.points.push_back({s * 1000, s == 1800 ? 4.0 : 4.5});
+  }
+  const std::string svg = report::ClockPicture({core}, 680, 240);
+  const auto begin = svg.find("points=\"");
+  ASSERT_NE(begin, std::string::npos);
+  const std::string points = svg.substr(begin + 8, svg.find('"', begin + 8) - begin - 8);
+  EXPECT_LE(Count(points, " ") + 1, 4U * 619U);
+  EXPECT_GE(Count(points, " ") + 1, 619U) << "a point in every column";
+  EXPECT_EQ(Count(points, ",214.0"), 1U) << "the dip";
+  EXPECT_EQ(points.substr(0, points.find(' ')), "48.2,10.0") << "the first reading";
+  EXPECT_EQ(points.substr(points.rfind(' ') + 1), "666.0,10.0") << "the last";
+}
+
 TEST(ReportBitsPicture, MarksExactlyTheBitsThatDiffer) {
   const report::WrongWord word{0xFFFF'0000'0000'0000ULL,
                                0xFFFF'0000'0000'0000ULL ^ (1ULL << 12U) ^ (1ULL << 63U), L"CPU 5"};

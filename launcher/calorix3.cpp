@@ -15,6 +15,7 @@
 #include "main.h"
 #include "options.h"
 #include "processors_win32.h"
+#include "run_books.h"
 #include "text.h"
 #include "texts.h"
 
@@ -62,6 +63,11 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*comm
       return Refuse(options::LogFileRefused(*options.logFile, ui::SystemMessage(*code)));
     }
     log.emplace(std::move(std::get<LogFile>(opened)));
+  }
+  if (options.reportFile) {
+    if (const auto code = RunBooks::TryReportFile(*options.reportFile)) {
+      return Refuse(options::ReportFileRefused(*options.reportFile, ui::SystemMessage(*code)));
+    }
   }
 
   app.CreateForm<TMainForm>(std::move(options), std::move(log));

@@ -456,6 +456,12 @@ Refusal LogFileRefused(const std::wstring& file, const std::wstring& systemMessa
   return Refuse(L"/protokoll", message);
 }
 
+Refusal ReportFileRefused(const std::wstring& file, const std::wstring& systemMessage) {
+  std::wstring message = L"/bericht: Die Datei „" + file + L"“ lässt sich nicht schreiben.";
+  if (!systemMessage.empty()) message += L"\n\n" + systemMessage;
+  return Refuse(L"/bericht", message);
+}
+
 std::wstring HelpText() {
   return L"calorix3.exe [Optionen]\n\n"
          L"/minuten:N\tDauer in Minuten, 1 bis 60\n"

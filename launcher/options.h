@@ -79,6 +79,8 @@ std::optional<Refusal> CheckMemory(const Options& options, const run::MemoryStat
 
 // A log file that cannot be opened for appending, with the system's reason.
 Refusal LogFileRefused(const std::wstring& file, const std::wstring& systemMessage);
+// A report file that cannot be written, with the system's reason.
+Refusal ReportFileRefused(const std::wstring& file, const std::wstring& systemMessage);
 
 // What /? shows.
 std::wstring HelpText();

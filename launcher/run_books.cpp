@@ -194,6 +194,17 @@ std::wstring RunBooks::ReportInFolder(const runlog::LocalTime& start) {
   return made ? reports + L"\\" + report::FileName(start) : std::wstring();
 }
 
+std::optional<DWORD> RunBooks::TryReportFile(const std::wstring& path) {
+  const HANDLE opened =
+      ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const DWORD code = ::GetLastError();
+  if (opened == INVALID_HANDLE_VALUE) return code;
+  ::CloseHandle(opened);
+  if (code != ERROR_ALREADY_EXISTS) ::DeleteFileW(path.c_str());
+  return std::nullopt;
+}
+
 bool RunBooks::WriteReport(const std::wstring& path, const report::Page& page) {
   if (path.empty()) return false;
   const std::string html = report::Html(page);

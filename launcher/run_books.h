@@ -35,6 +35,10 @@ class RunBooks final : public run::Books {
   // The last report written: of the last run, or of the last run found
   // never to have ended; empty before, or where it could not be written.
   [[nodiscard]] const std::wstring& ReportPath() const { return reportPath_; }
+  // Whether a report can be written to `path` (/bericht), tried at start as
+  // the log is: the system's error where not. A file made for the try goes
+  // again; one already there stays as it is until a run's end.
+  static std::optional<DWORD> TryReportFile(const std::wstring& path);
 
   // Completes a run's record from the System log after it: what Windows
   // wrote at the restart after a machine check. Set before the runs are taken.

@@ -216,6 +216,12 @@ TEST(LauncherOptions, ALogFileThatCannotBeOpenedIsRefusedWithTheSystemsReason) {
   EXPECT_NE(refusal.message.find(L"„Z:\\kein Ordner\\lauf.csv“"), std::wstring::npos);
   EXPECT_NE(refusal.message.find(L"zum Anhängen"), std::wstring::npos);
   EXPECT_NE(refusal.message.find(L"Pfad nicht gefunden."), std::wstring::npos);
+  const auto report =
+      options::ReportFileRefused(L"Z:\\kein Ordner\\bericht.html", L"Pfad nicht gefunden.");
+  EXPECT_EQ(report.option, L"/bericht");
+  EXPECT_EQ(report.message,
+            L"/bericht: Die Datei „Z:\\kein Ordner\\bericht.html“ lässt sich nicht schreiben.\n\n"
+            L"Pfad nicht gefunden.");
 }
 
 TEST(LauncherOptions, VektorChoosesTheVectorLoadForTheWayTheOtherOptionsChooseAndMayCapItsSet) {

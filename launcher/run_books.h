@@ -76,20 +76,22 @@ class RunBooks final : public run::Books {
                       const std::vector<run::CoreClockNow>& cores) override;
   // On every CPU, each core's part of the run: the report's rows only.
   void CoresSummed(const std::vector<run::CoreEnd>& cores) override;
-  // The run ended and the launcher saw it: its record goes and its line is
-  // logged.
+  // The memory load's series, a wrong word, a hardware error event: for
+  // the report.
   void MemorySeen(std::uint32_t elapsedMs, double coverage, double gigabytesPerSecond) override;
   void WrongWordFound(std::uint64_t expected, std::uint64_t read,
                       const std::wstring& where) override;
   void HardwareEventSeen(std::uint32_t elapsedMs, const std::wstring& what,
                          std::optional<std::uint32_t> core, const std::wstring& effect) override;
+  // The run ended and the launcher saw it: its report is written, its
+  // record goes and its line is logged.
   void RunEnded(const run::RunEnd& end, bool eventsWatched) override;
 
  private:
   // Writes the record of the run in progress, if the launcher keeps one.
   void WriteRunRecord();
-  // Writes the run's report as it stands.
-  // The page into the file at `path`; false where it could not be written.
+  // Writes a report: the page into the file at `path`; false where it
+  // could not be written.
   static bool WriteReport(const std::wstring& path, const report::Page& page);
   // A new file in the folder of reports for a run begun at `start`; empty
   // where the folder cannot be made.

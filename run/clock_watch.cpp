@@ -80,7 +80,6 @@ void ClockWatch::Clear() {
   kernels_.clear();
   tick_.clear();
   points_.clear();
-  all_.clear();
 }
 
 void ClockWatch::Started(std::size_t index, std::uint32_t elapsedMs) {
@@ -102,7 +101,6 @@ void ClockWatch::Record(std::size_t index, std::uint32_t elapsedMs,
   kernel.latestGhz = ghz;
   kernel.all.push_back(ghz);
   tick_.push_back(ghz);
-  all_.push_back(ghz);
 }
 
 void ClockWatch::EndTick(std::uint32_t elapsedMs) {
@@ -141,7 +139,7 @@ std::optional<ClockSummary> ClockWatch::StageOf(const std::vector<std::size_t>& 
   return Summarize(std::move(readings));
 }
 
-std::optional<ClockSummary> ClockWatch::Stage() const { return Summarize(all_); }
+std::optional<ClockSummary> ClockWatch::Stage() const { return StageOf(Every()); }
 
 std::optional<double> ClockWatch::MedianBetween(std::uint32_t fromMs, std::uint32_t toMs) const {
   std::vector<double> values;

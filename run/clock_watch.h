@@ -132,7 +132,6 @@ class ClockWatch {
   std::vector<Kernel> kernels_;
   std::vector<double> tick_;  // this tick's new readings
   std::vector<Point> points_;
-  std::vector<double> all_;  // every reading of the stage
 };
 
 }  // namespace run

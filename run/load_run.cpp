@@ -650,17 +650,16 @@ RunFailure LoadRunHandlers::EndedFailure(const PlannedKernel& kernel, std::uint3
   if (kernel.megabytes) {
     // Its channel outlives it: what it found is read after its end.
     const auto told = kernels_.ProgressOf(kernel.kernel);
+    const std::wstring name = KernelName(kernel.file, kernel.cpu, kernel.set);
     if (exitCode == static_cast<std::uint32_t>(kernel::ExitCode::WrongResult) && told &&
         told->fault) {
-      books_.WrongWordFound(told->fault->expected, told->fault->read,
-                            KernelName(kernel.file, kernel.cpu, kernel.set) + L", bei " +
-                                Gigabytes(told->fault->offset, 2) + L" ihres Bereichs");
-      return MemoryFaultFailure(KernelName(kernel.file, kernel.cpu, kernel.set), elapsedMs,
-                                *told->fault);
+      books_.WrongWordFound(
+          told->fault->expected, told->fault->read,
+          name + L", bei " + Gigabytes(told->fault->offset, 2) + L" ihres Bereichs");
+      return MemoryFaultFailure(name, elapsedMs, *told->fault);
     }
     if (exitCode == static_cast<std::uint32_t>(kernel::ExitCode::NoMemory)) {
-      return MemoryNotHadFailure(KernelName(kernel.file, kernel.cpu, kernel.set),
-                                 *kernel.megabytes);
+      return MemoryNotHadFailure(name, *kernel.megabytes);
     }
   }
   return KernelEndedFailure(kernel.file, elapsedMs, exitCode, kernel.cpu, kernel.set);

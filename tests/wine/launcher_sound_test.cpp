@@ -53,6 +53,25 @@ std::vector<unsigned char> DoneSoundSamples(const std::wstring& exe) {
   return samples;
 }
 
+// Whether what was played is the chime's samples, every one in order, with
+// nothing but silence before, among or after them; `heard` tells how many
+// came in order. Wine's sound driver feeds the device a period of silence
+// whenever the player has fallen behind (on a busy machine its thread may
+// wake late): a user hears a gap, never another sound.
+bool ChimeAmidSilence(const std::vector<unsigned char>& played,
+                      const std::vector<unsigned char>& chime, std::size_t& heard) {
+  heard = 0;
+  for (const unsigned char sample : played) {
+    // The first fit is as good as any: silence fits wherever a sample does not.
+    if (heard < chime.size() && sample == chime[heard]) {
+      ++heard;
+    } else if (sample != kSilence) {
+      return false;
+    }
+  }
+  return heard == chime.size();
+}
+
 class LauncherSoundTest : public LauncherTest {
  protected:
   // The tools of the launcher's tooltips, as a screen reader reads them:
@@ -148,14 +167,13 @@ TEST_F(LauncherSoundTest, TimeUpPlaysTheWholeChimeAndAbbruchPlaysNothing) {
         return settled;
       },
       milliseconds(10'000), milliseconds(500));
-  // The device may be fed silence around the sound, never anything else.
-  const auto found = std::search(captured.begin(), captured.end(), chime.begin(), chime.end());
-  ASSERT_NE(found, captured.end())
-      << "the " << captured.size() << " bytes played do not hold the chime's samples";
-  const auto silent = [](unsigned char sample) { return sample == kSilence; };
-  EXPECT_TRUE(std::all_of(captured.begin(), found, silent));
-  EXPECT_TRUE(
-      std::all_of(found + static_cast<std::ptrdiff_t>(chime.size()), captured.end(), silent));
+  // The device may be fed silence around the sound, and within it where the
+  // player fell behind, never anything else.
+  std::size_t heard = 0;
+  EXPECT_TRUE(ChimeAmidSilence(captured, chime, heard))
+      << "of the " << captured.size() << " bytes played, " << heard << " of the " << chime.size()
+      << " chime's samples came in order, then "
+      << (heard < chime.size() ? "another sound or the end" : "another sound");
   // Not a silent resource either.
   EXPECT_GT(
       std::count_if(chime.begin(), chime.end(), [](unsigned char s) { return s != kSilence; }),

@@ -42,8 +42,10 @@ void LauncherTest::OpenWindow(const std::wstring& exe, const std::wstring& argum
        {statusBar, sliderEdit, trackbar, spin, readOut, dual, mode, start, stop, logoPanel, logo}) {
     ASSERT_NE(control, nullptr) << "a control of the launcher is missing";
   }
-  // The window paints and sets its first state right after it shows.
-  WaitForState(kReady);
+  // The window sets its first state as it shows: "Bereit", which a run
+  // started by itself (/start) may have left again before a look could
+  // see it; waiting for that one would keep the test from the run's start.
+  harness::WaitUntil([&] { return !StatePanel().empty(); }, milliseconds(3000));
 }
 
 std::wstring LauncherTest::StatePanel() const {

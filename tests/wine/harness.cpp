@@ -421,6 +421,31 @@ std::vector<DWORD> ProcessesOf(const std::wstring& exePath) {
   return ids;
 }
 
+int BoundCpuOf(DWORD processId) {
+  std::optional<GROUP_AFFINITY> first;
+  const HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return -1;
+  THREADENTRY32 entry{};
+  entry.dwSize = sizeof(entry);
+  for (BOOL more = ::Thread32First(snapshot, &entry); more != FALSE && !first;
+       more = ::Thread32Next(snapshot, &entry)) {
+    if (entry.th32OwnerProcessID != processId) continue;
+    if (const HANDLE thread =
+            ::OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ThreadID)) {
+      GROUP_AFFINITY affinity{};
+      if (::GetThreadGroupAffinity(thread, &affinity) != FALSE) first = affinity;
+      ::CloseHandle(thread);
+    }
+  }
+  ::CloseHandle(snapshot);
+  if (!first || first->Group != 0) return -1;
+  const KAFFINITY mask = first->Mask;
+  if (mask == 0 || (mask & (mask - 1)) != 0) return -1;
+  int cpu = 0;
+  while ((mask >> cpu & 1U) == 0) ++cpu;
+  return cpu;
+}
+
 std::vector<std::wstring> ModulesOf(DWORD processId) {
   std::vector<std::wstring> paths;
   const HANDLE snapshot =

@@ -136,6 +136,9 @@ std::optional<size_t> HandleCountOf(DWORD processId);
 
 // Ids of the running processes started from this program file (a full path).
 std::vector<DWORD> ProcessesOf(const std::wstring& exePath);
+// The one CPU (of group 0) the first thread of a process is bound to, as
+// Windows tells another program; -1 if it is not bound to exactly one.
+int BoundCpuOf(DWORD processId);
 // The full paths of the modules (the program and its DLLs) loaded in a process.
 std::vector<std::wstring> ModulesOf(DWORD processId);
 // Kills every process started from a program file in `folder`.

@@ -502,29 +502,6 @@ TEST_F(CoreByCoreTest, WeiterWithoutARunToGoOnWithDoesWhatTheOtherOptionsSay) {
   EXPECT_EQ(Kernels(1), 0U);
 }
 
-// The kernel process of `pids` that was created last.
-DWORD NewestProcess(const std::vector<DWORD>& pids) {
-  DWORD newest = 0;
-  ULONGLONG newestTime = 0;
-  for (const DWORD pid : pids) {
-    const HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
-    if (process == nullptr) continue;
-    FILETIME created{};
-    FILETIME exited{};
-    FILETIME kernel{};
-    FILETIME user{};
-    if (::GetProcessTimes(process, &created, &exited, &kernel, &user) != FALSE) {
-      const ULONGLONG time = (ULONGLONG{created.dwHighDateTime} << 32U) | created.dwLowDateTime;
-      if (newest == 0 || time > newestTime) {
-        newest = pid;
-        newestTime = time;
-      }
-    }
-    ::CloseHandle(process);
-  }
-  return newest;
-}
-
 void KillAsACrashWould(DWORD pid) {
   const HANDLE process = ::OpenProcess(PROCESS_TERMINATE, FALSE, pid);
   ASSERT_NE(process, nullptr);
@@ -605,23 +582,39 @@ TEST_F(CoreByCoreTest, LastRingsumLoadsTheOtherCoreInBurstsAndANeighboursEndFail
       milliseconds(3000)))
       << ui::Narrow(HintPanel());
 
+  // A kernel on core 1's CPU, and one on each CPU of every other core.
+  std::size_t kernelsAtFirst = 1;
+  for (std::size_t core = 0; core < cores.size(); ++core) {
+    if (core != 1) kernelsAtFirst += cores[core].size();
+  }
+  const auto kernelOn = [&](const std::vector<std::vector<int>>& cpu) {
+    for (const DWORD id : harness::ProcessesOf(KernelPath(1))) {
+      if (harness::BoundCpuOf(id) == cpu.front().front()) return id;
+    }
+    return DWORD{0};
+  };
+  ASSERT_EQ(harness::ProcessesOf(KernelPath(1)).size(), kernelsAtFirst);
+
   // The neighbour ended as a crash ends it: core 0 fails, core 1 goes on.
-  const auto windowsKernels = harness::ProcessesOf(KernelPath(1));
-  ASSERT_EQ(windowsKernels.size(), 2U);
-  const DWORD neighbour = NewestProcess(windowsKernels);
+  const DWORD neighbour = kernelOn(FirstCpuOf(0));
+  ASSERT_NE(neighbour, 0U) << "no kernel bound to core 0's CPU";
   KillAsACrashWould(neighbour);
   ASSERT_FALSE(HasFatalFailure());
-  EXPECT_TRUE(harness::WaitUntil([&] { return harness::ProcessesOf(KernelPath(1)).size() == 1; },
-                                 milliseconds(3000)));
+  EXPECT_TRUE(harness::WaitUntil(
+      [&] { return harness::ProcessesOf(KernelPath(1)).size() == kernelsAtFirst - 1; },
+      milliseconds(3000)));
   std::this_thread::sleep_for(milliseconds(2500));
   EXPECT_EQ(StatePanel().rfind(L"Kern 1: 00:5", 0), 0U) << ui::Narrow(StatePanel());
   EXPECT_EQ(underTestAndAround(1, 0).first->pid, underTest->pid) << "core 1's kernel changed";
-  EXPECT_EQ(harness::ProcessesOf(KernelPath(1)).size(), 1U) << "the neighbour came back";
+  EXPECT_EQ(harness::ProcessesOf(KernelPath(1)).size(), kernelsAtFirst - 1)
+      << "the neighbour came back";
   EXPECT_EQ(WaitForMessageBox(milliseconds(200)).box, nullptr) << "a message during the run";
 
   // Core 1's own kernel ended: its turn fails, and core 0's begins with
   // core 1 around it.
-  KillAsACrashWould(harness::ProcessesOf(KernelPath(1)).front());
+  const DWORD own = kernelOn(FirstCpuOf(1));
+  ASSERT_NE(own, 0U) << "no kernel bound to core 1's CPU";
+  KillAsACrashWould(own);
   ASSERT_FALSE(HasFatalFailure());
   EXPECT_EQ(WaitForState(L"Kern 0: 01:00", milliseconds(1500)), L"Kern 0: 01:00");
   EXPECT_TRUE(harness::WaitUntil(

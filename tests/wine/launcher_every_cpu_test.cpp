@@ -4,7 +4,6 @@
 // CPU and core, and no kernel outliving its launcher.
 
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include <algorithm>
 #include <memory>
@@ -37,40 +36,6 @@ std::optional<int> CoreOf(int cpu) {
     if (std::ranges::find(cores[core], cpu) != cores[core].end()) return static_cast<int>(core);
   }
   return std::nullopt;
-}
-
-// The CPUs the threads of a process may run on, as Windows tells another
-// program: one GROUP_AFFINITY per thread.
-std::vector<GROUP_AFFINITY> ThreadAffinitiesOf(DWORD processId) {
-  std::vector<GROUP_AFFINITY> affinities;
-  const HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) return affinities;
-  THREADENTRY32 entry{};
-  entry.dwSize = sizeof(entry);
-  for (BOOL more = ::Thread32First(snapshot, &entry); more != FALSE;
-       more = ::Thread32Next(snapshot, &entry)) {
-    if (entry.th32OwnerProcessID != processId) continue;
-    if (const HANDLE thread =
-            ::OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ThreadID)) {
-      GROUP_AFFINITY affinity{};
-      if (::GetThreadGroupAffinity(thread, &affinity) != FALSE) affinities.push_back(affinity);
-      ::CloseHandle(thread);
-    }
-  }
-  ::CloseHandle(snapshot);
-  return affinities;
-}
-
-// The one CPU (of group 0) a process's first thread is bound to; -1 if it
-// is not bound to exactly one.
-int BoundCpuOf(DWORD processId) {
-  const auto affinities = ThreadAffinitiesOf(processId);
-  if (affinities.empty() || affinities.front().Group != 0) return -1;
-  const KAFFINITY mask = affinities.front().Mask;
-  if (mask == 0 || (mask & (mask - 1)) != 0) return -1;
-  int cpu = 0;
-  while ((mask >> cpu & 1U) == 0) ++cpu;
-  return cpu;
 }
 
 class EveryCpuTest : public LauncherInFolderTest {
@@ -156,7 +121,8 @@ TEST_F(EveryCpuTest, StartBindsAKernelToEachCpuTheWindowKeepsTimeAndAbbruchEndsT
 
   // As Windows tells it: each kernel's thread bound to a CPU of its own.
   std::multiset<int> windowsCpus;
-  for (const DWORD id : harness::ProcessesOf(KernelPath(1))) windowsCpus.insert(BoundCpuOf(id));
+  for (const DWORD id : harness::ProcessesOf(KernelPath(1)))
+    windowsCpus.insert(harness::BoundCpuOf(id));
   std::multiset<int> every;
   for (int cpu = 0; cpu < static_cast<int>(cpus); ++cpu) every.insert(cpu);
   EXPECT_EQ(windowsCpus, every);
@@ -215,7 +181,7 @@ TEST_F(EveryCpuTest, AKernelEndedFromOutsideIsNamedByItsCpuAndCore) {
   const int victim = static_cast<int>(cpus) - 1;
   DWORD victimId = 0;
   for (const DWORD id : harness::ProcessesOf(KernelPath(1))) {
-    if (BoundCpuOf(id) == victim) victimId = id;
+    if (harness::BoundCpuOf(id) == victim) victimId = id;
   }
   ASSERT_NE(victimId, 0U) << "no kernel on CPU " << victim;
   const HANDLE kernel = ::OpenProcess(PROCESS_TERMINATE, FALSE, victimId);

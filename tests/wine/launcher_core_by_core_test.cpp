@@ -587,16 +587,16 @@ TEST_F(CoreByCoreTest, LastRingsumLoadsTheOtherCoreInBurstsAndANeighboursEndFail
   for (std::size_t core = 0; core < cores.size(); ++core) {
     if (core != 1) kernelsAtFirst += cores[core].size();
   }
-  const auto kernelOn = [&](const std::vector<std::vector<int>>& cpu) {
+  const auto kernelOn = [&](int cpu) {
     for (const DWORD id : harness::ProcessesOf(KernelPath(1))) {
-      if (harness::BoundCpuOf(id) == cpu.front().front()) return id;
+      if (harness::BoundCpuOf(id) == cpu) return id;
     }
     return DWORD{0};
   };
   ASSERT_EQ(harness::ProcessesOf(KernelPath(1)).size(), kernelsAtFirst);
 
   // The neighbour ended as a crash ends it: core 0 fails, core 1 goes on.
-  const DWORD neighbour = kernelOn(FirstCpuOf(0));
+  const DWORD neighbour = kernelOn(cores.at(0).front());
   ASSERT_NE(neighbour, 0U) << "no kernel bound to core 0's CPU";
   KillAsACrashWould(neighbour);
   ASSERT_FALSE(HasFatalFailure());
@@ -612,7 +612,7 @@ TEST_F(CoreByCoreTest, LastRingsumLoadsTheOtherCoreInBurstsAndANeighboursEndFail
 
   // Core 1's own kernel ended: its turn fails, and core 0's begins with
   // core 1 around it.
-  const DWORD own = kernelOn(FirstCpuOf(1));
+  const DWORD own = kernelOn(cores.at(1).front());
   ASSERT_NE(own, 0U) << "no kernel bound to core 1's CPU";
   KillAsACrashWould(own);
   ASSERT_FALSE(HasFatalFailure());

@@ -5,7 +5,9 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <chrono>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -94,33 +96,61 @@ TEST_F(ClockTest, ABusyProgramOnTheKernelsCpuDoesNotLowerTheClockItReads) {
   ASSERT_FALSE(HasFatalFailure());
   PointerAway();
   ASSERT_GT(WaitForClock(), 0.0);
-  const double before = MedianClockOver(milliseconds(5000));
 
   // A second load on the same CPU: the kernel now gets about half of it.
   // A copy of its own, so that it is told from any other test's kernels.
   const int cpu = cores[0].front();
   const std::wstring busy = folder->Path() + L"nachbar.exe";
   ASSERT_TRUE(::CopyFileW((harness::BinDir() + L"vorlak1.exe").c_str(), busy.c_str(), FALSE));
-  auto neighbour = harness::Process::Start(busy, L"-1");
-  ASSERT_TRUE(neighbour);
-  ASSERT_NE(::SetProcessAffinityMask(neighbour->Handle(), DWORD_PTR{1} << cpu), FALSE);
-  std::this_thread::sleep_for(milliseconds(1500));
-  const auto shared = harness::UnixProcessesOf(busy);
-  ASSERT_EQ(shared.size(), 1U);
-  for (const auto& thread : shared[0].threads) {
-    if (thread.id == shared[0].pid) {
-      EXPECT_EQ(thread.cpus, std::vector<int>{cpu});
+
+  // Alone, beside the busy program, alone, beside it, alone: each time
+  // beside it is judged against the lower clock alone just before and
+  // after, so that a clock the machine itself changes meanwhile (a virtual
+  // machine's, with other guests on its host) is not taken for the
+  // neighbour's doing. A reading that counted the time the kernel waited
+  // for its CPU would show about half the clock in both turns; a host that
+  // lowers its clock for a few seconds spoils one turn at most.
+  const milliseconds span(3000);
+  const milliseconds settle(1500);
+  std::vector<double> alone{MedianClockOver(span)};
+  std::vector<double> beside;
+  for (int turn = 0; turn < 2; ++turn) {
+    SCOPED_TRACE(turn);
+    auto neighbour = harness::Process::Start(busy, L"-1");
+    ASSERT_TRUE(neighbour);
+    ASSERT_NE(::SetProcessAffinityMask(neighbour->Handle(), DWORD_PTR{1} << cpu), FALSE);
+    std::this_thread::sleep_for(settle);
+    const auto shared = harness::UnixProcessesOf(busy);
+    ASSERT_EQ(shared.size(), 1U);
+    for (const auto& thread : shared[0].threads) {
+      if (thread.id == shared[0].pid) {
+        EXPECT_EQ(thread.cpus, std::vector<int>{cpu});
+      }
     }
+    const auto cpuBefore = neighbour->CpuTime();
+    const auto from = Clock::now();
+    beside.push_back(MedianClockOver(span));
+    const auto cpuAfter = neighbour->CpuTime();
+    const auto took = Clock::now() - from;
+    neighbour->Kill();
+    // It had about half the CPU: it shared it with the kernel all along.
+    ASSERT_TRUE(cpuBefore && cpuAfter);
+    const double share =
+        std::chrono::duration<double>(*cpuAfter - *cpuBefore) / std::chrono::duration<double>(took);
+    EXPECT_GT(share, 0.25);
+    EXPECT_LT(share, 0.75);
+    std::this_thread::sleep_for(settle);
+    alone.push_back(MedianClockOver(span));
   }
-  const double beside = MedianClockOver(milliseconds(6000));
-  neighbour->Kill();
-  std::this_thread::sleep_for(milliseconds(1500));
-  // Alone again: a machine whose own clock drifts meanwhile (a virtual one)
-  // is judged against the lower of the two.
-  const double after = MedianClockOver(milliseconds(5000));
-  const double alone = std::min(before, after);
-  EXPECT_GE(beside, alone * 0.98) << "alone " << before << " and " << after
-                                  << " GHz, beside a busy program " << beside;
+  // Within what the log names a fallen clock: 5 %.
+  std::vector<double> ratios;
+  for (std::size_t turn = 0; turn < beside.size(); ++turn) {
+    ratios.push_back(beside[turn] / std::min(alone[turn], alone[turn + 1]));
+  }
+  std::wostringstream figures;
+  figures << L"alone " << alone[0] << L", beside a busy program " << beside[0] << L", alone "
+          << alone[1] << L", beside it " << beside[1] << L", alone " << alone[2] << L" GHz";
+  EXPECT_GE(*std::max_element(ratios.begin(), ratios.end()), 0.95) << ui::Narrow(figures.str());
   Press(stop);
 }
 

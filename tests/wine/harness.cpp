@@ -156,6 +156,16 @@ std::optional<milliseconds> Process::CpuTime() const {
   return result;
 }
 
+double CpuShareWhile(const Process& process, const std::function<void()>& during) {
+  const auto before = process.CpuTime();
+  const auto start = Clock::now();
+  during();
+  const auto after = process.CpuTime();
+  const auto wall = std::chrono::duration_cast<milliseconds>(Clock::now() - start);
+  if (!before || !after || wall.count() == 0) return -1.0;
+  return static_cast<double>((*after - *before).count()) / static_cast<double>(wall.count());
+}
+
 namespace {
 
 // A process's CPU time and state from its stat file, and the time its first

@@ -67,6 +67,9 @@ struct UnixProcess {
   // Its arguments after the program, as Linux shows them, split by blanks.
   std::wstring arguments;
 };
+// Share of one CPU that `process` used while `during` ran; -1 where its
+// CPU time could not be read.
+double CpuShareWhile(const Process& process, const std::function<void()>& during);
 // The live Unix processes that run this program file (a full path).
 std::vector<UnixProcess> UnixProcessesOf(const std::wstring& exePath);
 // The CPU time a Unix process has used so far, as CpuTime counts it; it

@@ -33,13 +33,7 @@ std::wstring ArgumentOf(vectorset::Set set) {
 
 // Share of one CPU that the process used over `span`, measured from now.
 double CpuShareOver(const Process& process, milliseconds span) {
-  const auto before = process.CpuTime();
-  const auto start = Clock::now();
-  std::this_thread::sleep_for(span);
-  const auto after = process.CpuTime();
-  const auto wall = std::chrono::duration_cast<milliseconds>(Clock::now() - start);
-  if (!before || !after) return -1.0;
-  return static_cast<double>((*after - *before).count()) / static_cast<double>(wall.count());
+  return harness::CpuShareWhile(process, [span] { std::this_thread::sleep_for(span); });
 }
 
 // Everything after the quoted program path; the kernel splits it into arguments.

@@ -5,9 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <chrono>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -127,16 +125,11 @@ TEST_F(ClockTest, ABusyProgramOnTheKernelsCpuDoesNotLowerTheClockItReads) {
         EXPECT_EQ(thread.cpus, std::vector<int>{cpu});
       }
     }
-    const auto cpuBefore = neighbour->CpuTime();
-    const auto from = Clock::now();
-    beside.push_back(MedianClockOver(span));
-    const auto cpuAfter = neighbour->CpuTime();
-    const auto took = Clock::now() - from;
+    const double share =
+        harness::CpuShareWhile(*neighbour, [&] { beside.push_back(MedianClockOver(span)); });
     neighbour->Kill();
     // It had about half the CPU: it shared it with the kernel all along.
-    ASSERT_TRUE(cpuBefore && cpuAfter);
-    const double share =
-        std::chrono::duration<double>(*cpuAfter - *cpuBefore) / std::chrono::duration<double>(took);
+    ASSERT_GE(share, 0.0) << "the neighbour's CPU time could not be read";
     EXPECT_GT(share, 0.25);
     EXPECT_LT(share, 0.75);
     std::this_thread::sleep_for(settle);
@@ -147,10 +140,9 @@ TEST_F(ClockTest, ABusyProgramOnTheKernelsCpuDoesNotLowerTheClockItReads) {
   for (std::size_t turn = 0; turn < beside.size(); ++turn) {
     ratios.push_back(beside[turn] / std::min(alone[turn], alone[turn + 1]));
   }
-  std::wostringstream figures;
-  figures << L"alone " << alone[0] << L", beside a busy program " << beside[0] << L", alone "
-          << alone[1] << L", beside it " << beside[1] << L", alone " << alone[2] << L" GHz";
-  EXPECT_GE(*std::max_element(ratios.begin(), ratios.end()), 0.95) << ui::Narrow(figures.str());
+  EXPECT_GE(*std::max_element(ratios.begin(), ratios.end()), 0.95)
+      << "alone " << alone[0] << ", beside a busy program " << beside[0] << ", alone " << alone[1]
+      << ", beside it " << beside[1] << ", alone " << alone[2] << " GHz";
   Press(stop);
 }
 

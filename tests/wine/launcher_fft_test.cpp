@@ -150,12 +150,11 @@ TEST_F(FftTest, AMinuteWithFftWalksEveryLengthAndLogsThemWithItsThroughput) {
   const auto lines = LogLines(LogPath());
   ASSERT_EQ(lines.size(), 1U);
   // From the first-level cache to the last: every length of the table, each
-  // checked, none near the bound. (A host whose clock fell over the minute
-  // has that said first.)
+  // checked, none near the bound.
   const std::wregex line(L"[^;]+;1;Eine CPU, FFT \\(" +
-                         std::wstring(vectorset::DisplayName(ThisPcsSet())) +
-                         L"\\);Beendet;(?:Der Takt fiel [^.]+\\. )?FFT-Last: \\d+,\\d GFLOP/s je "
-                         L"CPU, Längen 1K bis 256K, "
+                         std::wstring(vectorset::DisplayName(ThisPcsSet())) + L"\\);Beendet;" +
+                         kMaybeFallenClock +
+                         L"FFT-Last: \\d+,\\d GFLOP/s je CPU, Längen 1K bis 256K, "
                          L"größter Rundungsfehler 0,0\\d\\d\\. .*");
   EXPECT_TRUE(std::regex_match(lines[0], line)) << ui::Narrow(lines[0]);
   EXPECT_TRUE(harness::WaitUntil([&] { return harness::ProcessesOf(FftKernelPath()).empty(); },

@@ -31,6 +31,9 @@ class LauncherTest : public ::testing::Test {
   // event log, so hardware errors could not be watched.
   static constexpr wchar_t kUnwatched[] =
       L"Hardwarefehler: nicht beobachtet (das Ereignisprotokoll ließ sich nicht lesen).";
+  // In a pattern of a run's message: the sentence that the clock fell over
+  // the run, which comes first where a host lowered its clock meanwhile.
+  static constexpr wchar_t kMaybeFallenClock[] = L"(?:Der Takt fiel [^.]+\\. )?";
 
   void SetUp() override { StartLauncher(harness::BinDir() + L"calorix3.exe"); }
 

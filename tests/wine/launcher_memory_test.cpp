@@ -226,13 +226,12 @@ TEST_F(MemoryLoadTest, AMinuteAtTheDefaultSizeSetsUpItsSlicesEndsBeendetAndTells
   EXPECT_GE(took, milliseconds(60'000));
   const auto lines = LogLines(LogPath());
   ASSERT_EQ(lines.size(), 1U);
-  // (A host whose clock fell over the minute has that said first.)
   std::wsmatch fields;
   ASSERT_TRUE(std::regex_match(
       lines[0], fields,
       std::wregex(L"[^;]+;1;Arbeitsspeicher ([0-9,]+) GB, " + SetName() + L": " + AllCpus(cpus) +
-                  L";Beendet;(?:Der Takt fiel [^.]+\\. )?Arbeitsspeicher \\1 GB: (\\d+) % geprüft, "
-                  L"(langsamste CPU \\d+ "
+                  L";Beendet;" + kMaybeFallenClock +
+                  L"Arbeitsspeicher \\1 GB: (\\d+) % geprüft, (langsamste CPU \\d+ "
                   L"\\(Kern \\d+\\) \\d+ %, )?\\d+,\\d GB/s, " +
                   kLocked + L"\\. .+")))
       << ui::Narrow(lines[0]);

@@ -14,15 +14,19 @@ namespace kernel {
 
 inline constexpr wchar_t kChannelVariable[] = L"CALORIX_KERNEL_CHANNEL";
 
-// The section's layout. The launcher writes the first two fields before the
-// kernel runs; everything after them only the kernel writes, each field on
-// its own, so that the launcher reads each whole at any moment.
+// The section's layout. The launcher writes the first three fields before
+// the kernel runs; everything after them only the kernel writes, each field
+// on its own, so that the launcher reads each whole at any moment.
 struct Channel {
   static constexpr std::uint32_t kMagic = 0x33584C43;  // "CLX3"
-  static constexpr std::uint32_t kVersion = 4;
+  static constexpr std::uint32_t kVersion = 5;
 
   std::uint32_t magic;
   std::uint32_t version;
+  // The FFT load: the kernel's share of the caches of levels 1, 2 and 3
+  // that serve its CPU, in bytes, each cache's size divided among the
+  // run's kernels it serves; 0 where the launcher does not know.
+  std::uint64_t cacheShares[3];
   // 1 once the kernel has taken the channel: from then on its passes count.
   std::uint32_t attached;
   // 1 once its first pass begins. Until then it sets up: the memory load
@@ -52,21 +56,25 @@ struct Channel {
   // failed (LockStep).
   std::uint32_t lockError;
   std::uint32_t lockStep;
-  // The FFT load: the length it squares at now (digits), the floating-point
-  // operations it has made so far, and the largest distance of an output
-  // from its integer (a double's bits).
+  // The FFT load: the length it squares at now (digits) and where its data
+  // lie (fftlevel::Level), the floating-point operations it has made so
+  // far, and the largest distance of an output from its integer (a
+  // double's bits).
   std::uint32_t fftLength;
-  // A check that failed, once one failed: which (load::FftCheck + 1; 0:
-  // none, written last), at which length and squaring, the rounding error
-  // (a double's bits), and what was found and expected.
+  std::uint32_t fftLevel;
+  // A check that failed, once one failed: which (fftcheck::Check + 1; 0:
+  // none, written last), at which length, level and squaring, the rounding
+  // error (a double's bits), and what was found and expected, modulo what.
   std::uint32_t fftCheck;
+  std::uint32_t fftFaultLength;
   std::uint64_t flops;
   std::uint64_t fftWorstError;
   std::uint64_t fftSquaring;
   std::uint64_t fftError;
   std::uint64_t fftFound;
   std::uint64_t fftExpected;
-  std::uint32_t fftFaultLength;
+  std::uint64_t fftModulus;
+  std::uint32_t fftFaultLevel;
   std::uint32_t padding;
 };
 

@@ -14,7 +14,8 @@ enum class ExitCode : std::uint32_t {
   WrongResult = 3,  // a pass computed a wrong result: the processor erred under load
   // The vector kernel was asked for a set that this CPU, or Windows, cannot run.
   SetNotSupported = 4,
-  // The memory kernel could not have the memory of its slice.
+  // The kernel could not have the memory it needs: the memory kernel its
+  // slice, the FFT kernel the data of its lengths.
   NoMemory = 5,
 };
 

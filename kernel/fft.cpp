@@ -1,44 +1,40 @@
 #include "fft.h"
 
+#include <cpuid.h>
+
 #include <algorithm>
 #include <bit>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <new>
+
+#include "fft_plan.h"
 
 namespace load {
 
 namespace {
 
 // The table's lengths are what the kernel can square: a length it lacks the
-// result of is a build error, never a guess at run time.
+// results of is a build error, never a guess at run time.
 constexpr bool TableIsWhole() {
   std::uint32_t before = 0;
   for (const fft_table::Size& size : fft_table::kSizes) {
-    if (!std::has_single_bit(size.length) || size.length < 1024 || size.length > (1U << 19) ||
-        size.length <= before || size.bits < 12 || size.bits > 20 || size.squarings < 1 ||
-        size.hash == 0) {
+    if (!std::has_single_bit(size.length) || size.length < 256 || size.length > (1U << 21) ||
+        size.length <= before || size.bits < 12 || size.bits > 20 || size.squarings < 1) {
       return false;
+    }
+    for (const std::uint64_t hash : size.hashes) {
+      if (hash == 0) return false;
     }
     before = size.length;
   }
   return true;
 }
-static_assert(TableIsWhole(), "fft_table.h: every length needs its bits, squarings and hash");
+static_assert(TableIsWhole(), "fft_table.h: every length needs its bits, squarings and hashes");
 
-constexpr std::uint64_t kGolden = 0x9E3779B97F4A7C15ULL;
 constexpr std::uint64_t kFnvOffset = 0xCBF29CE484222325ULL;
 constexpr std::uint64_t kFnvPrime = 0x100000001B3ULL;
-
-std::uint64_t PowerMod(std::uint64_t base, std::uint64_t exponent) {
-  std::uint64_t result = 1;
-  base %= kFftPrime;
-  for (; exponent != 0; exponent >>= 1) {
-    if ((exponent & 1U) != 0) result = result * base % kFftPrime;
-    base = base * base % kFftPrime;
-  }
-  return result;
-}
 
 std::uint64_t SteadyMs() {
   return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -46,27 +42,26 @@ std::uint64_t SteadyMs() {
                                         .count());
 }
 
-// Doubles on a cache line's bounds, as the sets' aligned loads want them.
-class AlignedDoubles {
- public:
-  explicit AlignedDoubles(std::size_t count)
-      : data_(static_cast<double*>(::operator new[](count * sizeof(double), kAlignment))),
-        count_(count) {
-    std::fill_n(data_, count_, 0.0);
-  }
-  ~AlignedDoubles() { ::operator delete[](data_, kAlignment); }
-  AlignedDoubles(const AlignedDoubles&) = delete;
-  AlignedDoubles& operator=(const AlignedDoubles&) = delete;
-  [[nodiscard]] double* Data() const { return data_; }
-  [[nodiscard]] std::span<double> Span() const { return {data_, count_}; }
+// An integer held in a double, from 0 up to `modulus`; the double must be
+// finite and below 2^63 in size.
+std::uint64_t Modulo(double value, std::uint64_t modulus) {
+  const auto whole = static_cast<std::int64_t>(value);
+  const auto m = static_cast<std::int64_t>(modulus);
+  return static_cast<std::uint64_t>((whole % m + m) % m);
+}
 
- private:
-  static constexpr std::align_val_t kAlignment{64};
-  double* data_;
-  std::size_t count_;
-};
+bool Finite(std::initializer_list<double> values) {
+  return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
+}
 
 }  // namespace
+
+bool FftFault::operator==(const FftFault& other) const {
+  return check == other.check && length == other.length && squaring == other.squaring &&
+         std::bit_cast<std::uint64_t>(error) == std::bit_cast<std::uint64_t>(other.error) &&
+         found == other.found && expected == other.expected && modulus == other.modulus &&
+         level == other.level;
+}
 
 std::variant<FftRun, kernel::ExitCode> FftArguments(std::span<const std::string> arguments,
                                                     const vectorset::CpuReadings& cpu) {
@@ -93,35 +88,40 @@ const FftOps& FftOpsOf(vectorset::Set set) {
   }
 }
 
-std::uint64_t ResidueHash(std::span<const double> low, std::span<const double> high, int bits) {
-  std::vector<std::int64_t> digits;
-  digits.reserve(low.size() + high.size());
-  for (const double d : low) digits.push_back(std::llround(d));
-  for (const double d : high) digits.push_back(std::llround(d));
-  const std::int64_t radix = std::int64_t{1} << bits;
-  // Digits from 0 to radix - 1 with their carries; a carry out of the top
+std::uint64_t ResidueHash(std::span<double> low, std::span<double> high, int bits) {
+  const std::size_t half = low.size();
+  const std::size_t length = half + high.size();
+  const auto digit = [&](std::size_t k) -> double& { return k < half ? low[k] : high[k - half]; };
+  const std::int64_t mask = (std::int64_t{1} << bits) - 1;
+  // Digits from 0 to 2^bits - 1 with their carries; a carry out of the top
   // comes back into the lowest digit with its sign turned (2^(n bits) is
-  // -1). Only -1 itself never settles: its canonical form is the top bit
-  // alone.
+  // -1), and goes on only as far as it changes digits. Only -1 itself never
+  // settles: its canonical form is the top bit alone.
   std::int64_t carry = 0;
   bool settled = false;
   for (int pass = 0; pass < 4 && !settled; ++pass) {
-    for (std::int64_t& digit : digits) {
-      const std::int64_t value = digit + carry;
-      carry = value >= 0 ? value / radix : -((-value + radix - 1) / radix);
-      digit = value - carry * radix;
+    for (std::size_t k = 0; k < length && (pass == 0 || carry != 0); ++k) {
+      const std::int64_t value = static_cast<std::int64_t>(digit(k)) + carry;
+      carry = value >> bits;
+      digit(k) = static_cast<double>(value & mask);
     }
     settled = carry == 0;
     carry = -carry;
   }
   std::uint64_t top = 0;
   if (!settled) {
-    std::fill(digits.begin(), digits.end(), 0);
+    std::fill(low.begin(), low.end(), 0.0);
+    std::fill(high.begin(), high.end(), 0.0);
     top = 1;
   }
+  std::uint64_t lanes[fft_table::kHashLanes];
+  std::fill(std::begin(lanes), std::end(lanes), kFnvOffset);
+  for (std::size_t k = 0; k < length; ++k) {
+    std::uint64_t& lane = lanes[k % fft_table::kHashLanes];
+    lane = (lane ^ static_cast<std::uint64_t>(digit(k))) * kFnvPrime;
+  }
   std::uint64_t hash = kFnvOffset;
-  for (const std::int64_t digit : digits)
-    hash = (hash ^ static_cast<std::uint64_t>(digit)) * kFnvPrime;
+  for (const std::uint64_t lane : lanes) hash = (hash ^ lane) * kFnvPrime;
   return (hash ^ top) * kFnvPrime;
 }
 
@@ -129,181 +129,151 @@ std::uint64_t FftFlops(std::uint32_t length) {
   return static_cast<std::uint64_t>(5.0 * length * std::log2(static_cast<double>(length)));
 }
 
-// A length's plan and data: the weights, the twiddles of each stage in
-// memory, the powers of r, the digits and room for the carries.
-struct FftSquaring::Plan {
-  Plan(std::uint32_t length, int bits, std::size_t lanes)
-      : half(length / 2),
-        weightRe(half),
-        weightIm(half),
-        unweightRe(half),
-        unweightIm(half),
-        twiddles(TwiddleCount(half, lanes)),
-        re(half),
-        im(half),
-        carries(FftCarryRoom(length)) {
-    const long double pi = 3.141592653589793238462643383279502884L;
-    const auto m = static_cast<long double>(half);
-    for (std::size_t j = 0; j < half; ++j) {
-      // zeta^j, zeta = e^(i pi / 2m): zeta^m = i.
-      const long double angle = pi * static_cast<long double>(j) / (2 * m);
-      weightRe.Data()[j] = static_cast<double>(std::cos(angle));
-      weightIm.Data()[j] = static_cast<double>(std::sin(angle));
-      unweightRe.Data()[j] = static_cast<double>(std::cos(angle) / m);
-      unweightIm.Data()[j] = static_cast<double>(-std::sin(angle) / m);
-    }
-    double* at = twiddles.Data();
-    for (const auto& [radix, span] : Stages(half, lanes)) {
-      for (std::size_t i = 0; i < span; ++i) {
-        const long double base =
-            -2 * pi * static_cast<long double>(i) / (radix * static_cast<long double>(span));
-        for (int power = 1; power < radix; ++power) {
-          const std::size_t row = 2 * static_cast<std::size_t>(power - 1) * span;
-          at[row + i] = static_cast<double>(std::cos(power * base));
-          at[row + span + i] = static_cast<double>(std::sin(power * base));
-        }
-      }
-      stages.push_back({radix, span, at});
-      at += 2 * static_cast<std::size_t>(radix - 1) * span;
-    }
-    const std::uint64_t root = PowerMod(3, (kFftPrime - 1) / (2 * std::uint64_t{length}));
-    std::uint64_t power = 1;
-    for (std::uint32_t k = 0; k < length; ++k) {
-      powers.push_back(static_cast<std::int32_t>(power));
-      power = power * root % kFftPrime;
-    }
-    view = {length,
-            half,
-            bits,
-            weightRe.Data(),
-            weightIm.Data(),
-            unweightRe.Data(),
-            unweightIm.Data(),
-            stages.data(),
-            stages.size(),
-            powers.data()};
-  }
-
-  // The stages in memory, from the top down to blocks of `lanes` points:
-  // radix 4, and radix 2 where the levels left are odd.
-  static std::vector<std::pair<int, std::size_t>> Stages(std::size_t half, std::size_t lanes) {
-    std::vector<std::pair<int, std::size_t>> stages;
-    for (std::size_t span = half; span > lanes;) {
-      const int radix = span / 4 >= lanes ? 4 : 2;
-      span /= static_cast<std::size_t>(radix);
-      stages.emplace_back(radix, span);
-    }
-    return stages;
-  }
-  static std::size_t TwiddleCount(std::size_t half, std::size_t lanes) {
-    std::size_t count = 0;
-    for (const auto& [radix, span] : Stages(half, lanes)) {
-      count += 2 * static_cast<std::size_t>(radix - 1) * span;
-    }
-    return count;
-  }
-
-  std::size_t half;
-  AlignedDoubles weightRe;
-  AlignedDoubles weightIm;
-  AlignedDoubles unweightRe;
-  AlignedDoubles unweightIm;
-  AlignedDoubles twiddles;
-  std::vector<FftStage> stages;
-  std::vector<std::int32_t> powers;
-  AlignedDoubles re;
-  AlignedDoubles im;
-  AlignedDoubles carries;
-  FftPlanView view;
-};
-
-namespace {
-
-std::size_t LanesOf(vectorset::Set set) {
-  switch (set) {
-    case vectorset::Set::Avx512:
-      return 8;
-    case vectorset::Set::Avx2:
-      return 4;
-    default:
-      return 2;
-  }
+std::uint64_t FftWorkingSetBytes(std::uint32_t length, vectorset::Set set) {
+  return FftPlan::Bytes(length, LanesOf(set)) + sizeof(FftSquaring);
 }
 
-}  // namespace
+FftSquaring::FftSquaring(const fft_table::Size& size, vectorset::Set set, int seed)
+    : FftSquaring(size, FftOpsOf(set), LanesOf(set), seed) {}
 
-FftSquaring::FftSquaring(const fft_table::Size& size, vectorset::Set set)
-    : size_(size),
-      ops_(FftOpsOf(set)),
-      plan_(std::make_unique<Plan>(size.length, size.bits, LanesOf(set))) {
-  Restart();
+FftSquaring::FftSquaring(const fft_table::Size& size, const FftOps& ops, std::size_t lanes,
+                         int seed)
+    : size_(size), ops_(ops), plan_(std::make_unique<FftPlan>(size.length, size.bits, lanes)) {
+  Restart(seed);
 }
 
 FftSquaring::~FftSquaring() = default;
 
-void FftSquaring::Restart() {
-  // The start's digits, as make_fft_table.py makes them, balanced: from
+void FftSquaring::Restart(int seed) {
+  // The start's digits, as make_fft_table.py makes them (the top bits of a
+  // Weyl sequence's steps, mixed as SplitMix64 mixes them), balanced: from
   // -2^(bits-1) up, the carries going on, the last wrapping round with its
   // sign turned.
-  const std::size_t half = plan_->half;
+  seed_ = seed % fft_table::kSeeds;
+  const std::size_t half = plan_->Half();
   const double radix = std::ldexp(1.0, size_.bits);
+  const std::uint64_t offset =
+      static_cast<std::uint64_t>(seed_ + 1) * fft_table::kSeedStep + size_.length;
   double carry = 0;
   for (std::uint32_t k = 0; k < size_.length; ++k) {
-    const std::uint64_t start = (k * kGolden + size_.length) >> (64 - size_.bits);
+    std::uint64_t mixed = k * fft_table::kGolden + offset;
+    mixed = (mixed ^ (mixed >> 30)) * fft_table::kMixFirst;
+    mixed = (mixed ^ (mixed >> 27)) * fft_table::kMixSecond;
+    const std::uint64_t start = (mixed ^ (mixed >> 31)) >> (64 - size_.bits);
     double digit = static_cast<double>(start) + carry;
     carry = 0;
     if (digit >= radix / 2) {
       digit -= radix;
       carry = 1;
     }
-    (k < half ? plan_->re.Data()[k] : plan_->im.Data()[k - half]) = digit;
+    (k < half ? plan_->Re()[k] : plan_->Im()[k - half]) = digit;
   }
-  plan_->re.Data()[0] -= carry;
+  plan_->Re()[0] -= carry;
+  kept_ = 0;
+  for (std::size_t k = 0; k < size_.length; ++k) {
+    kept_ += Sign(k) * (k < half ? plan_->Re()[k] : plan_->Im()[k - half]);
+  }
   squarings_ = 0;
 }
 
-std::span<double> FftSquaring::Real() { return plan_->re.Span(); }
-std::span<double> FftSquaring::Imaginary() { return plan_->im.Span(); }
+std::span<double> FftSquaring::Real() { return {plan_->Re(), plan_->Half()}; }
+std::span<double> FftSquaring::Imaginary() { return {plan_->Im(), plan_->Half()}; }
 
-std::uint64_t FftSquaring::Forward() {
-  return ops_.forward(plan_->view, plan_->re.Data(), plan_->im.Data());
+FftInput FftSquaring::Forward() { return ops_.forward(plan_->View(), plan_->Re(), plan_->Im()); }
+void FftSquaring::Middle() { ops_.middle(plan_->View(), plan_->Re(), plan_->Im()); }
+void FftSquaring::Inverse() { ops_.inverse(plan_->View(), plan_->Re(), plan_->Im()); }
+FftOutput FftSquaring::Output() { return ops_.finish(plan_->View(), plan_->Re(), plan_->Im()); }
+
+double FftSquaring::Sign(std::size_t digit) const {
+  return plan_->View().alternating && digit % 2 == 1 ? -1.0 : 1.0;
 }
 
-void FftSquaring::Middle() { ops_.middle(plan_->view, plan_->re.Data(), plan_->im.Data()); }
-
-void FftSquaring::Inverse() { ops_.inverse(plan_->view, plan_->re.Data(), plan_->im.Data()); }
-
-std::optional<FftFault> FftSquaring::Finish(std::uint64_t inputSum) {
-  if (fault_) return fault_;
-  const FftSums sums =
-      ops_.finish(plan_->view, plan_->re.Data(), plan_->im.Data(), plan_->carries.Data());
-  ++squarings_;
-  worstError_ = std::max(worstError_, sums.worstError);
-  // Each check on every squaring; the first that fails is told. A NaN is
-  // no distance below the bound.
-  if (!(sums.worstError <= kFftMostError)) {
-    fault_ = FftFault{FftCheck::Rounding, size_.length, squarings_, sums.worstError, 0, 0};
-  } else if (const std::uint64_t square = inputSum * inputSum % kFftPrime; sums.output != square) {
-    fault_ =
-        FftFault{FftCheck::Sum, size_.length, squarings_, sums.worstError, sums.output, square};
-  } else if (squarings_ == static_cast<std::uint64_t>(size_.squarings)) {
-    const std::uint64_t hash = ResidueHash(Real(), Imaginary(), size_.bits);
-    if (hash != size_.hash) {
-      fault_ =
-          FftFault{FftCheck::Residue, size_.length, squarings_, sums.worstError, hash, size_.hash};
-    } else {
-      Restart();
+double FftSquaring::Place(std::size_t at, double carry, double& wrapped) {
+  const std::size_t half = plan_->Half();
+  const double radix = std::ldexp(1.0, size_.bits);
+  const double toCarry = std::ldexp(1.0, -size_.bits);
+  double change = 0;
+  for (std::size_t k = at; carry != 0;) {
+    double& digit = k < half ? plan_->Re()[k] : plan_->Im()[k - half];
+    const double value = digit + carry;
+    carry = std::nearbyint(value * toCarry);
+    const double placed = value - carry * radix;
+    change += Sign(k) * (placed - digit);
+    digit = placed;
+    if (++k == size_.length) {
+      k = 0;
+      wrapped += carry;
+      carry = -carry;
     }
   }
+  return change;
+}
+
+std::optional<FftFault> FftSquaring::Fail(FftCheck check, double error, std::uint64_t found,
+                                          std::uint64_t expected, std::uint64_t modulus) {
+  fault_ = FftFault{check, size_.length, squarings_, error, found, expected, modulus};
   return fault_;
+}
+
+std::optional<FftFault> FftSquaring::Settle(const FftInput& input, const FftOutput& output) {
+  if (fault_) return fault_;
+  ++squarings_;
+  const std::uint64_t q = plan_->ValueModulus();
+  const double notANumber = std::numeric_limits<double>::quiet_NaN();
+  // The digits as this squaring loaded them against what the last one left.
+  if (!Finite({input.sumLow, input.sumHigh, input.value})) {
+    return Fail(FftCheck::Kept, notANumber, 0, Modulo(kept_, q), q);
+  }
+  if (input.value != kept_) {
+    return Fail(FftCheck::Kept, 0, Modulo(input.value, q), Modulo(kept_, q), q);
+  }
+  // Each output near its integer: a NaN or an infinity is near none.
+  if (!Finite({output.worstError, output.sumLow, output.sumHigh, output.valueOut, output.valueNew,
+               output.carryHigh, output.carryWrap})) {
+    return Fail(FftCheck::Rounding,
+                std::isfinite(output.worstError) ? notANumber : output.worstError, 0, 0, 0);
+  }
+  worstError_ = std::max(worstError_, output.worstError);
+  if (output.worstError > kFftMostError) {
+    return Fail(FftCheck::Rounding, output.worstError, 0, 0, 0);
+  }
+  // The outputs at r against the square of the input at r.
+  const std::uint64_t p = plan_->Prime();
+  const std::uint64_t root = plan_->RootOfHalf();
+  const std::uint64_t in = (Modulo(input.sumLow, p) + root * Modulo(input.sumHigh, p)) % p;
+  const std::uint64_t out = (Modulo(output.sumLow, p) + root * Modulo(output.sumHigh, p)) % p;
+  if (const std::uint64_t square = in * in % p; out != square) {
+    return Fail(FftCheck::Sum, output.worstError, out, square, p);
+  }
+  // The carries the sweep could not place, then the value: what the
+  // outputs were worth, less the wrapped carries times 2^(n bits) + 1, which
+  // is 2 modulo 2^bits + 1 and modulo 2^bits - 1.
+  double wrapped = output.carryWrap;
+  double kept = output.valueNew;
+  kept += Place(plan_->Half(), output.carryHigh, wrapped);
+  kept += Place(0, -output.carryWrap, wrapped);
+  const std::uint64_t valueNew = Modulo(kept, q);
+  const std::uint64_t valueOut =
+      Modulo(output.valueOut - 2 * static_cast<double>(Modulo(wrapped, q)), q);
+  if (valueNew != valueOut) {
+    return Fail(FftCheck::Carries, output.worstError, valueNew, valueOut, q);
+  }
+  kept_ = kept;
+  if (squarings_ == static_cast<std::uint64_t>(size_.squarings)) {
+    const std::uint64_t expected = size_.hashes[seed_];
+    const std::uint64_t hash = ResidueHash(Real(), Imaginary(), size_.bits);
+    if (hash != expected) return Fail(FftCheck::Residue, output.worstError, hash, expected, 0);
+    Restart(seed_ + 1);
+  }
+  return std::nullopt;
 }
 
 std::optional<FftFault> FftSquaring::Step() {
   if (fault_) return fault_;
-  const std::uint64_t inputSum = Forward();
+  const FftInput input = Forward();
   Middle();
   Inverse();
-  return Finish(inputSum);
+  return Settle(input, Output());
 }
 
 std::variant<std::int32_t, kernel::ExitCode> FftLoad::Accept(
@@ -314,27 +284,62 @@ std::variant<std::int32_t, kernel::ExitCode> FftLoad::Accept(
   return std::get<FftRun>(run).minutes;
 }
 
+void FftLoad::Hear(const kernel::Channel& channel) {
+  for (std::size_t level = 0; level < heard_.size(); ++level) {
+    heard_[level] = kernel::Read(channel.cacheShares[level]);
+  }
+}
+
+cpucaches::Shares FftLoad::Caches() {
+  if (heard_[0] != 0) return heard_;
+  const cpucaches::Levels levels = cpucaches::FromCpuid([](std::uint32_t leaf, std::uint32_t sub) {
+    std::array<std::uint32_t, 4> r{};
+    __cpuid_count(leaf, sub, r[0], r[1], r[2], r[3]);
+    return r;
+  });
+  return {levels[0].bytes, levels[1].bytes, levels[2].bytes};
+}
+
+std::unique_ptr<FftSquaring> FftLoad::Squaring(const fft_table::Size& size, int seed) {
+  return std::make_unique<FftSquaring>(size, set_, seed);
+}
+
 std::optional<kernel::ExitCode> FftLoad::Prepare() {
   auto clock = Clock();
   clockMs_ = clock ? std::move(clock) : SteadyMs;
-  size_ = 0;
-  squaring_ = std::make_unique<FftSquaring>(fft_table::kSizes[size_], set_);
+  visits_ = FftLengths(Caches(), set_);
+  squarings_.clear();
+  try {
+    for (const FftVisit& visit : visits_) squarings_.push_back(Squaring(*visit.size, 0));
+  } catch (const std::bad_alloc&) {
+    squarings_.clear();
+    return kernel::ExitCode::NoMemory;
+  }
+  visit_ = 0;
   sinceMs_ = clockMs_();
   return std::nullopt;
 }
 
+std::uint32_t FftLoad::Length() const {
+  return squarings_.empty() ? 0 : squarings_[visit_]->Length();
+}
+
+FftLevel FftLoad::Level() const { return visits_.empty() ? FftLevel::L1 : visits_[visit_].level; }
+
 bool FftLoad::Pass() {
-  if (!squaring_ || fault_) return false;
-  fault_ = squaring_->Step();
-  if (fault_) return false;
-  flops_ += FftFlops(squaring_->Length());
-  worstError_ = std::max(worstError_, squaring_->WorstError());
+  if (squarings_.empty() || fault_) return false;
+  FftSquaring& squaring = *squarings_[visit_];
+  fault_ = squaring.Step();
+  if (fault_) {
+    fault_->level = Level();
+    return false;
+  }
+  flops_ += FftFlops(squaring.Length());
+  worstError_ = std::max(worstError_, squaring.WorstError());
   // The next length once this one has had its time and its round of
   // squarings is checked.
-  if (squaring_->Squarings() == 0 && clockMs_() - sinceMs_ >= kFftLengthMs) {
-    size_ = (size_ + 1) % std::size(fft_table::kSizes);
-    squaring_.reset();
-    squaring_ = std::make_unique<FftSquaring>(fft_table::kSizes[size_], set_);
+  if (squaring.Squarings() == 0 && clockMs_() - sinceMs_ >= kFftLengthMs) {
+    visit_ = (visit_ + 1) % squarings_.size();
     sinceMs_ = clockMs_();
   }
   return true;
@@ -342,6 +347,7 @@ bool FftLoad::Pass() {
 
 void FftLoad::Tell(kernel::Channel& channel) const {
   kernel::Write(channel.fftLength, Length());
+  kernel::Write(channel.fftLevel, static_cast<std::uint32_t>(Level()));
   kernel::Write(channel.flops, flops_);
   kernel::Write(channel.fftWorstError, std::bit_cast<std::uint64_t>(worstError_));
   if (!fault_) return;
@@ -349,7 +355,9 @@ void FftLoad::Tell(kernel::Channel& channel) const {
   kernel::Write(channel.fftError, std::bit_cast<std::uint64_t>(fault_->error));
   kernel::Write(channel.fftFound, fault_->found);
   kernel::Write(channel.fftExpected, fault_->expected);
+  kernel::Write(channel.fftModulus, fault_->modulus);
   kernel::Write(channel.fftFaultLength, fault_->length);
+  kernel::Write(channel.fftFaultLevel, static_cast<std::uint32_t>(fault_->level));
   kernel::Write(channel.fftCheck, static_cast<std::uint32_t>(fault_->check) + 1U);
 }
 

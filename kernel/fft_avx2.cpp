@@ -13,9 +13,7 @@ struct Avx2 {
   using T = __m256d;
   static constexpr std::size_t K = 4;
   static T Load(const double* p) { return _mm256_load_pd(p); }
-  static T LoadU(const double* p) { return _mm256_loadu_pd(p); }
   static void Store(double* p, T x) { _mm256_store_pd(p, x); }
-  static void StoreU(double* p, T x) { _mm256_storeu_pd(p, x); }
   static T LoadI32(const std::int32_t* p) {
     return _mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
   }
@@ -28,14 +26,13 @@ struct Avx2 {
   static T Fms(T a, T b, T c) { return _mm256_fmsub_pd(a, b, c); }
   static T Fnma(T a, T b, T c) { return _mm256_fnmadd_pd(a, b, c); }
   static T Round(T x) { return _mm256_round_pd(x, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC); }
-  static T Floor(T x) { return _mm256_floor_pd(x); }
   static T Abs(T x) { return _mm256_andnot_pd(_mm256_set1_pd(-0.0), x); }
   static T Max(T a, T b) { return _mm256_max_pd(a, b); }
-  static T SelectLess(T a, T b) {
-    return _mm256_and_pd(_mm256_cmp_pd(a, _mm256_setzero_pd(), _CMP_LT_OQ), b);
-  }
-  static T SelectAtLeast(T a, T b, T c) {
-    return _mm256_and_pd(_mm256_cmp_pd(a, b, _CMP_GE_OQ), c);
+  // The last of `previous`, then the first three of `x`: the high half of
+  // one and the low half of the other side by side, then each pair's second
+  // and first.
+  static T ShiftIn(T previous, T x) {
+    return _mm256_shuffle_pd(_mm256_permute2f128_pd(previous, x, 0x21), x, 0x5);
   }
   static double HMax(T x) {
     const __m128d half = _mm_max_pd(_mm256_castpd256_pd128(x), _mm256_extractf128_pd(x, 1));

@@ -1,7 +1,13 @@
 // The FFT load's work in AVX-512 (compiled with -mavx512f alone): eight
 // doubles, a whole cache line, a register, fused multiply-adds.
 
+// GCC 12's header makes an undefined vector of a variable set to itself,
+// which its warnings about uninitialised variables take at their word.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
+#pragma GCC diagnostic pop
 
 #include "fft_set.h"
 
@@ -13,9 +19,7 @@ struct Avx512 {
   using T = __m512d;
   static constexpr std::size_t K = 8;
   static T Load(const double* p) { return _mm512_load_pd(p); }
-  static T LoadU(const double* p) { return _mm512_loadu_pd(p); }
   static void Store(double* p, T x) { _mm512_store_pd(p, x); }
-  static void StoreU(double* p, T x) { _mm512_storeu_pd(p, x); }
   static T LoadI32(const std::int32_t* p) {
     return _mm512_cvtepi32_pd(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
   }
@@ -34,15 +38,14 @@ struct Avx512 {
   static T Round(T x) {
     return _mm512_roundscale_pd(x, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
   }
-  static T Floor(T x) { return _mm512_roundscale_pd(x, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC); }
 #pragma GCC diagnostic pop
   static T Abs(T x) { return _mm512_abs_pd(x); }
   static T Max(T a, T b) { return _mm512_max_pd(a, b); }
-  static T SelectLess(T a, T b) {
-    return _mm512_maskz_mov_pd(_mm512_cmp_pd_mask(a, _mm512_setzero_pd(), _CMP_LT_OQ), b);
-  }
-  static T SelectAtLeast(T a, T b, T c) {
-    return _mm512_maskz_mov_pd(_mm512_cmp_pd_mask(a, b, _CMP_GE_OQ), c);
+  // The last of `previous`, then the first seven of `x`: the two side by
+  // side, seven lanes along.
+  static T ShiftIn(T previous, T x) {
+    return _mm512_castsi512_pd(
+        _mm512_alignr_epi64(_mm512_castpd_si512(x), _mm512_castpd_si512(previous), 7));
   }
   static double HMax(T x) { return _mm512_reduce_max_pd(x); }
   static double HSum(T x) { return _mm512_reduce_add_pd(x); }

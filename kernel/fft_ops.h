@@ -12,10 +12,6 @@
 
 namespace load {
 
-// The prime the sum check works modulo: 7 * 2^20 + 1, so that it has a
-// root r of x^n + 1 for every length n up to 2^19 (3 is a generator).
-inline constexpr std::uint64_t kFftPrime = 7340033;
-
 // A stage of the transform in memory: radix 2 or 4, its span (the distance
 // between the points of a butterfly), and its twiddles (radix 4: w, w^2 and
 // w^3 as span real parts then span imaginary parts each; radix 2: w).
@@ -32,40 +28,72 @@ struct FftPlanView {
   std::size_t length = 0;  // n, digits
   std::size_t half = 0;    // m
   int bits = 0;            // of a digit
-  // The weight of each z_j, zeta^j with zeta^m = i, and its inverse / m.
+  // The weight of each z_j, zeta^j s with zeta^m = i and s^3 = 1/m: the
+  // forward transform takes it on, the finish its conjugate off, so that
+  // one table serves both and the inverse needs no scaling of its own.
   const double* weightRe = nullptr;
   const double* weightIm = nullptr;
-  const double* unweightRe = nullptr;
-  const double* unweightIm = nullptr;
   // The stages in memory, in the order the forward transform takes them.
+  // The first `topStages` sweep the whole data; the others, and the levels
+  // across the vectors, run block by block, each block whole while it is in
+  // the first-level cache.
   const FftStage* stages = nullptr;
   std::size_t stageCount = 0;
-  // r^k mod kFftPrime for k < n, where r^n = -1 mod kFftPrime.
+  std::size_t topStages = 1;
+  // The sum check: r^j mod `prime` for j < m, from -prime/2 to prime/2,
+  // where r^n = -1; the digits j + m take r^j too, and the sums of the two
+  // halves are put together as low + r^m high. Each sum is brought back
+  // below the prime every `inputChunk` (forward) or `outputChunk` (finish)
+  // steps of a vector, so that every product and sum stays exact.
   const std::int32_t* powers = nullptr;
+  double prime = 0;
+  double primeInverse = 0;
+  std::size_t inputChunk = 1;
+  std::size_t outputChunk = 1;
+  // The value check: 2^bits + 1 (a digit's weight 2^(bits k) is then
+  // (-1)^k: `alternating`) or 2^bits - 1 (it is 1).
+  double valueModulus = 0;
+  double valueInverse = 0;
+  bool alternating = true;
 };
 
-// The sums the checks compare, as an iteration leaves them.
-struct FftSums {
-  double worstError = 0;     // the largest distance of an output from its integer
-  std::uint64_t input = 0;   // the digits' polynomial at r, mod kFftPrime
-  std::uint64_t output = 0;  // the rounded outputs' polynomial at r, mod kFftPrime
+// What the forward transform saw of its input, the digits as they were
+// loaded: their sums at r (low half, high half; each below the prime in
+// size), and the sum of the digits with the value check's signs, exact.
+struct FftInput {
+  double sumLow = 0;
+  double sumHigh = 0;
+  double value = 0;
 };
 
-// The doubles the carries of a length of n digits need.
-constexpr std::size_t FftCarryRoom(std::size_t length) { return 2 * length + 32; }
+// What the finish saw and did: the largest distance of an output from its
+// integer; the rounded outputs' sums at r (low and high half, each below
+// the prime in size); their signed sum modulo the value check's modulus
+// (from -modulus/2 to modulus/2) and the new digits' signed sum, exact; and
+// the carries it could not yet place: out of digit m - 1 into digit m, and
+// out of digit n - 1, which wraps round into digit 0 with its sign turned.
+// A NaN or an infinity among the outputs leaves the sums not finite.
+struct FftOutput {
+  double worstError = 0;
+  double sumLow = 0;
+  double sumHigh = 0;
+  double valueOut = 0;
+  double valueNew = 0;
+  double carryHigh = 0;
+  double carryWrap = 0;
+};
 
 struct FftOps {
-  // The input's sum at r, then the weights and the forward transform in
-  // memory, in place.
-  std::uint64_t (*forward)(const FftPlanView& plan, double* re, double* im);
-  // The innermost levels, each point squared, and back.
+  // The weights, the input's sums and the first stages, in place.
+  FftInput (*forward)(const FftPlanView& plan, double* re, double* im);
+  // Block by block: the other stages, the levels across the vectors, each
+  // point squared, and back to the first stages.
   void (*middle)(const FftPlanView& plan, double* re, double* im);
-  // The inverse transform in memory.
+  // The first stages' inverse, in place.
   void (*inverse)(const FftPlanView& plan, double* re, double* im);
-  // Unweighted, rounded to integers (their worst distance and their sum at
-  // r kept), carried into digits of `bits` bits again; `carries` holds
-  // FftCarryRoom(n) doubles for the carries.
-  FftSums (*finish)(const FftPlanView& plan, double* re, double* im, double* carries);
+  // The weights taken off, every output rounded and checked, its sums
+  // taken, and carried into digits of `bits` bits again, in place.
+  FftOutput (*finish)(const FftPlanView& plan, double* re, double* im);
 };
 
 const FftOps& FftOpsSse2();

@@ -2,15 +2,15 @@
 
 // The FFT load's work on its data, written once for every vector set and
 // compiled into each set's file with that set's instructions. Included only
-// by those files: the anonymous namespace gives each file its own copy, so
-// the linker can never hand one set's code to another.
+// by those files (and by a test that plants faults in one of its
+// operations): the anonymous namespace gives each file its own copy, so the
+// linker can never hand one set's code to another.
 //
 // `V` is the set's vector of doubles: its type T, its lanes K, and Load,
-// Store (aligned), LoadU, StoreU, LoadI32 (K 32-bit integers as doubles),
-// Set1, Zero, Add, Sub, Mul, Fma (a*b+c), Fms (a*b-c), Fnma (c-a*b), Round
-// (to nearest), Floor, Abs, Max, SelectLess (b where a < 0, else 0),
-// SelectAtLeast (c where a >= b, else 0), HMax, HSum, Transpose (K vectors as
-// a K x K matrix).
+// Store (aligned), LoadI32 (K 32-bit integers as doubles), Set1, Zero, Add,
+// Sub, Mul, Fma (a*b+c), Fms (a*b-c), Fnma (c-a*b), Round (to nearest),
+// Abs, Max, HMax, ShiftIn (a lane up: the last of `previous`, then all but the
+// last of `x`), HSum, Transpose (K vectors as a K x K matrix).
 //
 // The transform: a complex FFT of m points, decimation in frequency from
 // the top in memory, radix 4 (and one radix-2 stage where the levels are
@@ -18,7 +18,11 @@
 // transposed so that the last levels run across the vectors, each point
 // squared, and back; then the inverse, decimation in time. The points stay
 // in the order the forward transform leaves them: squaring them one by one
-// needs no order.
+// needs no order. The first stages sweep the whole data; below them the
+// data fall apart into blocks that the first-level cache holds, each taken
+// forward, squared and back before the next. The weights and the input's
+// sums ride on the first stage; the finish is one sweep that takes the
+// weights off, rounds, checks, sums and carries.
 
 #include <cmath>
 #include <cstddef>
@@ -97,12 +101,40 @@ void StoreComplex(double* re, double* im, std::size_t at, Complex<V> z) {
   V::Store(im + at, z.im);
 }
 
+// x less its nearest multiple of `modulus`: from -modulus/2 to modulus/2
+// (one more at a tie), exactly, for an integer x below 2^51 in size. The
+// quotient may be one off where x lies near a half: the rest is then just
+// past the half, still exact.
 template <typename V>
-void ForwardStage(double* re, double* im, std::size_t half, const FftStage& stage) {
+typename V::T Reduced(typename V::T x, typename V::T modulus, typename V::T inverse) {
+  return V::Fnma(V::Round(V::Mul(x, inverse)), modulus, x);
+}
+
+// The lanes of a signed sum added up, the odd lanes' turned where
+// `alternating`: with K even and every vector starting at an even digit, a
+// lane's parity is its digit's.
+template <typename V>
+double SignedLanes(typename V::T x, bool alternating) {
+  alignas(64) double lanes[V::K];
+  V::Store(lanes, x);
+  double sum = 0;
+  for (std::size_t l = 0; l < V::K; ++l) sum += alternating && (l % 2 == 1) ? -lanes[l] : lanes[l];
+  return sum;
+}
+
+template <typename V>
+double LastLane(typename V::T x) {
+  alignas(64) double lanes[V::K];
+  V::Store(lanes, x);
+  return lanes[V::K - 1];
+}
+
+template <typename V>
+void ForwardStage(double* re, double* im, std::size_t region, const FftStage& stage) {
   const std::size_t span = stage.span;
   const double* w = stage.twiddles;
   if (stage.radix == 4) {
-    for (std::size_t block = 0; block < half; block += 4 * span) {
+    for (std::size_t block = 0; block < region; block += 4 * span) {
       double* r = re + block;
       double* m = im + block;
       for (std::size_t i = 0; i < span; i += V::K) {
@@ -121,7 +153,7 @@ void ForwardStage(double* re, double* im, std::size_t half, const FftStage& stag
     }
     return;
   }
-  for (std::size_t block = 0; block < half; block += 2 * span) {
+  for (std::size_t block = 0; block < region; block += 2 * span) {
     double* r = re + block;
     double* m = im + block;
     for (std::size_t i = 0; i < span; i += V::K) {
@@ -136,11 +168,11 @@ void ForwardStage(double* re, double* im, std::size_t half, const FftStage& stag
 }
 
 template <typename V>
-void InverseStage(double* re, double* im, std::size_t half, const FftStage& stage) {
+void InverseStage(double* re, double* im, std::size_t region, const FftStage& stage) {
   const std::size_t span = stage.span;
   const double* w = stage.twiddles;
   if (stage.radix == 4) {
-    for (std::size_t block = 0; block < half; block += 4 * span) {
+    for (std::size_t block = 0; block < region; block += 4 * span) {
       double* r = re + block;
       double* m = im + block;
       for (std::size_t i = 0; i < span; i += V::K) {
@@ -160,7 +192,7 @@ void InverseStage(double* re, double* im, std::size_t half, const FftStage& stag
     }
     return;
   }
-  for (std::size_t block = 0; block < half; block += 2 * span) {
+  for (std::size_t block = 0; block < region; block += 2 * span) {
     double* r = re + block;
     double* m = im + block;
     for (std::size_t i = 0; i < span; i += V::K) {
@@ -216,43 +248,10 @@ void SquareAcross(Complex<V>* x) {
   }
 }
 
-// x mod kFftPrime, in [0, kFftPrime), for an integer |x| < 2^52: the
-// quotient's floor is off by one at most, and the product and the rest are
-// exact in doubles.
 template <typename V>
-typename V::T ModPrime(typename V::T x) {
-  const auto prime = V::Set1(static_cast<double>(kFftPrime));
-  const auto inverse = V::Set1(1.0 / static_cast<double>(kFftPrime));
-  auto rest = V::Fnma(V::Floor(V::Mul(x, inverse)), prime, x);
-  rest = V::Add(rest, V::SelectLess(rest, prime));
-  return V::Sub(rest, V::SelectAtLeast(rest, prime, prime));
-}
-
-template <typename V>
-std::uint64_t Forward(const FftPlanView& plan, double* re, double* im) {
-  const std::size_t half = plan.half;
-  const auto prime = V::Set1(static_cast<double>(kFftPrime));
-  auto sum = V::Zero();
-  for (std::size_t j = 0; j < half; j += V::K) {
-    const auto digitRe = V::Load(re + j);
-    const auto digitIm = V::Load(im + j);
-    // The digits as residues (they are small), times r^j and r^(j+m).
-    const auto residueRe = V::Add(digitRe, V::SelectLess(digitRe, prime));
-    const auto residueIm = V::Add(digitIm, V::SelectLess(digitIm, prime));
-    sum = V::Add(sum, ModPrime<V>(V::Mul(residueRe, V::LoadI32(plan.powers + j))));
-    sum = V::Add(sum, ModPrime<V>(V::Mul(residueIm, V::LoadI32(plan.powers + half + j))));
-    StoreComplex<V>(
-        re, im, j,
-        Times<V>({digitRe, digitIm}, V::Load(plan.weightRe + j), V::Load(plan.weightIm + j)));
-  }
-  for (std::size_t s = 0; s < plan.stageCount; ++s) ForwardStage<V>(re, im, half, plan.stages[s]);
-  return static_cast<std::uint64_t>(std::fmod(V::HSum(sum), static_cast<double>(kFftPrime)));
-}
-
-template <typename V>
-void Middle(const FftPlanView& plan, double* re, double* im) {
+void SquareTiles(double* re, double* im, std::size_t region) {
   constexpr std::size_t K = V::K;
-  for (std::size_t tile = 0; tile < plan.half; tile += K * K) {
+  for (std::size_t tile = 0; tile < region; tile += K * K) {
     typename V::T tileRe[K];
     typename V::T tileIm[K];
     for (std::size_t k = 0; k < K; ++k) {
@@ -277,64 +276,139 @@ void Middle(const FftPlanView& plan, double* re, double* im) {
   }
 }
 
+// The first stage (radix 4 over the whole data) with what rides on it: each
+// digit, as it is loaded, into the input's sums, then weighted.
 template <typename V>
-void Inverse(const FftPlanView& plan, double* re, double* im) {
-  for (std::size_t s = plan.stageCount; s > 0; --s) {
-    InverseStage<V>(re, im, plan.half, plan.stages[s - 1]);
+FftInput Forward(const FftPlanView& plan, double* re, double* im) {
+  const FftStage& first = plan.stages[0];
+  const std::size_t span = first.span;
+  const double* w = first.twiddles;
+  const auto prime = V::Set1(plan.prime);
+  const auto primeInverse = V::Set1(plan.primeInverse);
+  auto sumLow = V::Zero();
+  auto sumHigh = V::Zero();
+  auto value = V::Zero();
+  std::size_t steps = 0;
+  for (std::size_t i = 0; i < span; i += V::K) {
+    Complex<V> x[4];
+    for (std::size_t k = 0; k < 4; ++k) {
+      const std::size_t at = i + k * span;
+      const Complex<V> digits = LoadComplex<V>(re, im, at);
+      const auto power = V::LoadI32(plan.powers + at);
+      sumLow = V::Fma(digits.re, power, sumLow);
+      sumHigh = V::Fma(digits.im, power, sumHigh);
+      value = V::Add(value, V::Add(digits.re, digits.im));
+      x[k] = Times<V>(digits, V::Load(plan.weightRe + at), V::Load(plan.weightIm + at));
+    }
+    Forward4<V>(x[0], x[1], x[2], x[3]);
+    StoreComplex<V>(re, im, i, x[0]);
+    StoreComplex<V>(re, im, i + span, Times<V>(x[1], V::Load(w + i), V::Load(w + span + i)));
+    StoreComplex<V>(re, im, i + 2 * span,
+                    Times<V>(x[2], V::Load(w + 2 * span + i), V::Load(w + 3 * span + i)));
+    StoreComplex<V>(re, im, i + 3 * span,
+                    Times<V>(x[3], V::Load(w + 4 * span + i), V::Load(w + 5 * span + i)));
+    if (++steps == plan.inputChunk) {
+      steps = 0;
+      sumLow = Reduced<V>(sumLow, prime, primeInverse);
+      sumHigh = Reduced<V>(sumHigh, prime, primeInverse);
+    }
+  }
+  for (std::size_t s = 1; s < plan.topStages; ++s) {
+    ForwardStage<V>(re, im, plan.half, plan.stages[s]);
+  }
+  return {V::HSum(Reduced<V>(sumLow, prime, primeInverse)),
+          V::HSum(Reduced<V>(sumHigh, prime, primeInverse)),
+          SignedLanes<V>(value, plan.alternating)};
+}
+
+// Below the first stages the data are blocks of `span` points, each a
+// transform of its own; a region of at least one tile is taken whole.
+template <typename V>
+void Middle(const FftPlanView& plan, double* re, double* im) {
+  const std::size_t block = plan.stages[plan.topStages - 1].span;
+  const std::size_t region = block < V::K * V::K ? V::K * V::K : block;
+  for (std::size_t at = 0; at < plan.half; at += region) {
+    double* r = re + at;
+    double* m = im + at;
+    for (std::size_t s = plan.topStages; s < plan.stageCount; ++s) {
+      ForwardStage<V>(r, m, region, plan.stages[s]);
+    }
+    SquareTiles<V>(r, m, region);
+    for (std::size_t s = plan.stageCount; s > plan.topStages; --s) {
+      InverseStage<V>(r, m, region, plan.stages[s - 1]);
+    }
   }
 }
 
 template <typename V>
-FftSums Finish(const FftPlanView& plan, double* re, double* im, double* carries) {
-  const std::size_t half = plan.half;
+void Inverse(const FftPlanView& plan, double* re, double* im) {
+  for (std::size_t s = plan.topStages; s > 0; --s) {
+    InverseStage<V>(re, im, plan.half, plan.stages[s - 1]);
+  }
+}
+
+// A vector of outputs carried twice: each digit keeps `bits` bits of its
+// own and takes the carries out of the one below (the vector before's last
+// lane for the first). The first carry can be large; the second is small,
+// and what it leaves in a digit is within a few units of the bits.
+template <typename V>
+typename V::T Carried(typename V::T out, typename V::T& before1, typename V::T& before2,
+                      typename V::T radix, typename V::T toCarry) {
+  const auto carry1 = V::Round(V::Mul(out, toCarry));
+  auto digit = V::Add(V::Fnma(carry1, radix, out), V::ShiftIn(before1, carry1));
+  before1 = carry1;
+  const auto carry2 = V::Round(V::Mul(digit, toCarry));
+  digit = V::Add(V::Fnma(carry2, radix, digit), V::ShiftIn(before2, carry2));
+  before2 = carry2;
+  return digit;
+}
+
+template <typename V>
+FftOutput Finish(const FftPlanView& plan, double* re, double* im) {
   const auto radix = V::Set1(std::ldexp(1.0, plan.bits));
   const auto toCarry = V::Set1(std::ldexp(1.0, -plan.bits));
-  // Two buffers of the carries out of each digit, one ahead: carry[k + 1]
-  // is the carry out of digit k, carry[0] the one that wraps round into
-  // digit 0, negated (2^(n bits) = -1).
-  double* carry = carries;
-  double* next = carries + 2 * half + 16;
+  const auto prime = V::Set1(plan.prime);
+  const auto primeInverse = V::Set1(plan.primeInverse);
+  const auto modulus = V::Set1(plan.valueModulus);
+  const auto modulusInverse = V::Set1(plan.valueInverse);
   auto worst = V::Zero();
-  auto sum = V::Zero();
-  for (std::size_t j = 0; j < half; j += V::K) {
-    const auto z = Times<V>(LoadComplex<V>(re, im, j), V::Load(plan.unweightRe + j),
-                            V::Load(plan.unweightIm + j));
+  auto sumLow = V::Zero();
+  auto sumHigh = V::Zero();
+  auto valueOut = V::Zero();
+  auto valueNew = V::Zero();
+  auto carryRe1 = V::Zero();
+  auto carryRe2 = V::Zero();
+  auto carryIm1 = V::Zero();
+  auto carryIm2 = V::Zero();
+  std::size_t steps = 0;
+  for (std::size_t j = 0; j < plan.half; j += V::K) {
+    const auto z = TimesConjugate<V>(LoadComplex<V>(re, im, j), V::Load(plan.weightRe + j),
+                                     V::Load(plan.weightIm + j));
     const auto outRe = V::Round(z.re);
     const auto outIm = V::Round(z.im);
     worst = V::Max(worst, V::Max(V::Abs(V::Sub(z.re, outRe)), V::Abs(V::Sub(z.im, outIm))));
-    sum = V::Add(sum, ModPrime<V>(V::Mul(ModPrime<V>(outRe), V::LoadI32(plan.powers + j))));
-    sum = V::Add(sum, ModPrime<V>(V::Mul(ModPrime<V>(outIm), V::LoadI32(plan.powers + half + j))));
-    const auto carryRe = V::Round(V::Mul(outRe, toCarry));
-    const auto carryIm = V::Round(V::Mul(outIm, toCarry));
-    StoreComplex<V>(re, im, j, {V::Fnma(carryRe, radix, outRe), V::Fnma(carryIm, radix, outIm)});
-    V::StoreU(carry + 1 + j, carryRe);
-    V::StoreU(carry + 1 + half + j, carryIm);
-  }
-  // Each digit takes the carry of the one below and gives its own on:
-  // the carries shrink by the digit's bits each round, to a few units.
-  for (int round = 0; round < 3; ++round) {
-    carry[0] = -carry[2 * half];
-    const bool last = round == 2;
-    for (std::size_t j = 0; j < half; j += V::K) {
-      const auto digitRe = V::Add(V::Load(re + j), V::LoadU(carry + j));
-      const auto digitIm = V::Add(V::Load(im + j), V::LoadU(carry + half + j));
-      if (last) {
-        StoreComplex<V>(re, im, j, {digitRe, digitIm});
-        continue;
-      }
-      const auto carryRe = V::Round(V::Mul(digitRe, toCarry));
-      const auto carryIm = V::Round(V::Mul(digitIm, toCarry));
-      StoreComplex<V>(re, im, j,
-                      {V::Fnma(carryRe, radix, digitRe), V::Fnma(carryIm, radix, digitIm)});
-      V::StoreU(next + 1 + j, carryRe);
-      V::StoreU(next + 1 + half + j, carryIm);
+    const auto power = V::LoadI32(plan.powers + j);
+    sumLow = V::Fma(Reduced<V>(outRe, prime, primeInverse), power, sumLow);
+    sumHigh = V::Fma(Reduced<V>(outIm, prime, primeInverse), power, sumHigh);
+    valueOut = V::Add(valueOut, V::Add(Reduced<V>(outRe, modulus, modulusInverse),
+                                       Reduced<V>(outIm, modulus, modulusInverse)));
+    const auto digitRe = Carried<V>(outRe, carryRe1, carryRe2, radix, toCarry);
+    const auto digitIm = Carried<V>(outIm, carryIm1, carryIm2, radix, toCarry);
+    StoreComplex<V>(re, im, j, {digitRe, digitIm});
+    valueNew = V::Add(valueNew, V::Add(digitRe, digitIm));
+    if (++steps == plan.outputChunk) {
+      steps = 0;
+      sumLow = Reduced<V>(sumLow, prime, primeInverse);
+      sumHigh = Reduced<V>(sumHigh, prime, primeInverse);
     }
-    double* const used = carry;
-    carry = next;
-    next = used;
   }
-  const double prime = static_cast<double>(kFftPrime);
-  return {V::HMax(worst), 0, static_cast<std::uint64_t>(std::fmod(V::HSum(sum), prime))};
+  return {V::HMax(worst),
+          V::HSum(Reduced<V>(sumLow, prime, primeInverse)),
+          V::HSum(Reduced<V>(sumHigh, prime, primeInverse)),
+          SignedLanes<V>(Reduced<V>(valueOut, modulus, modulusInverse), plan.alternating),
+          SignedLanes<V>(valueNew, plan.alternating),
+          LastLane<V>(V::Add(carryRe1, carryRe2)),
+          LastLane<V>(V::Add(carryIm1, carryIm2))};
 }
 
 template <typename V>

@@ -1,57 +1,11 @@
-// The FFT load's work in SSE2, which every x86-64 CPU has: two doubles a
-// register, a multiply and an add where the wider sets fuse them.
+// The FFT load's work in SSE2 (fft_sse2.h), which every x86-64 CPU runs.
 
-#include <emmintrin.h>
+#include "fft_sse2.h"
 
 #include "fft_set.h"
 
 namespace load {
 
-namespace {
-
-struct Sse2 {
-  using T = __m128d;
-  static constexpr std::size_t K = 2;
-  static T Load(const double* p) { return _mm_load_pd(p); }
-  static T LoadU(const double* p) { return _mm_loadu_pd(p); }
-  static void Store(double* p, T x) { _mm_store_pd(p, x); }
-  static void StoreU(double* p, T x) { _mm_storeu_pd(p, x); }
-  static T LoadI32(const std::int32_t* p) {
-    return _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
-  }
-  static T Set1(double x) { return _mm_set1_pd(x); }
-  static T Zero() { return _mm_setzero_pd(); }
-  static T Add(T a, T b) { return _mm_add_pd(a, b); }
-  static T Sub(T a, T b) { return _mm_sub_pd(a, b); }
-  static T Mul(T a, T b) { return _mm_mul_pd(a, b); }
-  static T Fma(T a, T b, T c) { return _mm_add_pd(_mm_mul_pd(a, b), c); }
-  static T Fms(T a, T b, T c) { return _mm_sub_pd(_mm_mul_pd(a, b), c); }
-  static T Fnma(T a, T b, T c) { return _mm_sub_pd(c, _mm_mul_pd(a, b)); }
-  // To the nearest, ties to even, for |x| < 2^51: 1.5 * 2^52 added and taken
-  // off again leaves no bits below the unit.
-  static T Round(T x) {
-    const T magic = _mm_set1_pd(6755399441055744.0);
-    return _mm_sub_pd(_mm_add_pd(x, magic), magic);
-  }
-  static T Floor(T x) {
-    const T nearest = Round(x);
-    return _mm_sub_pd(nearest, _mm_and_pd(_mm_cmpgt_pd(nearest, x), _mm_set1_pd(1.0)));
-  }
-  static T Abs(T x) { return _mm_andnot_pd(_mm_set1_pd(-0.0), x); }
-  static T Max(T a, T b) { return _mm_max_pd(a, b); }
-  static T SelectLess(T a, T b) { return _mm_and_pd(_mm_cmplt_pd(a, _mm_setzero_pd()), b); }
-  static T SelectAtLeast(T a, T b, T c) { return _mm_and_pd(_mm_cmpge_pd(a, b), c); }
-  static double HMax(T x) { return _mm_cvtsd_f64(_mm_max_sd(x, _mm_unpackhi_pd(x, x))); }
-  static double HSum(T x) { return _mm_cvtsd_f64(_mm_add_sd(x, _mm_unpackhi_pd(x, x))); }
-  static void Transpose(T* rows) {
-    const T low = _mm_unpacklo_pd(rows[0], rows[1]);
-    rows[1] = _mm_unpackhi_pd(rows[0], rows[1]);
-    rows[0] = low;
-  }
-};
-
-}  // namespace
-
-const FftOps& FftOpsSse2() { return kFftOps<Sse2>; }
+const FftOps& FftOpsSse2() { return kFftOps<FftSse2Vector>; }
 
 }  // namespace load

@@ -31,6 +31,9 @@ class Load {
   // for, or the exit code that refuses them.
   virtual std::variant<std::int32_t, kernel::ExitCode> Accept(
       std::span<const std::string> arguments) = 0;
+  // Takes what the launcher wrote into the channel before the kernel ran;
+  // called before Prepare, and only where there is a channel.
+  virtual void Hear(const kernel::Channel& /*channel*/) {}
   // Gets ready for the first pass, once the arguments are accepted; the
   // exit code that ends the kernel where it cannot.
   virtual std::optional<kernel::ExitCode> Prepare() { return std::nullopt; }

@@ -87,6 +87,7 @@ void TMainForm::OpenChannel() {
   }
   channelMemory_ = std::move(memory);
   channel_ = channel;
+  load_.Hear(*channel_);
   kernel::Write(channel_->flopsPerPass, load_.FlopsPerPass());
   kernel::Write(channel_->attached, std::uint32_t{1});
   ClockTimer.SetEnabled(true);

@@ -19,12 +19,15 @@ constexpr DWORD kKernelEndWaitMs = 1000;
 
 // A kernel's channel: made before it starts, with the launcher's part
 // written. The kernel takes it by the handle's value in its environment.
-std::optional<ui::SharedMemory> NewChannel() {
+std::optional<ui::SharedMemory> NewChannel(const run::PlannedKernel& kernel) {
   auto memory = ui::SharedMemory::Create(sizeof(kernel::Channel));
   if (!memory) return memory;
   auto* channel = static_cast<kernel::Channel*>(memory->View());
   channel->magic = kernel::Channel::kMagic;
   channel->version = kernel::Channel::kVersion;
+  for (std::size_t level = 0; level < kernel.cacheShares.size(); ++level) {
+    channel->cacheShares[level] = kernel.cacheShares[level];
+  }
   return memory;
 }
 
@@ -86,7 +89,7 @@ std::optional<run::StartError> KernelProcesses::Create(KernelRecord& record,
       run::DirectoryOf(ui::Application::Instance().ExeName()) + std::wstring(kernel.file);
   std::wstring commandLine =
       run::KernelCommandLine(path, minutes, kernel.set, kernel.megabytes, kernel.bursts);
-  record.channel = NewChannel();
+  record.channel = NewChannel(kernel);
   PROCESS_INFORMATION created{};
   {
     const HandedChannel handed(record.channel);
@@ -191,6 +194,7 @@ std::optional<run::KernelProgress> KernelProcesses::ProgressOf(run::Kernel kerne
   progress.lockStep = kernel::Read(channel.lockStep);
   progress.lockError = kernel::Read(channel.lockError);
   progress.fftLength = kernel::Read(channel.fftLength);
+  progress.fftLevel = run::FftLevelFrom(kernel::Read(channel.fftLevel));
   progress.flops = kernel::Read(channel.flops);
   progress.fftWorstError = std::bit_cast<double>(kernel::Read(channel.fftWorstError));
   // As the memory load's fault: read once its kernel has ended.
@@ -201,7 +205,9 @@ std::optional<run::KernelProgress> KernelProcesses::ProgressOf(run::Kernel kerne
                                       kernel::Read(channel.fftSquaring),
                                       std::bit_cast<double>(kernel::Read(channel.fftError)),
                                       kernel::Read(channel.fftFound),
-                                      kernel::Read(channel.fftExpected)};
+                                      kernel::Read(channel.fftExpected),
+                                      kernel::Read(channel.fftModulus),
+                                      run::FftLevelFrom(kernel::Read(channel.fftFaultLevel))};
   }
   // A fault is read once its kernel has ended: all of it is there by then.
   if (const std::uint32_t pattern = kernel::Read(channel.faultPattern);

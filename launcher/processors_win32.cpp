@@ -52,8 +52,14 @@ Machine ThisMachine() {
     // A core lies in one group.
     machine.cores.push_back({info.Processor.GroupMask[0].Group, info.Processor.GroupMask[0].Mask});
   });
-  // Each cache of the last level once, as Windows lists it; where it lists
-  // none (Wine without the kernel's cache files), as CPUID describes it.
+  // Each cache of the last level once, as Windows lists it, and each of
+  // levels 1 to 3 with the CPUs it serves; where it lists none (Wine
+  // without the kernel's cache files), as CPUID describes them.
+  const auto cpuid = [](std::uint32_t leaf, std::uint32_t subleaf) {
+    std::array<std::uint32_t, 4> r{};
+    __cpuid_count(leaf, subleaf, r[0], r[1], r[2], r[3]);
+    return r;
+  };
   BYTE level = 0;
   ForEachRelation(RelationCache, [&](const auto& info) {
     if (info.Cache.Type == CacheInstruction) return;
@@ -62,15 +68,16 @@ Machine ThisMachine() {
       machine.lastLevelCacheBytes = 0;
     }
     if (info.Cache.Level == level) machine.lastLevelCacheBytes += info.Cache.CacheSize;
+    if (info.Cache.Level >= 1 && info.Cache.Level <= 3) {
+      machine.caches.push_back({info.Cache.Level, info.Cache.CacheSize, info.Cache.GroupMask.Group,
+                                info.Cache.GroupMask.Mask});
+    }
   });
   if (machine.lastLevelCacheBytes == 0) {
-    machine.lastLevelCacheBytes = LastLevelCacheFromCpuid(
-        [](std::uint32_t leaf, std::uint32_t subleaf) {
-          std::array<std::uint32_t, 4> r{};
-          __cpuid_count(leaf, subleaf, r[0], r[1], r[2], r[3]);
-          return r;
-        },
-        EveryLogicalCpu(machine).size());
+    machine.lastLevelCacheBytes = LastLevelCacheFromCpuid(cpuid, EveryLogicalCpu(machine).size());
+  }
+  if (machine.caches.empty()) {
+    machine.caches = CachesFromCpuid(machine, cpucaches::FromCpuid(cpuid));
   }
   return machine;
 }

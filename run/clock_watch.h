@@ -33,9 +33,10 @@ struct KernelProgress {
   // Where the memory load's slice is not locked: why (LockRefusal).
   std::uint32_t lockStep = 0;
   std::uint32_t lockError = 0;
-  // The FFT load: its length now, its floating-point operations so far, its
-  // worst rounding error, and a check that failed.
+  // The FFT load: its length now and where its data lie, its floating-point
+  // operations so far, its worst rounding error, and a check that failed.
   std::uint32_t fftLength = 0;
+  FftLevel fftLevel = FftLevel::L1;
   std::uint64_t flops = 0;
   double fftWorstError = 0;
   std::optional<FftFault> fftFault = {};

@@ -1,6 +1,8 @@
 #include "fft_watch.h"
 
+#include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "Utils.h"
 
@@ -14,8 +16,25 @@ std::wstring Hex(std::uint64_t value) {
   return text;
 }
 
-// The prime the sum check works modulo (the kernel's kFftPrime).
-constexpr std::uint64_t kSumPrime = 7340033;
+// "a", "a und b", "a, b und c".
+std::wstring Listed(const std::vector<std::wstring>& items) {
+  std::wstring text;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) text += i + 1 == items.size() ? L" und " : L", ";
+    text += items[i];
+  }
+  return text;
+}
+
+std::wstring Squaring(std::uint64_t squaring) {
+  return L"Quadrierung " + std::to_wstring(squaring);
+}
+
+// What a check found against what it should have: "Rest 123 statt 456 modulo 65537".
+std::wstring Rest(const FftFault& fault) {
+  return L"Rest " + std::to_wstring(fault.found) + L" statt " + std::to_wstring(fault.expected) +
+         L" modulo " + std::to_wstring(fault.modulus);
+}
 
 }  // namespace
 
@@ -24,49 +43,101 @@ std::wstring FftLengthText(std::uint32_t length) {
   return std::to_wstring(length);
 }
 
+std::wstring FftLevelText(FftLevel level) {
+  switch (level) {
+    case FftLevel::L1:
+      return L"L1";
+    case FftLevel::L2:
+      return L"L2";
+    case FftLevel::L3:
+      return L"L3";
+    case FftLevel::Ram:
+      return L"RAM";
+  }
+  return L"L1";
+}
+
+FftLevel FftLevelFrom(std::uint32_t told) {
+  return told >= 1 && told <= fftlevel::kLevels ? static_cast<FftLevel>(told) : FftLevel::L1;
+}
+
+std::wstring FftShown(std::uint32_t length, FftLevel level) {
+  return L"FFT " + FftLengthText(length) + L", " + FftLevelText(level);
+}
+
 RunFailure FftFaultFailure(std::wstring_view kernel, std::uint32_t elapsedMs,
                            const FftFault& fault) {
   const std::string after = utils::FormatMinSec(static_cast<std::int32_t>(elapsedMs / 1000));
-  std::wstring message =
-      std::wstring(kernel) + L" hat nach " + std::wstring(after.begin(), after.end()) +
-      L" ein falsches Ergebnis erhalten: FFT-Länge " + FftLengthText(fault.length) + L", ";
+  std::wstring message = std::wstring(kernel) + L" hat nach " +
+                         std::wstring(after.begin(), after.end()) +
+                         L" ein falsches Ergebnis erhalten: FFT-Länge " +
+                         FftLengthText(fault.length) + L" (" + FftLevelText(fault.level) + L"), ";
   switch (fault.check) {
     case fftcheck::Check::Rounding:
-      message += L"Rundungsfehler " + utils::Decimal(fault.error, 4) +
-                 L", höchstens 0,40 erlaubt (Quadrierung " + std::to_wstring(fault.squaring) +
-                 L").";
+      // Never a number made of what is not one.
+      message += std::isfinite(fault.error)
+                     ? L"Rundungsfehler " + utils::Decimal(fault.error, 4) +
+                           L", höchstens 0,40 erlaubt (" + Squaring(fault.squaring) + L")."
+                     : L"ein Ergebnis der Rücktransformation war keine endliche Zahl, sondern "
+                       L"NaN oder unendlich (" +
+                           Squaring(fault.squaring) + L").";
       break;
     case fftcheck::Check::Sum:
       message += L"die Summenprobe ergab " + std::to_wstring(fault.found) + L" statt " +
-                 std::to_wstring(fault.expected) + L" (modulo " + std::to_wstring(kSumPrime) +
-                 L", Quadrierung " + std::to_wstring(fault.squaring) + L").";
+                 std::to_wstring(fault.expected) + L" (modulo " + std::to_wstring(fault.modulus) +
+                 L", " + Squaring(fault.squaring) + L").";
       break;
     case fftcheck::Check::Residue:
       message += L"nach " + std::to_wstring(fault.squaring) + L" Quadrierungen die Prüfsumme " +
                  Hex(fault.found) + L" statt " + Hex(fault.expected) + L".";
       break;
+    case fftcheck::Check::Carries:
+      message += L"die Überträge änderten den Wert der Zahl (" + Rest(fault) + L", " +
+                 Squaring(fault.squaring) + L").";
+      break;
+    case fftcheck::Check::Kept:
+      message += L"ihre Ziffern änderten sich zwischen zwei Quadrierungen (" +
+                 (std::isfinite(fault.error) ? Rest(fault)
+                                             : std::wstring(L"eine war keine endliche Zahl")) +
+                 L", " + Squaring(fault.squaring) + L").";
+      break;
   }
+  const std::wstring where = fault.level == FftLevel::Ram
+                                 ? L"mit Daten aus dem Arbeitsspeicher, der selbst der Grund "
+                                   L"sein kann"
+                                 : L"mit Daten in seinen Caches";
   return {kComputeError,
-          message +
-              L" Der Prozessor hat unter Last falsch gerechnet, mit Daten in seinen Caches. So "
-              L"läuft dieser PC nicht stabil. Prüfe Übertaktung, Spannung (auch Undervolting "
-              L"und Kurvenversatz des Kerns) und Kühlung."};
+          message + L" Der Prozessor hat unter Last falsch gerechnet, " + where +
+              L". So läuft dieser PC nicht stabil. Prüfe Übertaktung, Spannung (auch "
+              L"Undervolting und Kurvenversatz des Kerns) und Kühlung."};
 }
 
-void FftWatch::Record(std::uint32_t length, double worstError) {
+RunFailure FftNotHadFailure(std::wstring_view kernel) {
+  return {kFailed, std::wstring(kernel) +
+                       L" bekam den Speicher für die Daten seiner FFT-Längen nicht: Andere "
+                       L"Programme belegen ihn. Schließe sie, oder wähle eine Art der Last mit "
+                       L"weniger Kernen."};
+}
+
+void FftWatch::Record(std::uint32_t length, FftLevel level, double worstError) {
   if (length == 0) return;
-  lengths_.insert(length);
-  if (worstError > worstError_) worstError_ = worstError;
+  lengths_[level].insert(length);
+  if (std::isfinite(worstError) && worstError > worstError_) worstError_ = worstError;
 }
 
 std::wstring FftWatch::Summary() const {
   if (lengths_.empty()) return {};
-  const std::uint32_t least = *lengths_.begin();
-  const std::uint32_t most = *lengths_.rbegin();
-  const std::wstring lengths =
-      least == most ? L"Länge " + FftLengthText(least)
-                    : L"Längen " + FftLengthText(least) + L" bis " + FftLengthText(most);
-  return lengths + L", größter Rundungsfehler " + utils::Decimal(worstError_, 3);
+  std::vector<std::wstring> levels;
+  std::size_t count = 0;
+  for (const auto& [level, lengths] : lengths_) {
+    std::vector<std::wstring> texts;
+    for (const std::uint32_t length : lengths) texts.push_back(FftLengthText(length));
+    levels.push_back(Listed(texts) + L" (" + FftLevelText(level) + L")");
+    count += lengths.size();
+  }
+  std::wstring text = count == 1 ? L"Länge " : L"Längen ";
+  for (std::size_t i = 0; i < levels.size(); ++i) text += (i > 0 ? L", " : L"") + levels[i];
+  return text + L", größter Rundungsfehler " + utils::Decimal(worstError_, 3);
 }
 
 }  // namespace run

@@ -451,8 +451,8 @@ std::vector<std::optional<KernelProgress>> LoadRunHandlers::ReadProgress(
                       progress->lockStep, progress->lockError});
     }
     if (progress && plan_.fft) {
-      fft_.Record(progress->fftLength, progress->fftWorstError);
-      fftStage_.Record(progress->fftLength, progress->fftWorstError);
+      fft_.Record(progress->fftLength, progress->fftLevel, progress->fftWorstError);
+      fftStage_.Record(progress->fftLength, progress->fftLevel, progress->fftWorstError);
     }
   }
   clocks_.EndTick(elapsedMs);
@@ -475,7 +475,8 @@ std::vector<std::optional<KernelProgress>> LoadRunHandlers::ReadProgress(
   }
   std::wstring shown = now ? ClockNow(*now, plan_.mode == LoadMode::EveryCpu) : std::wstring();
   if (plan_.fft && !passes.empty() && passes.front() && passes.front()->fftLength > 0) {
-    shown += (shown.empty() ? L"FFT " : L", FFT ") + FftLengthText(passes.front()->fftLength);
+    shown += (shown.empty() ? L"" : L", ") +
+             FftShown(passes.front()->fftLength, passes.front()->fftLevel);
   }
   if (plan_.around) shown += (shown.empty() ? L"" : L", ") + std::wstring(L"Last ringsum");
   view_.ShowClock(shown);
@@ -646,6 +647,9 @@ RunFailure LoadRunHandlers::EndedFailure(const PlannedKernel& kernel, std::uint3
       return FftFaultFailure(KernelName(kernel.file, kernel.cpu, kernel.set), elapsedMs,
                              *told->fftFault);
     }
+  }
+  if (plan_.fft && exitCode == static_cast<std::uint32_t>(kernel::ExitCode::NoMemory)) {
+    return FftNotHadFailure(KernelName(kernel.file, kernel.cpu, kernel.set));
   }
   if (kernel.megabytes) {
     // Its channel outlives it: what it found is read after its end.

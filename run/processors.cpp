@@ -57,6 +57,52 @@ std::vector<LogicalCpu> EveryLogicalCpu(const Machine& machine) {
   return cpus;
 }
 
+std::vector<Cache> CachesFromCpuid(const Machine& machine, const cpucaches::Levels& levels) {
+  std::vector<Cache> caches;
+  const auto cpus = EveryLogicalCpu(machine);
+  for (std::uint8_t level = 1; level <= 3; ++level) {
+    const cpucaches::Level& described = levels[level - 1];
+    if (described.bytes == 0) continue;
+    const std::size_t sharing = std::max<std::uint32_t>(described.sharedBy, 1);
+    for (std::size_t first = 0; first < cpus.size();) {
+      Cache cache{level, described.bytes, cpus[first].group, 0};
+      std::size_t next = first;
+      for (; next < cpus.size() && next - first < sharing && cpus[next].group == cache.group;
+           ++next) {
+        cache.mask |= std::uint64_t{1} << cpus[next].number;
+      }
+      caches.push_back(cache);
+      first = next;
+    }
+  }
+  return caches;
+}
+
+cpucaches::Shares CacheShares(const Machine& machine, const std::optional<LogicalCpu>& cpu,
+                              const std::vector<LogicalCpu>& bound, std::size_t kernels) {
+  const auto serves = [](const Cache& cache, const LogicalCpu& logical) {
+    return cache.group == logical.group && (cache.mask >> logical.number & 1U) != 0;
+  };
+  cpucaches::Shares shares{};
+  for (std::uint8_t level = 1; level <= shares.size(); ++level) {
+    const auto cache =
+        std::find_if(machine.caches.begin(), machine.caches.end(),
+                     [&](const Cache& c) { return c.level == level && (!cpu || serves(c, *cpu)); });
+    if (cache == machine.caches.end()) continue;
+    std::size_t sharing = 0;
+    if (cpu) {
+      sharing = static_cast<std::size_t>(
+          std::count_if(bound.begin(), bound.end(),
+                        [&](const LogicalCpu& other) { return serves(*cache, other); }));
+    } else {
+      sharing =
+          std::min<std::size_t>(kernels, static_cast<std::size_t>(std::popcount(cache->mask)));
+    }
+    shares[level - 1] = cache->bytes / std::max<std::size_t>(sharing, 1);
+  }
+  return shares;
+}
+
 std::vector<PhysicalCore> PhysicalCores(const Machine& machine) {
   std::vector<PhysicalCore> cores;
   std::vector<LogicalCpu> alone;

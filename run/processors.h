@@ -11,6 +11,8 @@
 #include <optional>
 #include <vector>
 
+#include "CpuCaches.h"
+
 namespace processors {
 
 // A physical core: the logical processors of one group that it runs, one
@@ -18,6 +20,16 @@ namespace processors {
 struct Core {
   std::uint16_t group = 0;
   std::uint64_t mask = 0;
+};
+
+// A data (or unified) cache of levels 1 to 3, and the logical processors of
+// one group that it serves, one bit each.
+struct Cache {
+  std::uint8_t level = 0;
+  std::uint64_t bytes = 0;
+  std::uint16_t group = 0;
+  std::uint64_t mask = 0;
+  bool operator==(const Cache&) const = default;
 };
 
 // The PC as Windows describes it. Windows groups its logical processors in
@@ -30,6 +42,8 @@ struct Machine {
   // The processor's caches of the last level (the L3, mostly), all of them
   // together, in bytes; 0 when unknown.
   std::uint64_t lastLevelCacheBytes = 0;
+  // Its caches of levels 1 to 3, each once; may be empty when unknown.
+  std::vector<Cache> caches = {};
 };
 
 // The last level of caches as CPUID describes it (leaf 4 on Intel, leaf
@@ -38,6 +52,12 @@ struct Machine {
 // where CPUID does not say. `cpuid(leaf, subleaf)` gives EAX, EBX, ECX, EDX.
 template <typename Cpuid>
 std::uint64_t LastLevelCacheFromCpuid(Cpuid cpuid, std::size_t logicalCpus);
+
+// The caches of levels 1 to 3 as CPUID describes them for `machine`, where
+// Windows lists none: each level's caches serving its CPUs in turn, as many
+// at a time as CPUID says share one (Windows numbers a core's CPUs, and a
+// cache's cores, one after the other).
+std::vector<Cache> CachesFromCpuid(const Machine& machine, const cpucaches::Levels& levels);
 
 struct LogicalCpu {
   std::uint16_t group = 0;  // its processor group
@@ -58,6 +78,15 @@ struct PhysicalCore {
   std::vector<LogicalCpu> cpus;
 };
 
+// A kernel's share of the caches of levels 1 to 3 (0 where the machine names
+// none of a level): bound to `cpu`, of each cache that serves its CPU, split
+// among the kernels bound to the CPUs it serves (`bound`, the kernel's own
+// among them); placed by Windows, of each level's first cache, split among
+// as many of the run's `kernels` as that cache serves CPUs, since Windows
+// may place them all there.
+cpucaches::Shares CacheShares(const Machine& machine, const std::optional<LogicalCpu>& cpu,
+                              const std::vector<LogicalCpu>& bound, std::size_t kernels);
+
 // Every physical core with an active logical CPU, numbered as
 // EveryLogicalCpu numbers them. A CPU that Windows puts in no core (or every
 // CPU, where Windows did not say) counts as a core of its own, numbered
@@ -66,31 +95,14 @@ std::vector<PhysicalCore> PhysicalCores(const Machine& machine);
 
 template <typename Cpuid>
 std::uint64_t LastLevelCacheFromCpuid(Cpuid cpuid, std::size_t logicalCpus) {
-  const auto vendor = cpuid(0, 0);
-  // "AuthenticAMD", "HygonGenuine": the same leaves under the extended range.
-  const bool amd = vendor[1] == 0x68747541 || vendor[1] == 0x6F677948;
-  const std::uint32_t leaf = amd ? 0x8000001D : 4;
-  const std::uint32_t highest = amd ? cpuid(0x80000000, 0)[0] : vendor[0];
-  if (highest < leaf) return 0;
-  std::uint32_t level = 0;
-  std::uint64_t size = 0;
-  std::uint64_t sharing = 1;
-  for (std::uint32_t subleaf = 0; subleaf < 16; ++subleaf) {
-    const auto r = cpuid(leaf, subleaf);
-    const std::uint32_t type = r[0] & 0x1F;  // 0: no more caches; 2: instructions only
-    if (type == 0) break;
-    if (type == 2) continue;
-    const std::uint32_t thisLevel = (r[0] >> 5) & 0x7;
-    if (thisLevel < level) continue;
-    level = thisLevel;
-    // Ways × partitions × line size × sets, each given less one.
-    size = std::uint64_t{((r[1] >> 22) & 0x3FF) + 1} * (((r[1] >> 12) & 0x3FF) + 1) *
-           ((r[1] & 0xFFF) + 1) * (std::uint64_t{r[2]} + 1);
-    sharing = ((r[0] >> 14) & 0xFFF) + 1;
+  const cpucaches::Levels levels = cpucaches::FromCpuid(cpuid);
+  for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
+    if (level->bytes == 0) continue;
+    const std::uint64_t sharing = std::max<std::uint32_t>(level->sharedBy, 1);
+    const std::uint64_t caches = std::max<std::uint64_t>(1, (logicalCpus + sharing - 1) / sharing);
+    return level->bytes * caches;
   }
-  if (size == 0) return 0;
-  const std::uint64_t caches = std::max<std::uint64_t>(1, (logicalCpus + sharing - 1) / sharing);
-  return size * caches;
+  return 0;
 }
 
 }  // namespace processors

@@ -73,6 +73,22 @@ RunPlan PlanRun(LoadMode mode, bool dual, const processors::Machine& machine,
       break;
     }
   }
+  // Each FFT kernel shares the caches with the others of its stage.
+  for (Stage& stage : plan.stages) {
+    if (!plan.fft) break;
+    std::vector<processors::LogicalCpu> bound;
+    for (const auto* kernels : {&stage.kernels, &stage.around}) {
+      for (const PlannedKernel& kernel : *kernels) {
+        if (kernel.cpu) bound.push_back(*kernel.cpu);
+      }
+    }
+    const std::size_t count = stage.kernels.size() + stage.around.size();
+    for (auto* kernels : {&stage.kernels, &stage.around}) {
+      for (PlannedKernel& kernel : *kernels) {
+        kernel.cacheShares = processors::CacheShares(machine, kernel.cpu, bound, count);
+      }
+    }
+  }
   return plan;
 }
 

@@ -66,6 +66,9 @@ struct PlannedKernel {
   // Busy and at rest in turns of its own (a neighbour of the core under
   // test, in a run core by core with the load around it).
   bool bursts = false;
+  // The FFT kernel: its share of each level of caches, as the kernels of
+  // its stage divide them; 0 where unknown.
+  cpucaches::Shares cacheShares = {};
 };
 
 struct Stage {

@@ -1,11 +1,13 @@
 // Runs with the FFT load: vorlakf.exe in each way the vector load has,
-// bound as the way binds it, its length beside the clock in the hint panel,
-// its GFLOP/s, lengths and worst rounding error at the end and in each
-// core's line, a failed check named with its length, the log's field, and
-// the command line's /fft.
+// bound as the way binds it and told its share of the caches, its length
+// and level beside the clock in the hint panel, its GFLOP/s, lengths by
+// level and worst rounding error at the end and in each core's line, a
+// failed check named with its length and level, a kernel without its
+// memory, the log's field, and the command line's /fft.
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -38,16 +40,20 @@ class FftRunTest : public runtest::LoadRunTest {
   }
 
   // Each kernel at 4,12 GHz, 10 GFLOP/s, through the lengths from 1K up:
-  // one more each 10 s, its worst error growing with them.
+  // one more each 10 s, from L1 to the RAM, its worst error growing with
+  // them.
   void Squaring(std::size_t kernels) {
     for (std::size_t n = 1; n <= kernels; ++n) {
       host.progressOf[run::NumberedKernel(n)] = [](ticks::Tick now) {
+        using L = fftlevel::Level;
+        constexpr L kLevels[] = {L::L1, L::L2, L::L2, L::L3, L::Ram, L::Ram, L::Ram};
         run::KernelProgress told;
         told.passes = now;
         told.clockKHz = 4'120'000;
         told.clockReadings = now / 1000;
         told.flops = std::uint64_t{now} * 10'000'000;
         told.fftLength = 1024U << (now / 10'000);
+        told.fftLevel = kLevels[std::min<std::size_t>(now / 10'000, std::size(kLevels) - 1)];
         told.fftWorstError = 0.001 * static_cast<double>(1 + now / 10'000);
         return told;
       };
@@ -89,16 +95,17 @@ TEST_F(FftRunTest, EachWayStartsVorlakfInItsSetBoundAsTheWaySaysAndTheEndNamesWh
 
     TickAfter(1000);
     EXPECT_EQ(host.clocks.back(), c.mode == run::LoadMode::EveryCpu
-                                      ? L"Takt 4,12 GHz (Mittel aller CPUs), FFT 1K"
-                                      : L"Takt 4,12 GHz, FFT 1K");
+                                      ? L"Takt 4,12 GHz (Mittel aller CPUs), FFT 1K, L1"
+                                      : L"Takt 4,12 GHz, FFT 1K, L1");
     for (int i = 0; i < 25; ++i) TickAfter(1000);
-    EXPECT_EQ(host.clocks.back().substr(host.clocks.back().size() - 6), L"FFT 4K");
+    EXPECT_EQ(host.clocks.back().substr(host.clocks.back().size() - 10), L"FFT 4K, L2");
     for (int i = 0; i < 40 && !host.ended.size(); ++i) TickAfter(1000);
     if (c.mode == run::LoadMode::CoreByCore) {
       // Each core's line names what its turn went through.
       ASSERT_FALSE(host.coresEnded.empty());
-      EXPECT_NE(host.coresEnded[0].message.find(
-                    L"10,0 GFLOP/s je CPU, Längen 1K bis 64K, größter Rundungsfehler 0,007"),
+      EXPECT_NE(host.coresEnded[0].message.find(L"10,0 GFLOP/s je CPU, Längen 1K (L1), 2K und "
+                                                L"4K (L2), 8K (L3), 16K, 32K und 64K (RAM), "
+                                                L"größter Rundungsfehler 0,007"),
                 std::wstring::npos)
           << Utf8(host.coresEnded[0].message);
       continue;
@@ -106,8 +113,64 @@ TEST_F(FftRunTest, EachWayStartsVorlakfInItsSetBoundAsTheWaySaysAndTheEndNamesWh
     ASSERT_EQ(host.ended.size(), 1U);
     EXPECT_EQ(host.ended[0].state, L"Beendet");
     EXPECT_EQ(host.ended[0].message,
-              L"FFT-Last: 10,0 GFLOP/s je CPU, Längen 1K bis 64K, größter Rundungsfehler 0,007.");
+              L"FFT-Last: 10,0 GFLOP/s je CPU, Längen 1K (L1), 2K und 4K (L2), 8K (L3), 16K, 32K "
+              L"und 64K (RAM), größter Rundungsfehler 0,007.");
   }
+}
+
+// Four CPUs in two cores: each core's first-level caches of 48 KB and
+// second-level ones of 2 MB, a third level of 32 MB for all.
+TEST_F(FftRunTest, EachKernelIsToldItsShareOfTheCachesAsTheKernelsOfItsStageDivideThem) {
+  constexpr std::uint64_t K = 1024;
+  constexpr std::uint64_t M = K * K;
+  host.machine.caches = {{1, 48 * K, 0, 0x3},
+                         {1, 48 * K, 0, 0xC},
+                         {2, 2 * M, 0, 0x3},
+                         {2, 2 * M, 0, 0xC},
+                         {3, 32 * M, 0, 0xF}};
+  struct Case {
+    const char* what;
+    run::LoadMode mode;
+    bool dual;
+    bool around;
+    cpucaches::Shares shares;  // the first kernel's
+  };
+  const Case cases[] = {
+      {"one kernel, placed by Windows",
+       run::LoadMode::OneOrTwo,
+       false,
+       false,
+       {48 * K, 2 * M, 32 * M}},
+      {"two, which Windows may place on one core",
+       run::LoadMode::OneOrTwo,
+       true,
+       false,
+       {24 * K, M, 16 * M}},
+      {"every CPU", run::LoadMode::EveryCpu, false, false, {24 * K, M, 8 * M}},
+      {"a core's first CPU", run::LoadMode::CoreByCore, false, false, {48 * K, 2 * M, 32 * M}},
+      {"a core's two CPUs", run::LoadMode::CoreByCore, true, false, {24 * K, M, 16 * M}},
+      {"a core's first CPU, the other core's two around it",
+       run::LoadMode::CoreByCore,
+       false,
+       true,
+       {48 * K, 2 * M, 32 * M / 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto plan =
+        run::PlanRun(c.mode, c.dual, host.machine, {}, vectorset::Set::Avx512, true, c.around);
+    ASSERT_FALSE(plan.stages.empty());
+    EXPECT_EQ(plan.stages[0].kernels[0].cacheShares, c.shares);
+    for (const auto& neighbour : plan.stages[0].around) {
+      EXPECT_EQ(neighbour.cacheShares, (cpucaches::Shares{24 * K, M, 32 * M / 3}));
+    }
+  }
+  // The sieve and the vector load are told nothing.
+  EXPECT_EQ(run::PlanRun(run::LoadMode::EveryCpu, false, host.machine, {}, vectorset::Set::Avx2)
+                .stages[0]
+                .kernels[0]
+                .cacheShares,
+            cpucaches::Shares{});
 }
 
 TEST_F(FftRunTest, AFailedCheckEndsTheRunAsRechenfehlerNamingTheCheckTheLengthAndTheValues) {
@@ -115,15 +178,32 @@ TEST_F(FftRunTest, AFailedCheckEndsTheRunAsRechenfehlerNamingTheCheckTheLengthAn
     run::FftFault fault;
     std::wstring said;
   };
+  using L = fftlevel::Level;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
   const Case cases[] = {
-      {{fftcheck::Check::Rounding, 65536, 12, 0.46875, 0, 0},
-       L"FFT-Länge 64K, Rundungsfehler 0,4688, höchstens 0,40 erlaubt (Quadrierung 12)."},
-      {{fftcheck::Check::Sum, 4096, 3, 0.01, 123456, 654321},
-       L"FFT-Länge 4K, die Summenprobe ergab 123456 statt 654321 (modulo 7340033, Quadrierung "
-       L"3)."},
-      {{fftcheck::Check::Residue, 262144, 16, 0.02, 0x0123456789ABCDEFULL, 0xC9B936C06B150A66ULL},
-       L"FFT-Länge 256K, nach 16 Quadrierungen die Prüfsumme 0x0123456789ABCDEF statt "
-       L"0xC9B936C06B150A66."},
+      {{fftcheck::Check::Rounding, 65536, 12, 0.46875, 0, 0, 0, L::L3},
+       L"FFT-Länge 64K (L3), Rundungsfehler 0,4688, höchstens 0,40 erlaubt (Quadrierung 12). Der "
+       L"Prozessor hat unter Last falsch gerechnet, mit Daten in seinen Caches."},
+      {{fftcheck::Check::Rounding, 1024, 7, nan, 0, 0, 0, L::L1},
+       L"FFT-Länge 1K (L1), ein Ergebnis der Rücktransformation war keine endliche Zahl, sondern "
+       L"NaN oder unendlich (Quadrierung 7)."},
+      {{fftcheck::Check::Sum, 4096, 3, 0.01, 123456, 654321, 7340033, L::L2},
+       L"FFT-Länge 4K (L2), die Summenprobe ergab 123456 statt 654321 (modulo 7340033, "
+       L"Quadrierung 3)."},
+      {{fftcheck::Check::Residue, 262144, 16, 0.02, 0x0123456789ABCDEFULL, 0xC9B936C06B150A66ULL, 0,
+        L::Ram},
+       L"FFT-Länge 256K (RAM), nach 16 Quadrierungen die Prüfsumme 0x0123456789ABCDEF statt "
+       L"0xC9B936C06B150A66. Der Prozessor hat unter Last falsch gerechnet, mit Daten aus dem "
+       L"Arbeitsspeicher, der selbst der Grund sein kann."},
+      {{fftcheck::Check::Carries, 32768, 5, 0.01, 123, 456, 65537, L::L2},
+       L"FFT-Länge 32K (L2), die Überträge änderten den Wert der Zahl (Rest 123 statt 456 modulo "
+       L"65537, Quadrierung 5)."},
+      {{fftcheck::Check::Kept, 8192, 9, 0, 17, 4, 131071, L::L2},
+       L"FFT-Länge 8K (L2), ihre Ziffern änderten sich zwischen zwei Quadrierungen (Rest 17 statt "
+       L"4 modulo 131071, Quadrierung 9)."},
+      {{fftcheck::Check::Kept, 8192, 9, nan, 0, 4, 131071, L::L2},
+       L"FFT-Länge 8K (L2), ihre Ziffern änderten sich zwischen zwei Quadrierungen (eine war "
+       L"keine endliche Zahl, Quadrierung 9)."},
   };
   for (const Case& c : cases) {
     host = runtest::FakeHost{};
@@ -148,6 +228,22 @@ TEST_F(FftRunTest, AFailedCheckEndsTheRunAsRechenfehlerNamingTheCheckTheLengthAn
               0U)
         << Utf8(host.errors[0]);
   }
+}
+
+TEST_F(FftRunTest, AKernelWithoutTheMemoryOfItsLengthsEndsTheRunAsFehlerSayingSo) {
+  host.mode = run::LoadMode::EveryCpu;
+  Squaring(4);
+  host.exits[run::NumberedKernel(3)] = {2'000,
+                                        static_cast<std::uint32_t>(kernel::ExitCode::NoMemory)};
+  Start();
+  for (int i = 0; i < 4; ++i) TickAfter(1000);
+  EXPECT_EQ(host.states.back(), L"Fehler");
+  ASSERT_EQ(host.errors.size(), 1U);
+  EXPECT_EQ(host.errors[0].rfind(L"vorlakf.exe (AVX-512) auf CPU 2 (Kern 1) bekam den Speicher "
+                                 L"für die Daten seiner FFT-Längen nicht",
+                                 0),
+            0U)
+      << Utf8(host.errors[0]);
 }
 
 TEST(FftLog, TheLogAndTheRecordNameTheFftLoadWithItsSet) {

@@ -1,142 +1,259 @@
-// The FFT kernel's squarings against FFTW, length by length, on one CPU:
-// the kernel's own step (both transforms, the squares, the rounding, the
-// carries and its three checks) and FFTW's measured plans of the same
-// transform (a real forward and a real inverse transform of the same
-// length, double precision) take turns in quarter seconds, so that both
-// see the same machine. Both are counted the same way, 5 n log2 n
-// floating-point operations a squaring (a real transform of n points,
-// 2.5 n log2 n, each way). Built natively: FFTW is the yardstick here and
-// never goes near a release.
-// Usage: fft_rate [SECONDS a length] [set ...]
+// The FFT kernel against FFTW, length by length, on one CPU: the kernel's
+// transform alone (its first stages with the weights, the blocks below them
+// with each point squared, the inverse, the weights off: no check, no
+// carry), its whole checked squaring (Step), and FFTW's complex forward and
+// inverse of the same n/2 points in place, planned with FFTW_PATIENT, take
+// turns in quarter seconds, so that all three see the same machine. Each
+// is timed over batches, in microseconds a squaring (a pair for FFTW); the
+// shares are FFTW's time over the kernel's. Each length's bytes are what
+// its squarings hold (FftWorkingSetBytes, the bytes the unit tests count),
+// and its level is where they lie in this CPU's caches for one kernel
+// alone. Built natively: FFTW is the yardstick here and never goes near a
+// release.
+//
+// Usage: fft_rate [SECONDS a length] [--cpu N] [set ...]
+// It runs on the one CPU taskset left it, else on --cpu N, else on the
+// first it may use, and says which. FFTW's wisdom is kept in the file
+// CALORIX_FFTW_WISDOM names, so that its patient planning is paid once.
 
 #include <fftw3.h>
 #include <sched.h>
 
 #include <cpuid.h>
+
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "CpuCaches.h"
 #include "fft.h"
+#include "fft_plan.h"
+#include "fft_transform.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The data caches of levels 2 and 3 of this CPU, in bytes, from CPUID.
-std::array<std::uint64_t, 4> CacheSizes() {
-  std::array<std::uint64_t, 4> sizes{};
-  unsigned a = 0, b = 0, c = 0, d = 0;
-  __cpuid(0, a, b, c, d);
-  const bool amd = b == 0x68747541;
-  const unsigned leaf = amd ? 0x8000001D : 4;
-  for (unsigned sub = 0; sub < 16; ++sub) {
-    __cpuid_count(leaf, sub, a, b, c, d);
-    const unsigned type = a & 0x1F;
-    if (type == 0) break;
-    if (type == 2) continue;
-    const unsigned level = (a >> 5) & 7;
-    const std::uint64_t size = std::uint64_t{((b >> 22) & 0x3FF) + 1} * (((b >> 12) & 0x3FF) + 1) *
-                               ((b & 0xFFF) + 1) * (std::uint64_t{c} + 1);
-    if (level < sizes.size()) sizes[level] = size;
-  }
-  // AMD's older leaves, where the newer one is not offered (a VM).
-  if (amd && sizes[2] == 0) {
-    __cpuid(0x80000005, a, b, c, d);
-    sizes[1] = std::uint64_t{c >> 24} << 10;
-    __cpuid(0x80000006, a, b, c, d);
-    sizes[2] = std::uint64_t{c >> 16} << 10;
-    sizes[3] = std::uint64_t{d >> 18} << 19;
-  }
-  return sizes;
+struct FreeDeleter {
+  void operator()(double* p) const { std::free(p); }
+};
+using Doubles = std::unique_ptr<double[], FreeDeleter>;
+Doubles AlignedDoubles(std::size_t count) {
+  return Doubles(static_cast<double*>(std::aligned_alloc(64, (count * sizeof(double) + 63) / 64 * 64)));
 }
 
-// What a length's data take: the digits, weights, twiddles, powers and carries.
-std::uint64_t WorkingSet(std::uint32_t length) { return std::uint64_t{28} * length; }
-
-bool Turn(Clock::time_point began) {
-  return (std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - began).count() /
-          250) %
-             2 ==
-         0;
+// Pins this process to one CPU and says which; -1 where it cannot.
+int PinnedCpu(int asked) {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof(allowed), &allowed) != 0) return -1;
+  int cpu = asked;
+  const char* how = "--cpu";
+  if (cpu < 0) {
+    for (int c = 0; c < CPU_SETSIZE && cpu < 0; ++c) {
+      if (CPU_ISSET(c, &allowed)) cpu = c;
+    }
+    how = CPU_COUNT(&allowed) == 1 ? "taskset" : "the first this process may use";
+  }
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(cpu, &one);
+  cpu_set_t now;
+  CPU_ZERO(&now);
+  if (sched_setaffinity(0, sizeof(one), &one) != 0 || sched_getaffinity(0, sizeof(now), &now) != 0 ||
+      CPU_COUNT(&now) != 1 || !CPU_ISSET(cpu, &now) || sched_getcpu() != cpu) {
+    return -1;
+  }
+  std::printf("CPU %d (%s)\n", cpu, how);
+  return cpu;
 }
+
+cpucaches::Shares CachesAlone() {
+  const auto levels = cpucaches::FromCpuid([](std::uint32_t leaf, std::uint32_t sub) {
+    std::array<std::uint32_t, 4> r{};
+    __cpuid_count(leaf, sub, r[0], r[1], r[2], r[3]);
+    return r;
+  });
+  return {levels[0].bytes, levels[1].bytes, levels[2].bytes};
+}
+
+// The widest set Debian's FFTW was built with, as its version names them
+// ("fftw-3.3.10-sse2-avx"): its planner can turn its SIMD off, but never
+// keep it to a narrower set.
+vectorset::Set FftwWidest() {
+  const std::string version = fftw_version;
+  if (version.find("-avx512") != std::string::npos) return vectorset::Set::Avx512;
+  if (version.find("-avx2") != std::string::npos) return vectorset::Set::Avx2;
+  if (version.find("-avx") != std::string::npos) return vectorset::Set::Avx;
+  return vectorset::Set::Sse2;
+}
+
+const char* LevelName(load::FftLevel level) {
+  switch (level) {
+    case load::FftLevel::L1:
+      return "L1";
+    case load::FftLevel::L2:
+      return "L2";
+    case load::FftLevel::L3:
+      return "L3";
+    case load::FftLevel::Ram:
+      return "RAM";
+  }
+  return "?";
+}
+
+// One contender's time: seconds and the squarings (or pairs) done in them.
+struct Timed {
+  double seconds = 0;
+  std::uint64_t count = 0;
+  [[nodiscard]] double Microseconds() const {
+    return count == 0 ? 0 : seconds / static_cast<double>(count) * 1e6;
+  }
+};
+
+// Runs `batch` until the quarter second's turn is over, timing each batch,
+// and `after` between them, untimed.
+template <typename Batch, typename After>
+void Turn(Timed& timed, std::uint64_t perBatch, Batch batch, After after) {
+  const auto end = Clock::now() + std::chrono::milliseconds(250);
+  while (Clock::now() < end) {
+    const auto began = Clock::now();
+    batch();
+    timed.seconds += std::chrono::duration<double>(Clock::now() - began).count();
+    timed.count += perBatch;
+    after();
+  }
+}
+void Nothing() {}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const double seconds = argc > 1 ? std::atof(argv[1]) : 2.0;
+  double seconds = 3.0;
+  int askedCpu = -1;
   std::vector<vectorset::Set> sets;
-  for (int i = 2; i < argc; ++i) {
-    if (const auto set = vectorset::FromArgument(std::string_view(argv[i]))) sets.push_back(*set);
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--cpu") == 0 && i + 1 < argc) {
+      askedCpu = std::atoi(argv[++i]);
+    } else if (const auto set = vectorset::FromArgument(std::string_view(argv[i]))) {
+      sets.push_back(*set);
+    } else if (i == 1) {
+      seconds = std::atof(argv[i]);
+    }
   }
-  const auto cpu = vectorset::ReadCpu();
-  if (sets.empty()) sets = vectorset::RunnableFftSets(cpu);
-  cpu_set_t one;
-  CPU_ZERO(&one);
-  CPU_SET(0, &one);
-  sched_setaffinity(0, sizeof(one), &one);
-  const auto caches = CacheSizes();
-  std::printf("Caches: L1 %llu KB, L2 %llu KB, L3 %llu KB\n",
+  const int cpu = PinnedCpu(askedCpu);
+  if (cpu < 0) {
+    std::fprintf(stderr, "fft_rate: cannot run on the one CPU asked for\n");
+    return 2;
+  }
+  const auto readings = vectorset::ReadCpu();
+  if (sets.empty()) sets = vectorset::RunnableFftSets(readings);
+  const cpucaches::Shares caches = CachesAlone();
+  std::printf("Caches: L1 %llu KB, L2 %llu KB, L3 %llu KB (one kernel alone)\n",
+              static_cast<unsigned long long>(caches[0] >> 10),
               static_cast<unsigned long long>(caches[1] >> 10),
-              static_cast<unsigned long long>(caches[2] >> 10),
-              static_cast<unsigned long long>(caches[3] >> 10));
+              static_cast<unsigned long long>(caches[2] >> 10));
+  std::printf("FFTW: %s, complex n/2 points in place, FFTW_PATIENT\n", fftw_version);
+  const char* wisdom = std::getenv("CALORIX_FFTW_WISDOM");
+  if (wisdom != nullptr) fftw_import_wisdom_from_filename(wisdom);
 
+  int status = 0;
   for (const auto set : sets) {
-    if (!vectorset::CanRun(cpu, set)) continue;
-    std::printf("\n%s:\n", std::string(vectorset::ArgumentName(set)).c_str());
-    double leastL2 = 1e9, leastL3 = 1e9;
+    if (!vectorset::CanRun(readings, set)) continue;
+    const std::string name(vectorset::ArgumentName(set));
+    const vectorset::Set fftwSet = FftwWidest();
+    std::printf("\n%s, against FFTW in %s%s:\n", name.c_str(),
+                std::string(vectorset::ArgumentName(fftwSet)).c_str(),
+                fftwSet > set ? " (its widest: its planner cannot keep it to a narrower set)" : "");
+    const load::FftTransformOps& alone = bench::FftTransformOpsOf(set);
+    double lowestTransform = 1e9;
+    double lowestSquaring = 1e9;
     for (const auto& size : load::fft_table::kSizes) {
       const std::uint32_t n = size.length;
+      const std::size_t m = n / 2;
       load::FftSquaring squaring(size, set);
-      double* in = fftw_alloc_real(n);
-      fftw_complex* out = fftw_alloc_complex(n / 2 + 1);
-      const fftw_plan forward = fftw_plan_dft_r2c_1d(static_cast<int>(n), in, out, FFTW_MEASURE);
-      const fftw_plan inverse = fftw_plan_dft_c2r_1d(static_cast<int>(n), out, in, FFTW_MEASURE);
-      for (std::uint32_t i = 0; i < n; ++i) in[i] = static_cast<double>(i % 251) - 125;
-      double kernelSeconds = 0, fftwSeconds = 0;
-      std::uint64_t kernelSteps = 0, fftwPairs = 0;
+      // The transform alone works from a copy of the start's digits.
+      load::FftPlan plan(n, size.bits, load::LanesOf(set));
+      Doubles fromRe = AlignedDoubles(m);
+      Doubles fromIm = AlignedDoubles(m);
+      std::memcpy(fromRe.get(), squaring.Real().data(), m * sizeof(double));
+      std::memcpy(fromIm.get(), squaring.Imaginary().data(), m * sizeof(double));
+      fftw_complex* data = fftw_alloc_complex(m);
+      const fftw_plan forward =
+          fftw_plan_dft_1d(static_cast<int>(m), data, data, FFTW_FORWARD, FFTW_PATIENT);
+      const fftw_plan inverse =
+          fftw_plan_dft_1d(static_cast<int>(m), data, data, FFTW_BACKWARD, FFTW_PATIENT);
+      if (wisdom != nullptr) fftw_export_wisdom_to_filename(wisdom);
+      for (std::size_t j = 0; j < m; ++j) {
+        data[j][0] = fromRe[j];
+        data[j][1] = fromIm[j];
+      }
+      // About a millisecond of work a batch, and FFTW's data brought back by
+      // m^pairs (a power of two, exactly) after each: it scales by m a pair.
+      const std::uint64_t batch = std::max<std::uint64_t>(1, (1U << 20) / n);
+      const std::uint64_t pairs = std::min<std::uint64_t>(batch, 16);
+      const double rescale = std::ldexp(1.0, -static_cast<int>(pairs) * std::countr_zero(m));
+      Timed transform, checked, fftw;
       bool wrong = false;
       const auto began = Clock::now();
       while (Clock::now() - began < std::chrono::duration<double>(seconds) && !wrong) {
-        const auto turn = Clock::now();
-        if (Turn(began)) {
-          while (Turn(began) && !wrong) {
-            wrong = squaring.Step().has_value();
-            ++kernelSteps;
+        Turn(transform, batch, [&] {
+          for (std::uint64_t k = 0; k < batch; ++k) {
+            alone.forward(plan.View(), fromRe.get(), fromIm.get(), plan.Re(), plan.Im());
+            alone.middle(plan.View(), plan.Re(), plan.Im());
+            alone.inverse(plan.View(), plan.Re(), plan.Im());
+            alone.unweight(plan.View(), plan.Re(), plan.Im());
           }
-          kernelSeconds += std::chrono::duration<double>(Clock::now() - turn).count();
-        } else {
-          while (!Turn(began)) {
-            fftw_execute(forward);
-            fftw_execute(inverse);
-            // FFTW's round trip scales by n: keep the numbers where they were.
-            in[fftwPairs % n] *= 1.0 / n;
-            ++fftwPairs;
-          }
-          fftwSeconds += std::chrono::duration<double>(Clock::now() - turn).count();
-        }
+        }, Nothing);
+        Turn(checked, batch, [&] {
+          for (std::uint64_t k = 0; k < batch && !wrong; ++k) wrong = squaring.Step().has_value();
+        }, Nothing);
+        Turn(
+            fftw, pairs,
+            [&] {
+              for (std::uint64_t k = 0; k < pairs; ++k) {
+                fftw_execute(forward);
+                fftw_execute(inverse);
+              }
+            },
+            [&] {
+              for (std::size_t j = 0; j < m; ++j) {
+                data[j][0] *= rescale;
+                data[j][1] *= rescale;
+              }
+            });
       }
-      const double flops = static_cast<double>(load::FftFlops(n));
-      const double kernel = flops * static_cast<double>(kernelSteps) / kernelSeconds / 1e9;
-      const double fftw = flops * static_cast<double>(fftwPairs) / fftwSeconds / 1e9;
-      const std::uint64_t bytes = WorkingSet(n);
-      const char* level = bytes <= caches[1] ? "L1" : bytes <= caches[2] ? "L2" : "L3";
-      std::printf("  %4uK (%5llu KB, %s): kernel %6.2f GFLOP/s, FFTW %6.2f GFLOP/s, share %.3f%s\n",
-                  n / 1024, static_cast<unsigned long long>(bytes >> 10), level, kernel, fftw,
-                  kernel / fftw, wrong ? "  WRONG RESULT" : "");
-      if (level[1] == '2' && kernel / fftw < leastL2) leastL2 = kernel / fftw;
-      if (level[1] == '3' && kernel / fftw < leastL3) leastL3 = kernel / fftw;
+      bool finite = true;
+      for (std::size_t j = 0; j < m; ++j) {
+        finite = finite && std::isfinite(data[j][0]) && std::isfinite(data[j][1]);
+      }
+      const std::uint64_t bytes = load::FftWorkingSetBytes(n, set);
+      const double shareTransform = fftw.Microseconds() / transform.Microseconds();
+      const double shareSquaring = fftw.Microseconds() / checked.Microseconds();
+      std::printf("%u %llu %s transform %.3f squaring %.3f fftw %.3f share transform %.3f "
+                  "squaring %.3f%s%s\n",
+                  n, static_cast<unsigned long long>(bytes),
+                  LevelName(load::FftLevelOf(bytes, caches)), transform.Microseconds(),
+                  checked.Microseconds(), fftw.Microseconds(), shareTransform, shareSquaring,
+                  wrong ? "  WRONG RESULT" : "", finite ? "" : "  FFTW NOT FINITE");
+      std::fflush(stdout);
+      if (wrong || !finite) status = 1;
+      lowestTransform = std::min(lowestTransform, shareTransform);
+      lowestSquaring = std::min(lowestSquaring, shareSquaring);
       fftw_destroy_plan(forward);
       fftw_destroy_plan(inverse);
-      fftw_free(in);
-      fftw_free(out);
+      fftw_free(data);
     }
-    std::printf("  least share in L2 %.3f (goal >= 0.60), in L3 %.3f (goal >= 0.50)\n",
-                leastL2 > 1e8 ? 0.0 : leastL2, leastL3 > 1e8 ? 0.0 : leastL3);
+    std::printf("lowest: transform %.3f, squaring %.3f (%s, CPU %d)\n", lowestTransform,
+                lowestSquaring, name.c_str(), cpu);
   }
-  return 0;
+  return status;
 }

@@ -43,11 +43,15 @@ std::uint64_t SteadyMs() {
 }
 
 // An integer held in a double, from 0 up to `modulus`; the double must be
-// finite and below 2^63 in size.
+// finite and below 2^52 in size, where its quotient and rest are exact in
+// doubles (a division of integers would cost as much as the rest of a
+// short squaring's checks).
 std::uint64_t Modulo(double value, std::uint64_t modulus) {
-  const auto whole = static_cast<std::int64_t>(value);
-  const auto m = static_cast<std::int64_t>(modulus);
-  return static_cast<std::uint64_t>((whole % m + m) % m);
+  const auto m = static_cast<double>(modulus);
+  double rest = value - std::floor(value / m) * m;
+  if (rest < 0) rest += m;
+  if (rest >= m) rest -= m;
+  return static_cast<std::uint64_t>(rest);
 }
 
 bool Finite(std::initializer_list<double> values) {
@@ -89,9 +93,7 @@ const FftOps& FftOpsOf(vectorset::Set set) {
 }
 
 std::uint64_t ResidueHash(std::span<double> low, std::span<double> high, int bits) {
-  const std::size_t half = low.size();
-  const std::size_t length = half + high.size();
-  const auto digit = [&](std::size_t k) -> double& { return k < half ? low[k] : high[k - half]; };
+  const std::span<double> halves[] = {low, high};
   const std::int64_t mask = (std::int64_t{1} << bits) - 1;
   // Digits from 0 to 2^bits - 1 with their carries; a carry out of the top
   // comes back into the lowest digit with its sign turned (2^(n bits) is
@@ -100,28 +102,33 @@ std::uint64_t ResidueHash(std::span<double> low, std::span<double> high, int bit
   std::int64_t carry = 0;
   bool settled = false;
   for (int pass = 0; pass < 4 && !settled; ++pass) {
-    for (std::size_t k = 0; k < length && (pass == 0 || carry != 0); ++k) {
-      const std::int64_t value = static_cast<std::int64_t>(digit(k)) + carry;
-      carry = value >> bits;
-      digit(k) = static_cast<double>(value & mask);
+    for (const std::span<double> half : halves) {
+      for (auto digit = half.begin(); digit != half.end() && (pass == 0 || carry != 0); ++digit) {
+        const std::int64_t value = static_cast<std::int64_t>(*digit) + carry;
+        carry = value >> bits;
+        *digit = static_cast<double>(value & mask);
+      }
     }
     settled = carry == 0;
     carry = -carry;
   }
   std::uint64_t top = 0;
   if (!settled) {
-    std::fill(low.begin(), low.end(), 0.0);
-    std::fill(high.begin(), high.end(), 0.0);
+    for (const std::span<double> half : halves) std::fill(half.begin(), half.end(), 0.0);
     top = 1;
   }
+  // The lanes take the digits in turn, each its own chain of multiplies.
   std::uint64_t lanes[fft_table::kHashLanes];
   std::fill(std::begin(lanes), std::end(lanes), kFnvOffset);
-  for (std::size_t k = 0; k < length; ++k) {
-    std::uint64_t& lane = lanes[k % fft_table::kHashLanes];
-    lane = (lane ^ static_cast<std::uint64_t>(digit(k))) * kFnvPrime;
+  std::size_t lane = 0;
+  for (const std::span<double> half : halves) {
+    for (const double digit : half) {
+      lanes[lane] = (lanes[lane] ^ static_cast<std::uint64_t>(digit)) * kFnvPrime;
+      lane = (lane + 1) % fft_table::kHashLanes;
+    }
   }
   std::uint64_t hash = kFnvOffset;
-  for (const std::uint64_t lane : lanes) hash = (hash ^ lane) * kFnvPrime;
+  for (const std::uint64_t value : lanes) hash = (hash ^ value) * kFnvPrime;
   return (hash ^ top) * kFnvPrime;
 }
 
@@ -148,31 +155,32 @@ void FftSquaring::Restart(int seed) {
   // The start's digits, as make_fft_table.py makes them (the top bits of a
   // Weyl sequence's steps, mixed as SplitMix64 mixes them), balanced: from
   // -2^(bits-1) up, the carries going on, the last wrapping round with its
-  // sign turned.
+  // sign turned. Their sums by the parity of their place, as the value
+  // check signs them.
   seed_ = seed % fft_table::kSeeds;
-  const std::size_t half = plan_->Half();
-  const double radix = std::ldexp(1.0, size_.bits);
+  const std::int64_t radix = std::int64_t{1} << size_.bits;
   const std::uint64_t offset =
       static_cast<std::uint64_t>(seed_ + 1) * fft_table::kSeedStep + size_.length;
-  double carry = 0;
-  for (std::uint32_t k = 0; k < size_.length; ++k) {
-    std::uint64_t mixed = k * fft_table::kGolden + offset;
-    mixed = (mixed ^ (mixed >> 30)) * fft_table::kMixFirst;
-    mixed = (mixed ^ (mixed >> 27)) * fft_table::kMixSecond;
-    const std::uint64_t start = (mixed ^ (mixed >> 31)) >> (64 - size_.bits);
-    double digit = static_cast<double>(start) + carry;
-    carry = 0;
-    if (digit >= radix / 2) {
-      digit -= radix;
-      carry = 1;
+  std::int64_t carry = 0;
+  std::int64_t sums[2] = {0, 0};
+  std::uint64_t k = 0;
+  for (const std::span<double> half : {Real(), Imaginary()}) {
+    for (double& digit : half) {
+      std::uint64_t mixed = k * fft_table::kGolden + offset;
+      mixed = (mixed ^ (mixed >> 30)) * fft_table::kMixFirst;
+      mixed = (mixed ^ (mixed >> 27)) * fft_table::kMixSecond;
+      std::int64_t value =
+          static_cast<std::int64_t>((mixed ^ (mixed >> 31)) >> (64 - size_.bits)) + carry;
+      carry = value >= radix / 2 ? 1 : 0;
+      value -= carry * radix;
+      sums[k % 2] += value;
+      digit = static_cast<double>(value);
+      ++k;
     }
-    (k < half ? plan_->Re()[k] : plan_->Im()[k - half]) = digit;
   }
-  plan_->Re()[0] -= carry;
-  kept_ = 0;
-  for (std::size_t k = 0; k < size_.length; ++k) {
-    kept_ += Sign(k) * (k < half ? plan_->Re()[k] : plan_->Im()[k - half]);
-  }
+  Real()[0] -= static_cast<double>(carry);
+  sums[0] -= carry;
+  kept_ = static_cast<double>(sums[0]) + Sign(1) * static_cast<double>(sums[1]);
   squarings_ = 0;
 }
 

@@ -96,6 +96,18 @@ struct FftOps {
   FftOutput (*finish)(const FftPlanView& plan, double* re, double* im);
 };
 
+// The same transform without its checks or carries, for the benchmark that
+// weighs it against another library's: the first stages out of a copy of
+// the digits that stays as it is, so that every turn works on the same
+// data; the rest as the load does it; the weights taken off at the end.
+struct FftTransformOps {
+  void (*forward)(const FftPlanView& plan, const double* fromRe, const double* fromIm, double* re,
+                  double* im);
+  void (*middle)(const FftPlanView& plan, double* re, double* im);
+  void (*inverse)(const FftPlanView& plan, double* re, double* im);
+  void (*unweight)(const FftPlanView& plan, double* re, double* im);
+};
+
 const FftOps& FftOpsSse2();
 const FftOps& FftOpsAvx2();
 const FftOps& FftOpsAvx512();

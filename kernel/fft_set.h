@@ -277,9 +277,13 @@ void SquareTiles(double* re, double* im, std::size_t region) {
 }
 
 // The first stage (radix 4 over the whole data) with what rides on it: each
-// digit, as it is loaded, into the input's sums, then weighted.
-template <typename V>
-FftInput Forward(const FftPlanView& plan, double* re, double* im) {
+// digit, as it is loaded, into the input's sums, then weighted; the other
+// first stages after it. Checked, in place; without the checks (the
+// benchmark's transform alone), from a copy of the digits that stays as it
+// is, so that every turn transforms the same data.
+template <typename V, bool kChecked>
+FftInput FirstStages(const FftPlanView& plan, const double* fromRe, const double* fromIm,
+                     double* re, double* im) {
   const FftStage& first = plan.stages[0];
   const std::size_t span = first.span;
   const double* w = first.twiddles;
@@ -293,11 +297,13 @@ FftInput Forward(const FftPlanView& plan, double* re, double* im) {
     Complex<V> x[4];
     for (std::size_t k = 0; k < 4; ++k) {
       const std::size_t at = i + k * span;
-      const Complex<V> digits = LoadComplex<V>(re, im, at);
-      const auto power = V::LoadI32(plan.powers + at);
-      sumLow = V::Fma(digits.re, power, sumLow);
-      sumHigh = V::Fma(digits.im, power, sumHigh);
-      value = V::Add(value, V::Add(digits.re, digits.im));
+      const Complex<V> digits = LoadComplex<V>(fromRe, fromIm, at);
+      if constexpr (kChecked) {
+        const auto power = V::LoadI32(plan.powers + at);
+        sumLow = V::Fma(digits.re, power, sumLow);
+        sumHigh = V::Fma(digits.im, power, sumHigh);
+        value = V::Add(value, V::Add(digits.re, digits.im));
+      }
       x[k] = Times<V>(digits, V::Load(plan.weightRe + at), V::Load(plan.weightIm + at));
     }
     Forward4<V>(x[0], x[1], x[2], x[3]);
@@ -307,10 +313,12 @@ FftInput Forward(const FftPlanView& plan, double* re, double* im) {
                     Times<V>(x[2], V::Load(w + 2 * span + i), V::Load(w + 3 * span + i)));
     StoreComplex<V>(re, im, i + 3 * span,
                     Times<V>(x[3], V::Load(w + 4 * span + i), V::Load(w + 5 * span + i)));
-    if (++steps == plan.inputChunk) {
-      steps = 0;
-      sumLow = Reduced<V>(sumLow, prime, primeInverse);
-      sumHigh = Reduced<V>(sumHigh, prime, primeInverse);
+    if constexpr (kChecked) {
+      if (++steps == plan.inputChunk) {
+        steps = 0;
+        sumLow = Reduced<V>(sumLow, prime, primeInverse);
+        sumHigh = Reduced<V>(sumHigh, prime, primeInverse);
+      }
     }
   }
   for (std::size_t s = 1; s < plan.topStages; ++s) {
@@ -319,6 +327,11 @@ FftInput Forward(const FftPlanView& plan, double* re, double* im) {
   return {V::HSum(Reduced<V>(sumLow, prime, primeInverse)),
           V::HSum(Reduced<V>(sumHigh, prime, primeInverse)),
           SignedLanes<V>(value, plan.alternating)};
+}
+
+template <typename V>
+FftInput Forward(const FftPlanView& plan, double* re, double* im) {
+  return FirstStages<V, true>(plan, re, im, re, im);
 }
 
 // Below the first stages the data are blocks of `span` points, each a
@@ -413,6 +426,26 @@ FftOutput Finish(const FftPlanView& plan, double* re, double* im) {
 
 template <typename V>
 constexpr FftOps kFftOps{&Forward<V>, &Middle<V>, &Inverse<V>, &Finish<V>};
+
+// The weights taken off, and nothing else: the end of the transform alone.
+template <typename V>
+void Unweight(const FftPlanView& plan, double* re, double* im) {
+  for (std::size_t j = 0; j < plan.half; j += V::K) {
+    StoreComplex<V>(re, im, j,
+                    TimesConjugate<V>(LoadComplex<V>(re, im, j), V::Load(plan.weightRe + j),
+                                      V::Load(plan.weightIm + j)));
+  }
+}
+
+template <typename V>
+void ForwardAlone(const FftPlanView& plan, const double* fromRe, const double* fromIm, double* re,
+                  double* im) {
+  FirstStages<V, false>(plan, fromRe, fromIm, re, im);
+}
+
+template <typename V>
+constexpr FftTransformOps kFftTransformOps{&ForwardAlone<V>, &Middle<V>, &Inverse<V>,
+                                           &Unweight<V>};
 
 }  // namespace
 }  // namespace load

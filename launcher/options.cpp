@@ -471,7 +471,7 @@ std::wstring HelpText() {
          L"/kerne:N,N,…\tnur diese Kerne, in dieser Reihenfolge (Kerne ab 0 gezählt)\n"
          L"/vektor\tmit der Vektorlast (FMA auf den breitesten Vektoreinheiten)\n"
          L"/vektor:SATZ\thöchstens dieser Befehlssatz: avx512, avx2, avx oder sse2\n"
-         L"/fft\tmit der FFT-Last (Rechenwerke mit Daten in den Caches)\n"
+         L"/fft\tmit der FFT-Last (Rechenwerke mit Daten von L1 bis RAM)\n"
          L"/fft:SATZ\tin diesem Befehlssatz: avx512, avx2 oder sse2\n"
          L"/ohne-lastwechsel\tKern für Kern ohne Lastwechsel: gleichmäßige Last\n"
          L"/ringsum\tKern für Kern mit den übrigen Kernen in Stößen belastet, wie im Spiel\n"

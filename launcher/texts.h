@@ -51,18 +51,19 @@ inline constexpr wchar_t kLoadChangesHintSuffix[] = L" Kerne nacheinander, mit L
 inline constexpr wchar_t kVectorLoadChangesHintSuffix[] = L" Kerne, mit Lastwechseln";
 // The same three ways with the FFT load, each entry followed by "FFT" and
 // the set this PC gets ("Alle CPUs, FFT (AVX-512)"), each hint saying what it
-// tests: the floating-point units fed from the caches.
+// tests: the floating-point units fed from each level of the caches and
+// from the RAM.
 inline constexpr wchar_t kFftEntryPrefix[] = L"FFT (";
 inline constexpr wchar_t kFftEntrySuffix[] = L")";
 // No longer than the other groups' hints, so that the window stays as wide.
-inline constexpr wchar_t kOneCpuFftHint[] = L"Eine CPU: FFT in den Caches; Windows wählt";
-inline constexpr wchar_t kTwoCpusFftHint[] = L"Zwei CPUs: FFT in den Caches; Windows wählt";
+inline constexpr wchar_t kOneCpuFftHint[] = L"Eine CPU: FFT von L1 bis RAM; Windows wählt";
+inline constexpr wchar_t kTwoCpusFftHint[] = L"Zwei CPUs: FFT von L1 bis RAM; Windows wählt";
 inline constexpr wchar_t kAllCpusFftHintPrefix[] = L"Alle ";
-inline constexpr wchar_t kAllCpusFftHintSuffix[] = L" CPUs mit FFT: Rechenwerke und Caches";
+inline constexpr wchar_t kAllCpusFftHintSuffix[] = L" CPUs mit FFT: Rechenwerke, Caches, RAM";
 inline constexpr wchar_t kCoreByCoreFftHintPrefix[] = L"Die ";
-inline constexpr wchar_t kCoreByCoreFftHintSuffix[] = L" Kerne nacheinander: FFT in den Caches";
+inline constexpr wchar_t kCoreByCoreFftHintSuffix[] = L" Kerne nacheinander: FFT von L1 bis RAM";
 inline constexpr wchar_t kFftLoadChangesHintSuffix[] =
-    L" Kerne: FFT in den Caches, mit Lastwechseln";
+    L" Kerne: FFT von L1 bis RAM, mit Lastwechseln";
 // Core by core with the other cores loaded in bursts: why it is worth a run.
 inline constexpr wchar_t kAroundEntrySuffix[] = L", Last ringsum";
 inline constexpr wchar_t kAroundHint[] = L"Wie im Spiel: die übrigen Kerne in Stößen belastet";

@@ -46,7 +46,7 @@ struct CoreRow {
   std::wstring state;  // "Beendet", "Rechenfehler", "Fehler"
   std::optional<double> medianGhz = {};
   std::optional<double> lowestGhz = {};
-  // What the load did: "14,3 GFLOP/s je CPU", "Längen 1K bis 256K", …
+  // What the load did: "14,3 GFLOP/s je CPU", "Längen 512 und 1K (L1), …", …
   std::wstring figures = {};
   std::optional<std::uint32_t> firstErrorMs = {};
   std::uint32_t hardwareErrors = 0;

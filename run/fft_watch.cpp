@@ -39,6 +39,8 @@ std::wstring Rest(const FftFault& fault) {
 }  // namespace
 
 std::wstring FftLengthText(std::uint32_t length) {
+  constexpr std::uint32_t kMega = 1U << 20;
+  if (length >= kMega && length % kMega == 0) return std::to_wstring(length / kMega) + L"M";
   if (length >= 1024 && length % 1024 == 0) return std::to_wstring(length / 1024) + L"K";
   return std::to_wstring(length);
 }

@@ -19,7 +19,7 @@ namespace run {
 
 using FftLevel = fftlevel::Level;
 
-// A length as the window names it: "64K", "1K", "512".
+// A length as the window names it: "2M", "64K", "1K", "512".
 std::wstring FftLengthText(std::uint32_t length);
 // Where its data lie: "L1", "L2", "L3", "RAM".
 std::wstring FftLevelText(FftLevel level);

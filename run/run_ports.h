@@ -59,7 +59,8 @@ struct CoreEnd {
   // The same as it is kept: the failure, and the clock.
   CoreOutcome outcome = {};
   // What the load did, as the message says it: "14,3 GFLOP/s je CPU, Längen
-  // 1K bis 256K, größter Rundungsfehler 0,031"; empty for the sieve.
+  // 512 und 1K (L1), 16K und 32K (L2), 64K (L3), 256K (RAM), größter
+  // Rundungsfehler 0,031"; empty for the sieve.
   std::wstring figures = {};
 };
 

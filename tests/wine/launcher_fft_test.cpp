@@ -82,10 +82,11 @@ TEST_F(FftTest, EachFftWayStartsVorlakfInThisPcsSetBoundAsTheWaySaysAndShowsItsL
   for (std::size_t cpu = 0; cpu < cpus; ++cpu) everyCpu[cpu] = static_cast<int>(cpu);
 
   // One or two: Windows places them. Its hint says what it tests; the
-  // hint panel shows the clock and the length the kernel squares at.
+  // hint panel shows the clock and the length the kernel squares at first,
+  // one of those its share of the first-level cache holds.
   Choose(L"Eine CPU, " + FftName());
   desktop::MoveMouseTo(desktop::CenterOf(mode));
-  const std::wstring oneHint = L"Eine CPU: FFT in den Caches; Windows wählt";
+  const std::wstring oneHint = L"Eine CPU: FFT von L1 bis RAM; Windows wählt";
   EXPECT_EQ(WaitForHint(oneHint), oneHint);
   PointerAway();
   Press(dual);
@@ -95,7 +96,7 @@ TEST_F(FftTest, EachFftWayStartsVorlakfInThisPcsSetBoundAsTheWaySaysAndShowsItsL
   EXPECT_EQ(FftKernels(), (std::multiset<Seen>{{arguments, everyCpu}, {arguments, everyCpu}}));
   EXPECT_EQ(Kernels(1) + Kernels(2), 0U) << "a sieve kernel beside the FFT load";
   EXPECT_TRUE(harness::ProcessesOf(VectorKernelPath()).empty());
-  const std::wregex withLength(L"Takt \\d,\\d\\d GHz, FFT 1K");
+  const std::wregex withLength(L"Takt \\d,\\d\\d GHz, FFT (256|512|1K|2K), L1");
   EXPECT_TRUE(harness::WaitUntil([&] { return std::regex_match(HintPanel(), withLength); },
                                  milliseconds(5000)))
       << ui::Narrow(HintPanel());
@@ -108,7 +109,7 @@ TEST_F(FftTest, EachFftWayStartsVorlakfInThisPcsSetBoundAsTheWaySaysAndShowsItsL
   EXPECT_FALSE(::IsWindowEnabled(dual));
   desktop::MoveMouseTo(desktop::CenterOf(mode));
   const std::wstring allHint =
-      L"Alle " + std::to_wstring(cpus) + L" CPUs mit FFT: Rechenwerke und Caches";
+      L"Alle " + std::to_wstring(cpus) + L" CPUs mit FFT: Rechenwerke, Caches, RAM";
   EXPECT_EQ(WaitForHint(allHint), allHint);
   Press(start);
   ASSERT_TRUE(WaitForFftKernels(cpus));
@@ -123,7 +124,7 @@ TEST_F(FftTest, EachFftWayStartsVorlakfInThisPcsSetBoundAsTheWaySaysAndShowsItsL
   Choose(L"Kern für Kern, " + FftName());
   desktop::MoveMouseTo(desktop::CenterOf(mode));
   const std::wstring coreHint =
-      L"Die " + std::to_wstring(cores.size()) + L" Kerne: FFT in den Caches, mit Lastwechseln";
+      L"Die " + std::to_wstring(cores.size()) + L" Kerne: FFT von L1 bis RAM, mit Lastwechseln";
   EXPECT_EQ(WaitForHint(coreHint), coreHint);
   Press(start);
   EXPECT_EQ(WaitForState(L"Kern 0: 00:59"), L"Kern 0: 00:59");
@@ -137,7 +138,7 @@ TEST_F(FftTest, EachFftWayStartsVorlakfInThisPcsSetBoundAsTheWaySaysAndShowsItsL
 }
 
 // One kernel: its binding on every CPU and core by core is the test above's.
-TEST_F(FftTest, AMinuteWithFftWalksEveryLengthAndLogsThemWithItsThroughput) {
+TEST_F(FftTest, AMinuteWithFftWalksItsLengthsOfEachLevelAndLogsThemWithItsThroughput) {
   MakeFolder(L"calorix fft minute");
   ASSERT_FALSE(HasFatalFailure());
   const auto began = Clock::now();
@@ -149,12 +150,13 @@ TEST_F(FftTest, AMinuteWithFftWalksEveryLengthAndLogsThemWithItsThroughput) {
   EXPECT_GE(Clock::now() - began, milliseconds(60'000));
   const auto lines = LogLines(LogPath());
   ASSERT_EQ(lines.size(), 1U);
-  // From the first-level cache to the last: every length of the table, each
-  // checked, none near the bound.
+  // From the first-level cache out: the lengths of each level this PC's
+  // caches give, each checked, none near the bound.
   const std::wregex line(L"[^;]+;1;Eine CPU, FFT \\(" +
                          std::wstring(vectorset::DisplayName(ThisPcsSet())) + L"\\);Beendet;" +
                          kMaybeFallenClock +
-                         L"FFT-Last: \\d+,\\d GFLOP/s je CPU, Längen 1K bis 256K, "
+                         L"FFT-Last: \\d+,\\d GFLOP/s je CPU, Längen [^;(]+ \\(L1\\), [^;(]+ "
+                         L"\\(L2\\)(, [^;(]+ \\(L3\\))?(, [^;(]+ \\(RAM\\))?, "
                          L"größter Rundungsfehler 0,0\\d\\d\\. .*");
   EXPECT_TRUE(std::regex_match(lines[0], line)) << ui::Narrow(lines[0]);
   EXPECT_TRUE(harness::WaitUntil([&] { return harness::ProcessesOf(FftKernelPath()).empty(); },
@@ -238,9 +240,11 @@ TEST_F(FftTest, ADigitChangedFromOutsideEndsTheRunAsRechenfehlerNamingTheCheckTh
       lines[0], std::wregex(L";Rechenfehler;\"?vorlakf\\.exe \\(" +
                             std::wstring(vectorset::DisplayName(ThisPcsSet())) +
                             L"\\) hat nach 00:\\d\\d ein falsches Ergebnis erhalten: FFT-Länge "
-                            L"\\d+K, (Rundungsfehler \\d+,\\d+, höchstens 0,40 erlaubt|die "
-                            L"Summenprobe ergab \\d+ statt \\d+|nach \\d+ Quadrierungen die "
-                            L"Prüfsumme 0x[0-9A-F]{16} statt 0x[0-9A-F]{16})")))
+                            L"\\d+[KM]? \\((L1|L2|L3|RAM)\\), (Rundungsfehler \\d+,\\d+, höchstens "
+                            L"0,40 erlaubt|die Summenprobe ergab \\d+ statt \\d+|nach \\d+ "
+                            L"Quadrierungen die Prüfsumme 0x[0-9A-F]{16} statt 0x[0-9A-F]{16}|die "
+                            L"Überträge änderten den Wert der Zahl|ihre Ziffern änderten sich "
+                            L"zwischen zwei Quadrierungen)")))
       << ui::Narrow(lines[0]);
   EXPECT_TRUE(harness::ProcessesOf(FftKernelPath()).empty());
 }

@@ -47,7 +47,8 @@ struct FreeDeleter {
 };
 using Doubles = std::unique_ptr<double[], FreeDeleter>;
 Doubles AlignedDoubles(std::size_t count) {
-  return Doubles(static_cast<double*>(std::aligned_alloc(64, (count * sizeof(double) + 63) / 64 * 64)));
+  return Doubles(
+      static_cast<double*>(std::aligned_alloc(64, (count * sizeof(double) + 63) / 64 * 64)));
 }
 
 // Pins this process to one CPU and says which; -1 where it cannot.
@@ -68,8 +69,9 @@ int PinnedCpu(int asked) {
   CPU_SET(cpu, &one);
   cpu_set_t now;
   CPU_ZERO(&now);
-  if (sched_setaffinity(0, sizeof(one), &one) != 0 || sched_getaffinity(0, sizeof(now), &now) != 0 ||
-      CPU_COUNT(&now) != 1 || !CPU_ISSET(cpu, &now) || sched_getcpu() != cpu) {
+  if (sched_setaffinity(0, sizeof(one), &one) != 0 ||
+      sched_getaffinity(0, sizeof(now), &now) != 0 || CPU_COUNT(&now) != 1 ||
+      !CPU_ISSET(cpu, &now) || sched_getcpu() != cpu) {
     return -1;
   }
   std::printf("CPU %d (%s)\n", cpu, how);
@@ -205,17 +207,24 @@ int main(int argc, char** argv) {
       bool wrong = false;
       const auto began = Clock::now();
       while (Clock::now() - began < std::chrono::duration<double>(seconds) && !wrong) {
-        Turn(transform, batch, [&] {
-          for (std::uint64_t k = 0; k < batch; ++k) {
-            alone.forward(plan.View(), fromRe.get(), fromIm.get(), plan.Re(), plan.Im());
-            alone.middle(plan.View(), plan.Re(), plan.Im());
-            alone.inverse(plan.View(), plan.Re(), plan.Im());
-            alone.unweight(plan.View(), plan.Re(), plan.Im());
-          }
-        }, Nothing);
-        Turn(checked, batch, [&] {
-          for (std::uint64_t k = 0; k < batch && !wrong; ++k) wrong = squaring.Step().has_value();
-        }, Nothing);
+        Turn(
+            transform, batch,
+            [&] {
+              for (std::uint64_t k = 0; k < batch; ++k) {
+                alone.forward(plan.View(), fromRe.get(), fromIm.get(), plan.Re(), plan.Im());
+                alone.middle(plan.View(), plan.Re(), plan.Im());
+                alone.inverse(plan.View(), plan.Re(), plan.Im());
+                alone.unweight(plan.View(), plan.Re(), plan.Im());
+              }
+            },
+            Nothing);
+        Turn(
+            checked, batch,
+            [&] {
+              for (std::uint64_t k = 0; k < batch && !wrong; ++k)
+                wrong = squaring.Step().has_value();
+            },
+            Nothing);
         Turn(
             fftw, pairs,
             [&] {
@@ -238,12 +247,12 @@ int main(int argc, char** argv) {
       const std::uint64_t bytes = load::FftWorkingSetBytes(n, set);
       const double shareTransform = fftw.Microseconds() / transform.Microseconds();
       const double shareSquaring = fftw.Microseconds() / checked.Microseconds();
-      std::printf("%u %llu %s transform %.3f squaring %.3f fftw %.3f share transform %.3f "
-                  "squaring %.3f%s%s\n",
-                  n, static_cast<unsigned long long>(bytes),
-                  LevelName(load::FftLevelOf(bytes, caches)), transform.Microseconds(),
-                  checked.Microseconds(), fftw.Microseconds(), shareTransform, shareSquaring,
-                  wrong ? "  WRONG RESULT" : "", finite ? "" : "  FFTW NOT FINITE");
+      std::printf(
+          "%u %llu %s transform %.3f squaring %.3f fftw %.3f share transform %.3f "
+          "squaring %.3f%s%s\n",
+          n, static_cast<unsigned long long>(bytes), LevelName(load::FftLevelOf(bytes, caches)),
+          transform.Microseconds(), checked.Microseconds(), fftw.Microseconds(), shareTransform,
+          shareSquaring, wrong ? "  WRONG RESULT" : "", finite ? "" : "  FFTW NOT FINITE");
       std::fflush(stdout);
       if (wrong || !finite) status = 1;
       lowestTransform = std::min(lowestTransform, shareTransform);

@@ -6,6 +6,8 @@
 
 namespace bench {
 
-const load::FftTransformOps& FftTransformOpsAvx2() { return load::kFftTransformOps<load::FftAvx2Vector>; }
+const load::FftTransformOps& FftTransformOpsAvx2() {
+  return load::kFftTransformOps<load::FftAvx2Vector>;
+}
 
 }  // namespace bench

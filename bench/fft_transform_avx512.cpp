@@ -6,6 +6,8 @@
 
 namespace bench {
 
-const load::FftTransformOps& FftTransformOpsAvx512() { return load::kFftTransformOps<load::FftAvx512Vector>; }
+const load::FftTransformOps& FftTransformOpsAvx512() {
+  return load::kFftTransformOps<load::FftAvx512Vector>;
+}
 
 }  // namespace bench

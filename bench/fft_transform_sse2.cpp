@@ -6,6 +6,8 @@
 
 namespace bench {
 
-const load::FftTransformOps& FftTransformOpsSse2() { return load::kFftTransformOps<load::FftSse2Vector>; }
+const load::FftTransformOps& FftTransformOpsSse2() {
+  return load::kFftTransformOps<load::FftSse2Vector>;
+}
 
 }  // namespace bench

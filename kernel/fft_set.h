@@ -444,8 +444,7 @@ void ForwardAlone(const FftPlanView& plan, const double* fromRe, const double* f
 }
 
 template <typename V>
-constexpr FftTransformOps kFftTransformOps{&ForwardAlone<V>, &Middle<V>, &Inverse<V>,
-                                           &Unweight<V>};
+constexpr FftTransformOps kFftTransformOps{&ForwardAlone<V>, &Middle<V>, &Inverse<V>, &Unweight<V>};
 
 }  // namespace
 }  // namespace load

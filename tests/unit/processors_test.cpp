@@ -199,4 +199,51 @@ TEST(LastLevelCache, IsTheLargestLevelTimesTheCachesThatServeTheCpus) {
   }
 }
 
+// Every level as CPUID describes it, and where Windows lists no caches, the
+// caches that serve a machine's CPUs, as many CPUs at a time as share one.
+TEST(CpuCaches, EachLevelFromCpuidAndAnAmdOfOlderLeavesAloneAndTheCachesOfEachCpu) {
+  using Readings = std::array<std::uint32_t, 4>;
+  const auto cache = [](std::uint32_t type, std::uint32_t level, std::uint32_t sharing,
+                        std::uint32_t ways, std::uint32_t sets) {
+    return Readings{type | (level << 5) | ((sharing - 1) << 14), 63 | ((ways - 1) << 22), sets - 1,
+                    0};
+  };
+  const std::vector<Readings> leaves = {cache(1, 1, 2, 12, 64), cache(2, 1, 2, 8, 64),
+                                        cache(3, 2, 2, 16, 1024), cache(3, 3, 8, 16, 32768)};
+  const auto intel = [&](std::uint32_t leaf, std::uint32_t subleaf) {
+    if (leaf == 0) return Readings{0x20, 0x756E6547U, 0, 0};
+    if (leaf == 4 && subleaf < leaves.size()) return leaves[subleaf];
+    return Readings{};
+  };
+  const cpucaches::Levels levels = cpucaches::FromCpuid(intel);
+  EXPECT_EQ(levels[0].bytes, 48U << 10);
+  EXPECT_EQ(levels[0].sharedBy, 2U);
+  EXPECT_EQ(levels[1].bytes, 1U << 20);
+  EXPECT_EQ(levels[2].bytes, 32U << 20);
+  EXPECT_EQ(levels[2].sharedBy, 8U);
+  EXPECT_EQ(levels[3].bytes, 0U);
+
+  // Its topology leaf empty, as some virtual machines give it.
+  const auto olderAmd = [](std::uint32_t leaf, std::uint32_t) {
+    if (leaf == 0) return Readings{0x10, 0x68747541U, 0, 0};
+    if (leaf == 0x80000000) return Readings{0x80000020U, 0, 0, 0};
+    if (leaf == 0x80000005) return Readings{0, 0, 48U << 24, 0};
+    if (leaf == 0x80000006) return Readings{0, 0, 1024U << 16, 64U << 18};
+    return Readings{};
+  };
+  const cpucaches::Levels amd = cpucaches::FromCpuid(olderAmd);
+  EXPECT_EQ(amd[0].bytes, 48U << 10);
+  EXPECT_EQ(amd[1].bytes, 1U << 20);
+  EXPECT_EQ(amd[2].bytes, 32U << 20);
+
+  processors::Machine machine;
+  machine.groups = {0xFF};
+  const auto caches = processors::CachesFromCpuid(machine, levels);
+  ASSERT_EQ(caches.size(), 9U);
+  EXPECT_EQ(caches[0], (processors::Cache{1, 48U << 10, 0, 0x03}));
+  EXPECT_EQ(caches[3], (processors::Cache{1, 48U << 10, 0, 0xC0}));
+  EXPECT_EQ(caches[5], (processors::Cache{2, 1U << 20, 0, 0x0C}));
+  EXPECT_EQ(caches[8], (processors::Cache{3, 32U << 20, 0, 0xFF}));
+}
+
 }  // namespace

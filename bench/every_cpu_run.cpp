@@ -93,8 +93,8 @@ double StartPhases(const std::wstring& kernelPath, const std::wstring& barePath,
     const auto memory = ui::SharedMemory::Create(sizeof(kernel::Channel));
     if (!memory) return 0;
     auto* view = static_cast<kernel::Channel*>(memory->View());
-    view->magic = kernel::Channel::kMagic;
-    view->version = kernel::Channel::kVersion;
+    view->head.magic = kernel::Channel::kMagic;
+    view->head.version = kernel::Channel::kVersion;
     memory->Inheritable(true);
     ::SetEnvironmentVariableW(kernel::kChannelVariable, memory->HandleValue().c_str());
     const double t1 = NowMs();
@@ -117,10 +117,10 @@ double StartPhases(const std::wstring& kernelPath, const std::wstring& barePath,
     ::SetThreadGroupAffinity(thread.get(), &affinity, nullptr);
     ::ResumeThread(thread.get());
     const double t3 = NowMs();
-    harness::WaitUntil([&] { return kernel::Read(view->attached) != 0; }, milliseconds(5000),
+    harness::WaitUntil([&] { return kernel::Read(view->head.attached) != 0; }, milliseconds(5000),
                        milliseconds(0));
     const double t4 = NowMs();
-    harness::WaitUntil([&] { return kernel::Read(view->passes) != 0; }, milliseconds(5000),
+    harness::WaitUntil([&] { return kernel::Read(view->head.passes) != 0; }, milliseconds(5000),
                        milliseconds(0));
     const double t5 = NowMs();
     ::TerminateProcess(process.get(), 1);

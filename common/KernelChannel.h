@@ -1,11 +1,13 @@
 #pragma once
 
 // What a kernel tells the launcher that started it, while it runs: whether
-// it still sets up, how many passes it has made, and the clock of its core. A small section of
-// shared memory that the launcher creates for each kernel it starts and hands down as an inherited
-// handle, whose value the kernel finds in the environment variable kChannelVariable. Nothing else
-// can open it: it has no name. A kernel started without one (by hand) tells nothing and runs as
-// ever. Portable: no platform headers.
+// it still sets up, how many passes it has made, and the clock of its core,
+// as every kernel tells them; then what its load alone has to tell. A small
+// section of shared memory that the launcher creates for each kernel it
+// starts and hands down as an inherited handle, whose value the kernel finds
+// in the environment variable kChannelVariable. Nothing else can open it: it
+// has no name. A kernel started without one (by hand) tells nothing and runs
+// as ever. Portable: no platform headers.
 
 #include <atomic>
 #include <cstdint>
@@ -14,34 +16,41 @@ namespace kernel {
 
 inline constexpr wchar_t kChannelVariable[] = L"CALORIX_KERNEL_CHANNEL";
 
-// The section's layout. The launcher writes the first three fields before
-// the kernel runs; everything after them only the kernel writes, each field
-// on its own, so that the launcher reads each whole at any moment.
-struct Channel {
+// What every kernel tells. The launcher writes `magic` and `version` before
+// the kernel runs; everything else only the kernel writes, each field on its
+// own, so that the launcher reads each whole at any moment.
+struct ChannelHead {
   static constexpr std::uint32_t kMagic = 0x33584C43;  // "CLX3"
-  static constexpr std::uint32_t kVersion = 5;
+  static constexpr std::uint32_t kVersion = 6;
 
   std::uint32_t magic;
   std::uint32_t version;
-  // The FFT load: the kernel's share of the caches of levels 1, 2 and 3
-  // that serve its CPU, in bytes, each cache's size divided among the
-  // run's kernels it serves; 0 where the launcher does not know.
-  std::uint64_t cacheShares[3];
   // 1 once the kernel has taken the channel: from then on its passes count.
   std::uint32_t attached;
   // 1 once its first pass begins. Until then it sets up: the memory load
-  // commits and locks its slice, which may take many seconds.
+  // commits and locks its slice, the FFT load builds its lengths' plans.
   std::uint32_t loading;
   // Passes made so far; each one checked.
   std::uint64_t passes;
-  // Floating-point operations a pass makes (the vector load); 0 for the sieve.
+  // Floating-point operations a pass makes (the vector load), or made so far
+  // where the load counts them itself (the FFT load); 0 for the others.
   std::uint64_t flopsPerPass;
+  std::uint64_t flops;
   // The clock of the kernel's core, in kHz, as it read it last, and how many
   // readings it has made.
   std::uint32_t clockKHz;
   std::uint32_t clockReadings;
-  // The memory load: the bytes of its slice read back and compared so far,
-  // and whether its slice is locked in RAM (1) or not (0).
+  // Which load's part follows and is written (ChannelPart).
+  std::uint32_t part;
+  std::uint32_t padding;
+};
+
+enum class ChannelPart : std::uint32_t { None = 0, Memory = 1, Fft = 2 };
+
+// The memory load's part.
+struct MemoryChannel {
+  // The bytes of its slice read back and compared so far, and whether its
+  // slice is locked in RAM (1) or not (0).
   std::uint64_t bytesChecked;
   std::uint32_t memoryLocked;
   // A wrong word it found, once it found one: its pattern + 1 (0: none,
@@ -56,26 +65,45 @@ struct Channel {
   // failed (LockStep).
   std::uint32_t lockError;
   std::uint32_t lockStep;
-  // The FFT load: the length it squares at now (digits) and where its data
-  // lie (fftlevel::Level), the floating-point operations it has made so
-  // far, and the largest distance of an output from its integer (a
-  // double's bits).
-  std::uint32_t fftLength;
-  std::uint32_t fftLevel;
+};
+
+// The FFT load's part.
+struct FftChannel {
+  // Written by the launcher before the kernel runs: the kernel's share of
+  // the caches of levels 1, 2 and 3 that serve its CPU, in bytes, each
+  // cache's size divided among the run's kernels it serves; 0 where the
+  // launcher does not know.
+  std::uint64_t cacheShares[3];
+  // The length it squares at now (digits) and where its data lie
+  // (fftlevel::Level), and the largest distance of an output from its
+  // integer (a double's bits).
+  std::uint32_t length;
+  std::uint32_t level;
+  std::uint64_t worstError;
   // A check that failed, once one failed: which (fftcheck::Check + 1; 0:
   // none, written last), at which length, level and squaring, the rounding
   // error (a double's bits), and what was found and expected, modulo what.
-  std::uint32_t fftCheck;
-  std::uint32_t fftFaultLength;
-  std::uint64_t flops;
-  std::uint64_t fftWorstError;
-  std::uint64_t fftSquaring;
-  std::uint64_t fftError;
-  std::uint64_t fftFound;
-  std::uint64_t fftExpected;
-  std::uint64_t fftModulus;
-  std::uint32_t fftFaultLevel;
+  std::uint32_t check;
+  std::uint32_t faultLength;
+  std::uint64_t squaring;
+  std::uint64_t error;
+  std::uint64_t found;
+  std::uint64_t expected;
+  std::uint64_t modulus;
+  std::uint32_t faultLevel;
   std::uint32_t padding;
+};
+
+// The section's layout: the head, then the part of the kernel's load.
+struct Channel {
+  static constexpr std::uint32_t kMagic = ChannelHead::kMagic;
+  static constexpr std::uint32_t kVersion = ChannelHead::kVersion;
+
+  ChannelHead head;
+  union {
+    MemoryChannel memory;
+    FftChannel fft;
+  };
 };
 
 // The step of locking the memory load's slice in RAM that Windows refused.

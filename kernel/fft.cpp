@@ -294,7 +294,7 @@ std::variant<std::int32_t, kernel::ExitCode> FftLoad::Accept(
 
 void FftLoad::Hear(const kernel::Channel& channel) {
   for (std::size_t level = 0; level < heard_.size(); ++level) {
-    heard_[level] = kernel::Read(channel.cacheShares[level]);
+    heard_[level] = kernel::Read(channel.fft.cacheShares[level]);
   }
 }
 
@@ -354,19 +354,19 @@ bool FftLoad::Pass() {
 }
 
 void FftLoad::Tell(kernel::Channel& channel) const {
-  kernel::Write(channel.fftLength, Length());
-  kernel::Write(channel.fftLevel, static_cast<std::uint32_t>(Level()));
-  kernel::Write(channel.flops, flops_);
-  kernel::Write(channel.fftWorstError, std::bit_cast<std::uint64_t>(worstError_));
+  kernel::Write(channel.fft.length, Length());
+  kernel::Write(channel.fft.level, static_cast<std::uint32_t>(Level()));
+  kernel::Write(channel.head.flops, flops_);
+  kernel::Write(channel.fft.worstError, std::bit_cast<std::uint64_t>(worstError_));
   if (!fault_) return;
-  kernel::Write(channel.fftSquaring, fault_->squaring);
-  kernel::Write(channel.fftError, std::bit_cast<std::uint64_t>(fault_->error));
-  kernel::Write(channel.fftFound, fault_->found);
-  kernel::Write(channel.fftExpected, fault_->expected);
-  kernel::Write(channel.fftModulus, fault_->modulus);
-  kernel::Write(channel.fftFaultLength, fault_->length);
-  kernel::Write(channel.fftFaultLevel, static_cast<std::uint32_t>(fault_->level));
-  kernel::Write(channel.fftCheck, static_cast<std::uint32_t>(fault_->check) + 1U);
+  kernel::Write(channel.fft.squaring, fault_->squaring);
+  kernel::Write(channel.fft.error, std::bit_cast<std::uint64_t>(fault_->error));
+  kernel::Write(channel.fft.found, fault_->found);
+  kernel::Write(channel.fft.expected, fault_->expected);
+  kernel::Write(channel.fft.modulus, fault_->modulus);
+  kernel::Write(channel.fft.faultLength, fault_->length);
+  kernel::Write(channel.fft.faultLevel, static_cast<std::uint32_t>(fault_->level));
+  kernel::Write(channel.fft.check, static_cast<std::uint32_t>(fault_->check) + 1U);
 }
 
 }  // namespace load

@@ -173,6 +173,7 @@ class FftLoad : public Load {
   // Its length and level now, its floating-point operations so far, the
   // worst rounding error, and a failed check.
   void Tell(kernel::Channel& channel) const override;
+  [[nodiscard]] kernel::ChannelPart Part() const override { return kernel::ChannelPart::Fft; }
 
   [[nodiscard]] vectorset::Set Set() const { return set_; }
   [[nodiscard]] const std::optional<FftFault>& Fault() const { return fault_; }

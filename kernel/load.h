@@ -39,9 +39,11 @@ class Load {
   virtual std::optional<kernel::ExitCode> Prepare() { return std::nullopt; }
   // One pass of the work, checked: false when it computed a wrong result.
   virtual bool Pass() = 0;
-  // Tells the launcher what the load has to say beyond its passes, after
-  // each pass and after a wrong one.
+  // Tells the launcher what the load has to say beyond its passes, in its
+  // part of the channel, after each pass and after a wrong one.
   virtual void Tell(kernel::Channel& /*channel*/) const {}
+  // Which part of the channel it tells in.
+  [[nodiscard]] virtual kernel::ChannelPart Part() const { return kernel::ChannelPart::None; }
   // Floating-point operations a pass makes, where they are its work.
   [[nodiscard]] virtual std::uint64_t FlopsPerPass() const { return 0; }
   // Whether it may run in bursts (bursts.h) where its arguments ask.

@@ -81,22 +81,23 @@ void TMainForm::OpenChannel() {
   auto memory = ui::SharedMemory::Inherited(value, sizeof(kernel::Channel));
   if (!memory) return;
   auto* channel = static_cast<kernel::Channel*>(memory->View());
-  if (kernel::Read(channel->magic) != kernel::Channel::kMagic ||
-      kernel::Read(channel->version) != kernel::Channel::kVersion) {
+  if (kernel::Read(channel->head.magic) != kernel::Channel::kMagic ||
+      kernel::Read(channel->head.version) != kernel::Channel::kVersion) {
     return;
   }
   channelMemory_ = std::move(memory);
   channel_ = channel;
   load_.Hear(*channel_);
-  kernel::Write(channel_->flopsPerPass, load_.FlopsPerPass());
-  kernel::Write(channel_->attached, std::uint32_t{1});
+  kernel::Write(channel_->head.flopsPerPass, load_.FlopsPerPass());
+  kernel::Write(channel_->head.part, static_cast<std::uint32_t>(load_.Part()));
+  kernel::Write(channel_->head.attached, std::uint32_t{1});
   ClockTimer.SetEnabled(true);
 }
 
 void TMainForm::RunLoad() {
   auto& app = ui::Application::Instance();
   clock_.emplace(StartTick);
-  if (channel_ != nullptr) kernel::Write(channel_->loading, std::uint32_t{1});
+  if (channel_ != nullptr) kernel::Write(channel_->head.loading, std::uint32_t{1});
   // No sleep and no throttling before the first pass, until the loop ends.
   const power::FullPowerWhileLoading fullPower;
   const kernel::ExitCode end =
@@ -110,7 +111,7 @@ bool TMainForm::LoadStep() {
   const bool right = SievePass();
   if (channel_ != nullptr) {
     load_.Tell(*channel_);
-    if (right) kernel::Write(channel_->passes, ++passes_);
+    if (right) kernel::Write(channel_->head.passes, ++passes_);
   }
   if (!right) return false;
   // Nothing here waits: ProcessMessages only delivers what is pending
@@ -142,8 +143,8 @@ void TMainForm::ClockTimerTimer() {
   const auto hz = load::ReadClock(load::DependentAdditions, PerformanceCounter,
                                   static_cast<std::uint64_t>(frequency.QuadPart));
   if (!hz) return;
-  kernel::Write(channel_->clockKHz, static_cast<std::uint32_t>(std::lround(*hz / 1000.0)));
-  kernel::Write(channel_->clockReadings, kernel::Read(channel_->clockReadings) + 1);
+  kernel::Write(channel_->head.clockKHz, static_cast<std::uint32_t>(std::lround(*hz / 1000.0)));
+  kernel::Write(channel_->head.clockReadings, kernel::Read(channel_->head.clockReadings) + 1);
 }
 
 void TMainForm::TimerTimer() {

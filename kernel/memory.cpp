@@ -437,17 +437,17 @@ bool MemoryLoad::Pass() {
 }
 
 void MemoryLoad::Tell(kernel::Channel& channel) const {
-  kernel::Write(channel.bytesChecked, BytesChecked());
-  kernel::Write(channel.memoryLocked, std::uint32_t{locked_ ? 1U : 0U});
-  kernel::Write(channel.lockError, lockError_);
-  kernel::Write(channel.lockStep, static_cast<std::uint32_t>(lockStep_));
+  kernel::Write(channel.memory.bytesChecked, BytesChecked());
+  kernel::Write(channel.memory.memoryLocked, std::uint32_t{locked_ ? 1U : 0U});
+  kernel::Write(channel.memory.lockError, lockError_);
+  kernel::Write(channel.memory.lockStep, static_cast<std::uint32_t>(lockStep_));
   if (!fault_) return;
-  kernel::Write(channel.faultOffset, fault_->offset);
-  kernel::Write(channel.faultExpected, fault_->expected);
-  kernel::Write(channel.faultRead, fault_->read);
-  kernel::Write(channel.faultReread, fault_->reread);
-  kernel::Write(channel.faultPass, fault_->pass);
-  kernel::Write(channel.faultPattern, static_cast<std::uint32_t>(fault_->pattern) + 1U);
+  kernel::Write(channel.memory.faultOffset, fault_->offset);
+  kernel::Write(channel.memory.faultExpected, fault_->expected);
+  kernel::Write(channel.memory.faultRead, fault_->read);
+  kernel::Write(channel.memory.faultReread, fault_->reread);
+  kernel::Write(channel.memory.faultPass, fault_->pass);
+  kernel::Write(channel.memory.faultPattern, static_cast<std::uint32_t>(fault_->pattern) + 1U);
 }
 
 }  // namespace load

@@ -196,6 +196,7 @@ class MemoryLoad : public Load {
   // The bytes checked, whether the slice is locked (and why not), and a
   // wrong word.
   void Tell(kernel::Channel& channel) const override;
+  [[nodiscard]] kernel::ChannelPart Part() const override { return kernel::ChannelPart::Memory; }
   // Its slice is tested at full speed or not at all.
   [[nodiscard]] bool CanBurst() const override { return false; }
 

@@ -51,7 +51,7 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*comm
   if (options.memory) {
     const auto cpus = processors::EveryLogicalCpu(machine).size();
     if (const auto refusal =
-            options::CheckMemory(options, processors::MemoryNow(), static_cast<std::uint32_t>(cpus),
+            options::CheckMemory(options, processors::RamNow(), static_cast<std::uint32_t>(cpus),
                                  machine.lastLevelCacheBytes, vectorset::ReadCpu())) {
       return Refuse(*refusal);
     }

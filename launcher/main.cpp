@@ -177,7 +177,7 @@ void TMainForm::FormCreate() {
   const processors::Machine machine = pc_.Description();
   Books.DescribePc(
       ui::Widen(vectorset::ProcessorName()), processors::EveryLogicalCpu(machine).size(),
-      processors::PhysicalCores(machine).size(), pc_.MemoryNow().totalBytes, WindowsVersion());
+      processors::PhysicalCores(machine).size(), pc_.RamNow().totalBytes, WindowsVersion());
   // The pages of runs that never ended are written now; the window offers
   // the last of them.
   Books.TakeInterruptedRuns(options_.Unattended(), options_.goOn);
@@ -328,7 +328,7 @@ void TMainForm::ReadAfterRestart(runrecord::Read& read) {
 
 std::uint64_t TMainForm::MemoryToTest() {
   const auto split = run::SplitMemory(
-      pc_.MemoryNow(),
+      pc_.RamNow(),
       static_cast<std::uint32_t>(processors::EveryLogicalCpu(pc_.Description()).size()),
       options_.memoryMegabytes, run::LeastMemoryMegabytes(pc_.Description().lastLevelCacheBytes));
   return split ? split->megabytesTotal * run::kMegabyte : 0;

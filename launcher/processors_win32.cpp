@@ -82,7 +82,7 @@ Machine ThisMachine() {
   return machine;
 }
 
-run::MemoryStatus MemoryNow() {
+run::MemoryStatus RamNow() {
   MEMORYSTATUSEX status{};
   status.dwLength = sizeof(status);
   if (::GlobalMemoryStatusEx(&status) == FALSE) return {};

@@ -15,7 +15,7 @@ namespace processors {
 Machine ThisMachine();
 
 // The RAM free and in all, now.
-run::MemoryStatus MemoryNow();
+run::MemoryStatus RamNow();
 
 // Each logical CPU's APIC ID, by its index, read on the CPU itself.
 std::vector<std::uint32_t> ApicIds(const Machine& machine);
@@ -28,7 +28,7 @@ class ThisPc final : public run::Pc {
   [[nodiscard]] const Machine& Description() const { return machine_; }
 
   Machine Processors() override { return machine_; }
-  run::MemoryStatus MemoryNow() override { return processors::MemoryNow(); }
+  run::MemoryStatus RamNow() override { return processors::RamNow(); }
   std::vector<std::uint32_t> ApicIds() override;
 
  private:

@@ -4,12 +4,11 @@
 #include <utility>
 
 #include "Utils.h"
-#include "load_run.h"
 
 namespace report {
 
 std::wstring WayOf(const runlog::Entry& entry) {
-  if (entry.cores.empty() && !entry.vector && !entry.memoryBytes && !entry.core) {
+  if (entry.cores.empty() && std::holds_alternative<run::SieveLoad>(entry.load) && !entry.core) {
     if (entry.everyCpu) return L"Alle CPUs (" + std::to_wstring(entry.cpus) + L")";
     return entry.cpus > 1 ? L"Zwei CPUs" : L"Eine CPU";
   }
@@ -69,27 +68,24 @@ void Book::CoreBegan(std::uint32_t core, const std::vector<std::uint32_t>& /*cpu
   if (!series.points.empty()) series.points.push_back({sinceMs, std::nullopt});
 }
 
-void Book::ClockSeen(std::uint32_t runMs, std::optional<double> ghz) {
-  if (everyCpu_ || (page.clocks.empty() && !core_)) return;
+void Book::ClocksSeen(std::uint32_t runMs, std::optional<double> ghz,
+                      const std::optional<std::vector<run::CoreClockNow>>& cores) {
+  if (everyCpu_) {
+    for (const run::CoreClockNow& core : cores.value_or(std::vector<run::CoreClockNow>{})) {
+      SeriesOf(core.core).points.push_back({runMs, core.ghz});
+    }
+    return;
+  }
+  if (page.clocks.empty() && !core_) return;
   CoreClocks& series = coreByCore_ && core_ ? SeriesOf(*core_) : page.clocks.front();
   series.points.push_back({runMs, ghz});
-}
-
-void Book::CoreClocksSeen(std::uint32_t runMs, const std::vector<run::CoreClockNow>& cores) {
-  if (!everyCpu_) return;
-  for (const run::CoreClockNow& core : cores)
-    SeriesOf(core.core).points.push_back({runMs, core.ghz});
-}
-
-void Book::CoresSummed(const std::vector<run::CoreEnd>& cores, std::uint32_t runMs) {
-  page.rows.clear();
-  for (const run::CoreEnd& end : cores) CoreEnded(end, runMs);
 }
 
 void Book::CoreEnded(const run::CoreEnd& end, std::uint32_t runMs) {
   CoreRow row{end.core,   end.cpus,     runMs > end.sinceMs ? runMs - end.sinceMs : 0,
               end.state,  std::nullopt, std::nullopt,
               end.figures};
+  row.outcome = OutcomeOf(end.verdict);
   if (end.outcome.clock) {
     row.medianGhz = end.outcome.clock->median;
     row.lowestGhz = end.outcome.clock->lowest;
@@ -105,13 +101,13 @@ void Book::CoreEnded(const run::CoreEnd& end, std::uint32_t runMs) {
   page.rows.push_back(std::move(row));
 }
 
-void Book::MemorySeen(std::uint32_t runMs, double coverage, double gigabytesPerSecond) {
-  page.memory.push_back({runMs, coverage, gigabytesPerSecond});
-}
-
-void Book::WrongWordFound(std::uint64_t expected, std::uint64_t read, std::wstring where) {
-  // The first one found is the one the run failed on.
-  if (!page.wrongWord) page.wrongWord = WrongWord{expected, read, std::move(where)};
+void Book::LoadTold(std::uint32_t runMs, const run::LoadNews& news) {
+  if (const auto* second = std::get_if<run::MemorySecond>(&news)) {
+    page.memory.push_back({runMs, second->coverage, second->gigabytesPerSecond});
+  } else if (const auto* word = std::get_if<run::WrongWordFound>(&news)) {
+    // The first one found is the one the run failed on.
+    if (!page.wrongWord) page.wrongWord = WrongWord{word->expected, word->read, word->where};
+  }
 }
 
 std::uint32_t Book::EventsOf(std::uint32_t core) const {
@@ -136,10 +132,15 @@ void Book::HardwareEventSeen(std::uint32_t runMs, std::wstring what,
 }
 
 void Book::Ended(const run::RunEnd& end, std::wstring finished, std::uint32_t runMs,
-                 bool eventsWatched) {
+                 bool eventsWatched, const std::optional<std::vector<run::CoreEnd>>& cores) {
+  if (cores) {
+    page.rows.clear();
+    for (const run::CoreEnd& core : *cores) CoreEnded(core, runMs);
+  }
   page.eventsWatched = eventsWatched;
   page.end = std::move(finished);
   page.state = end.state;
+  page.outcome = OutcomeOf(end.verdict);
   page.message = end.message;
   const bool failed =
       end.verdict == run::Verdict::Failed || end.verdict == run::Verdict::ComputeError;
@@ -158,6 +159,7 @@ Page InterruptedPage(const runrecord::Read& read, const std::wstring& message, c
   book.page.clocks.clear();
   for (const run::CoreOutcome& outcome : read.done) {
     CoreRow row{outcome.core, {}, 0, outcome.failure ? outcome.failure->state : run::kFinished};
+    row.outcome = OutcomeOf(run::VerdictOf(outcome.failure));
     if (outcome.clock) {
       row.medianGhz = outcome.clock->median;
       row.lowestGhz = outcome.clock->lowest;
@@ -168,6 +170,7 @@ Page InterruptedPage(const runrecord::Read& read, const std::wstring& message, c
     book.page.end = L"nicht erlebt, zuletzt gesehen nach " + runrecord::RunTime(*read.seenMs);
   }
   book.page.state = runrecord::kInterrupted;
+  book.page.outcome = Outcome::Failed;
   book.page.message = message;
   book.page.eventsNote = L"Nicht gelesen: Das Programm erlebte das Ende des Laufs nicht.";
   return book.page;

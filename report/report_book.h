@@ -23,26 +23,25 @@ class Book {
   void Started(const runlog::Entry& entry, std::wstring start);
   // Core by core: a core's turn began `sinceMs` into the run.
   void CoreBegan(std::uint32_t core, const std::vector<std::uint32_t>& cpus, std::uint32_t sinceMs);
-  // The clock of the core under test (or of every CPU) `runMs` into the run;
-  // nothing while it rests or told none.
-  void ClockSeen(std::uint32_t runMs, std::optional<double> ghz);
+  // The clock of the core under test (or of every CPU) `runMs` into the run,
+  // nothing while it rests or told none; on every CPU each core's, a line
+  // per core.
+  void ClocksSeen(std::uint32_t runMs, std::optional<double> ghz,
+                  const std::optional<std::vector<run::CoreClockNow>>& cores);
   // A core's turn ended `runMs` into the run, or a core failed around another.
   void CoreEnded(const run::CoreEnd& end, std::uint32_t runMs);
-  // On every CPU: each core's clock `runMs` into the run, a line per core.
-  void CoreClocksSeen(std::uint32_t runMs, const std::vector<run::CoreClockNow>& cores);
-  // On every CPU: each core's part of the run, ended `runMs` into it; the
-  // rows of a run's end told before give way to these.
-  void CoresSummed(const std::vector<run::CoreEnd>& cores, std::uint32_t runMs);
-  // The memory load's coverage and speed `runMs` into the run.
-  void MemorySeen(std::uint32_t runMs, double coverage, double gigabytesPerSecond);
-  // A wrong word, as a memory kernel found it.
-  void WrongWordFound(std::uint64_t expected, std::uint64_t read, std::wstring where);
+  // What the load told `runMs` into the run: the memory load's coverage and
+  // speed, a wrong word as a memory kernel found it.
+  void LoadTold(std::uint32_t runMs, const run::LoadNews& news);
   // A hardware error event `runMs` into the run, on `core` where it names one.
   void HardwareEventSeen(std::uint32_t runMs, std::wstring what, std::optional<std::uint32_t> core,
                          std::wstring effect);
-  // The run ended `runMs` into it, at `finished` ("17.12.2026 20:05:06").
+  // The run ended `runMs` into it, at `finished` ("17.12.2026 20:05:06"); on
+  // every CPU with each core's part of it, whose rows give way to those of
+  // an end told before.
   void Ended(const run::RunEnd& end, std::wstring finished, std::uint32_t runMs,
-             bool eventsWatched = true);
+             bool eventsWatched = true,
+             const std::optional<std::vector<run::CoreEnd>>& cores = std::nullopt);
 
   // The page as far as it goes; the PC's facts are the caller's to fill.
   Page page;

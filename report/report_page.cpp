@@ -7,7 +7,6 @@
 
 #include "Utils.h"
 #include "clock_watch.h"
-#include "load_run.h"
 #include "memory_plan.h"
 #include "run_record.h"
 
@@ -191,9 +190,31 @@ std::string Row(std::string_view head, const std::string& value) {
   return "<tr><th>" + std::string(head) + "</th><td>" + value + "</td></tr>";
 }
 
-std::string StateClass(const std::wstring& state) {
-  if (state == L"Beendet" || state == run::kHeldWhileOthersFailed) return "ok";
-  return state == L"Abgebrochen" ? "neutral" : "bad";
+}  // namespace
+
+Outcome OutcomeOf(run::Verdict verdict) {
+  switch (verdict) {
+    case run::Verdict::Finished:
+      return Outcome::Held;
+    case run::Verdict::Aborted:
+      return Outcome::Aborted;
+    default:
+      return Outcome::Failed;
+  }
+}
+
+namespace {
+
+std::string StateClass(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::Held:
+      return "ok";
+    case Outcome::Aborted:
+      return "neutral";
+    case Outcome::Failed:
+      break;
+  }
+  return "bad";
 }
 
 std::string CpuList(const std::vector<std::uint32_t>& cpus) {
@@ -384,7 +405,7 @@ std::string Html(const Page& page) {
   html += Row("CPUs", std::to_string(page.cpus));
   html += Row("Beginn", Text(page.start));
   html += Row("Ende", Text(page.end));
-  html += Row("Ergebnis", "<span class=\"" + StateClass(page.state) + "\" id=\"ergebnis\">" +
+  html += Row("Ergebnis", "<span class=\"" + StateClass(page.outcome) + "\" id=\"ergebnis\">" +
                               Text(page.state) + "</span>");
   if (!page.message.empty()) html += Row("Meldung", Lines(page.message));
   html += "</table></section>\n";
@@ -405,7 +426,7 @@ std::string Html(const Page& page) {
     for (const CoreRow& row : page.rows) {
       html += "<tr class=\"kern\"><td>" + std::to_string(row.core) + "</td><td>" +
               CpuList(row.cpus) + "</td><td>" + RunTime(row.underLoadMs) + "</td><td class=\"" +
-              StateClass(row.state) + "\">" + Text(row.state) + "</td><td>" +
+              StateClass(row.outcome) + "\">" + Text(row.state) + "</td><td>" +
               (row.medianGhz ? Text(run::Ghz(*row.medianGhz)) : "") + "</td><td>" +
               (row.lowestGhz ? Text(run::Ghz(*row.lowestGhz)) : "") + "</td><td>" +
               Text(row.figures) + "</td><td>" +

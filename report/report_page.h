@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "run_ports.h"
+
 namespace report {
 
 // `text` as UTF-8 that HTML and SVG read as text only: & < > " ' as
@@ -38,6 +40,11 @@ struct CoreClocks {
   std::wstring name = {};
 };
 
+// How a run or a core ended, as the page marks it: held (also a core that
+// held while the run failed elsewhere), aborted, or failed in any way.
+enum class Outcome { Held, Aborted, Failed };
+Outcome OutcomeOf(run::Verdict verdict);
+
 // A row of the cores' table.
 struct CoreRow {
   std::uint32_t core = 0;
@@ -50,6 +57,7 @@ struct CoreRow {
   std::wstring figures = {};
   std::optional<std::uint32_t> firstErrorMs = {};
   std::uint32_t hardwareErrors = 0;
+  Outcome outcome = Outcome::Held;
 };
 
 // The memory load, `runMs` into the run: the bytes its kernels checked as
@@ -83,6 +91,7 @@ struct Page {
   std::wstring start;  // "17.12.2026 20:03:05"
   std::wstring end;
   std::wstring state;
+  Outcome outcome = Outcome::Held;
   std::wstring message;
   // The PC.
   std::wstring cpuName;

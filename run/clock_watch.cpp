@@ -27,6 +27,19 @@ std::wstring Ghz(double ghz) { return utils::Decimal(ghz, 2) + L" GHz"; }
 
 std::wstring GflopsPerCpu(double gflops) { return utils::Decimal(gflops, 1) + L" GFLOP/s je CPU"; }
 
+std::wstring ClockNow(double ghz, bool everyCpu) {
+  return L"Takt " + Ghz(ghz) + (everyCpu ? L" (Mittel aller CPUs)" : L"");
+}
+
+std::optional<std::wstring> ClockWatch::Throttled(std::int32_t minutes) const {
+  const std::uint32_t runMs = static_cast<std::uint32_t>(minutes) * 60'000U;
+  const std::uint32_t window = ThrottleWindowMs(minutes);
+  const auto first = MedianBetween(0, window);
+  const auto last = MedianBetween(runMs > window ? runMs - window : 0, runMs + 1'000);
+  if (!first || !last) return std::nullopt;
+  return ThrottleSentence(*first, *last);
+}
+
 std::optional<ClockSummary> Summarize(std::vector<double> readings) {
   if (readings.empty()) return std::nullopt;
   const double lowest = *std::min_element(readings.begin(), readings.end());

@@ -12,35 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "fft_watch.h"
-#include "memory_plan.h"
+#include "kernel_progress.h"
 
 namespace run {
-
-// What a kernel says of itself through its channel at a tick.
-struct KernelProgress {
-  std::uint64_t passes = 0;
-  std::uint64_t flopsPerPass = 0;  // the vector load; 0 for the sieve
-  std::uint32_t clockKHz = 0;      // its latest clock reading
-  std::uint32_t clockReadings = 0;
-  // The memory load: bytes checked, whether its slice is locked in RAM,
-  // and the wrong word it found.
-  std::uint64_t bytesChecked = 0;
-  bool memoryLocked = false;
-  std::optional<MemoryFault> fault = {};
-  // Not yet at its first pass: the memory load sets up its slice.
-  bool settingUp = false;
-  // Where the memory load's slice is not locked: why (LockRefusal).
-  std::uint32_t lockStep = 0;
-  std::uint32_t lockError = 0;
-  // The FFT load: its length now and where its data lie, its floating-point
-  // operations so far, its worst rounding error, and a check that failed.
-  std::uint32_t fftLength = 0;
-  FftLevel fftLevel = FftLevel::L1;
-  std::uint64_t flops = 0;
-  double fftWorstError = 0;
-  std::optional<FftFault> fftFault = {};
-};
 
 // A clock as the user reads it, German style: "4,71 GHz".
 std::wstring Ghz(double ghz);
@@ -82,6 +56,10 @@ std::uint32_t ThrottleWindowMs(std::int32_t minutes);
 // "41,3 GFLOP/s je CPU".
 std::wstring GflopsPerCpu(double gflops);
 
+// The clock now, as the window shows it during a run: "Takt 4,71 GHz", on
+// every CPU "Takt 4,52 GHz (Mittel aller CPUs)".
+std::wstring ClockNow(double ghz, bool everyCpu);
+
 // The readings of one stage of a run (the whole run, or a core's turn).
 class ClockWatch {
  public:
@@ -101,6 +79,10 @@ class ClockWatch {
   [[nodiscard]] std::optional<ClockSummary> Stage() const;
   // The median clock between `fromMs` and `toMs` into the stage.
   [[nodiscard]] std::optional<double> MedianBetween(std::uint32_t fromMs, std::uint32_t toMs) const;
+  // Over a run of `minutes`, the clock of its first part against that of its
+  // last (ThrottleWindowMs): the sentence where it fell, nothing where it
+  // held.
+  [[nodiscard]] std::optional<std::wstring> Throttled(std::int32_t minutes) const;
   // Floating-point operations a second per kernel, in GFLOP/s, over their
   // time; nothing where no kernel said any (the sieve, or no channel).
   [[nodiscard]] std::optional<double> GflopsPerKernel() const;

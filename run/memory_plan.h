@@ -26,14 +26,6 @@ struct MemoryStatus {
   std::uint64_t totalBytes = 0;
 };
 
-// The memory load, as chosen: the total the user asked for (/speicher:MB),
-// or nothing for what is free less the reserve; the set its kernels run in,
-// or nothing for the widest each finds.
-struct MemoryChoice {
-  std::optional<std::uint64_t> megabytes;
-  std::optional<vectorset::Set> set = {};
-};
-
 // Left to Windows and the programs that keep running: a tenth of the RAM,
 // at least a gigabyte.
 std::uint64_t MemoryReserve(std::uint64_t totalBytes);

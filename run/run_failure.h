@@ -17,9 +17,14 @@
 
 namespace run {
 
-// The state texts of a failed run.
+// The state texts of a run: of a failed one, of one aborted and of one that
+// ran its time, and on every CPU, of a core that held while the run failed
+// elsewhere.
 inline constexpr wchar_t kFailed[] = L"Fehler";
 inline constexpr wchar_t kComputeError[] = L"Rechenfehler";
+inline constexpr wchar_t kAborted[] = L"Abgebrochen";
+inline constexpr wchar_t kFinished[] = L"Beendet";
+inline constexpr wchar_t kHeldWhileOthersFailed[] = L"ohne Fehler";
 
 // Why a kernel could not be started, as the system said.
 struct StartError {

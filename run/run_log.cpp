@@ -2,8 +2,6 @@
 
 #include <cstdlib>
 
-#include "memory_plan.h"
-
 namespace runlog {
 
 std::wstring Digits(int value, std::size_t width) {
@@ -57,8 +55,9 @@ std::wstring CoreList(const std::vector<std::uint32_t>& cores) {
 // Core by core, the other cores loaded in bursts.
 constexpr wchar_t kAround[] = L", Last ringsum";
 
-std::wstring VectorCpus(const Entry& entry) {
-  const std::wstring set = L", " + LoadSetName(*entry.vector, entry.fft);
+// The CPUs field of a run with a load named after its way.
+std::wstring NamedLoadCpus(const Entry& entry) {
+  const std::wstring set = L", " + run::LoadName(entry.load);
   if (!entry.cores.empty()) {
     return std::wstring(L"Kern für Kern") + (entry.cpus > 1 ? L" mit Hyper-Threading" : L"") + set +
            (entry.around ? kAround : L"") + L": " + CoreList(entry.cores);
@@ -68,16 +67,11 @@ std::wstring VectorCpus(const Entry& entry) {
     for (std::uint32_t cpu = 0; cpu < entry.cpus; ++cpu) cpus.push_back(cpu);
     return L"Alle CPUs" + set + (cpus.empty() ? L"" : L": " + CoreList(cpus));
   }
-  if (entry.cpus == 0) return LoadSetName(*entry.vector, entry.fft);
+  if (entry.cpus == 0) return run::LoadName(entry.load);
   return (entry.cpus > 1 ? L"Zwei CPUs" : L"Eine CPU") + set;
 }
 
 }  // namespace
-
-std::wstring LoadSetName(vectorset::Set set, bool fft) {
-  const std::wstring name(vectorset::DisplayName(set));
-  return fft ? L"FFT (" + name + L")" : name;
-}
 
 std::wstring IsoTime(const LocalTime& time) {
   const int offset = std::abs(time.offsetMinutes);
@@ -134,16 +128,16 @@ std::wstring CpusField(const Entry& entry) {
       }
       cpus += L")";
     }
-    if (entry.vector) cpus += L", " + LoadSetName(*entry.vector, entry.fft);
+    if (const std::wstring load = run::LoadName(entry.load); !load.empty()) cpus += L", " + load;
     if (entry.around) cpus += kAround;
-  } else if (entry.memoryBytes) {
-    cpus = L"Arbeitsspeicher " + run::Gigabytes(*entry.memoryBytes);
-    if (entry.vector) cpus += L", " + std::wstring(vectorset::DisplayName(*entry.vector));
+  } else if (std::holds_alternative<run::MemoryLoad>(entry.load)) {
+    // The memory load's name is its way.
+    cpus = run::LoadName(entry.load);
     std::vector<std::uint32_t> all;
     for (std::uint32_t cpu = 0; cpu < entry.cpus; ++cpu) all.push_back(cpu);
     if (!all.empty()) cpus += L": " + CoreList(all);
-  } else if (entry.vector) {
-    cpus = VectorCpus(entry);
+  } else if (!std::holds_alternative<run::SieveLoad>(entry.load)) {
+    cpus = NamedLoadCpus(entry);
   } else if (!entry.cores.empty()) {
     cpus = std::wstring(L"Kern für Kern") + (entry.cpus > 1 ? L" mit Hyper-Threading" : L"") +
            (entry.around ? kAround : L"") + L": " + CoreList(entry.cores);

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "VectorSet.h"
+#include "load.h"
 
 namespace runlog {
 
@@ -44,22 +44,15 @@ struct Entry {
   std::wstring message;   // why a run failed; empty for the others
   // A run core by core: the cores it tests, in order; empty for the others.
   std::vector<std::uint32_t> cores = {};
-  // A run with the vector load: its set (the FFT load's, where `fft`).
-  std::optional<vectorset::Set> vector = {};
-  // A run with the memory load: the bytes it tests.
-  std::optional<std::uint64_t> memoryBytes = {};
+  // What it loads (the memory load with the bytes it tests).
+  run::Load load = run::SieveLoad{};
   // The line of one core's turn in a run core by core: the core, and its
   // logical CPUs.
   std::optional<std::uint32_t> core = {};
   std::vector<std::uint32_t> coreCpus = {};
-  bool fft = false;
   // Core by core: the other cores loaded in bursts ("Last ringsum").
   bool around = false;
 };
-
-// The load a set names, as the log and the messages name it: "AVX-512" for
-// the vector load, "FFT (AVX-512)" for the FFT load.
-std::wstring LoadSetName(vectorset::Set set, bool fft);
 
 // The first line of a new log: the fields' names.
 std::wstring Header();

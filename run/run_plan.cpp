@@ -2,27 +2,41 @@
 
 namespace run {
 
-hwerrors::Load RunPlan::ErrorLoad() const {
-  if (memoryMegabytes) return hwerrors::Load::Memory;
-  return mode == LoadMode::CoreByCore ? hwerrors::Load::CoreByCore : hwerrors::Load::Cpus;
+namespace {
+
+template <typename... Visitors>
+struct Overloaded : Visitors... {
+  using Visitors::operator()...;
+};
+
+// The program file of every kernel of `load`; nothing for the sieve, whose
+// kernels are vorlak1.exe and vorlak2.exe, and each one of a run on every
+// CPU vorlak1.exe.
+std::optional<std::wstring_view> LoadFile(const Load& load) {
+  return std::visit(
+      Overloaded{
+          [](const SieveLoad&) { return std::optional<std::wstring_view>(); },
+          [](const VectorLoad&) { return std::optional(std::wstring_view(kVectorKernelFile)); },
+          [](const FftLoad&) { return std::optional(std::wstring_view(kFftKernelFile)); },
+          [](const MemoryLoad&) { return std::optional(std::wstring_view(kMemoryKernelFile)); }},
+      load);
 }
+
+}  // namespace
 
 std::wstring_view KernelFile(Kernel kernel) {
   return kernel == Kernel::First ? L"vorlak1.exe" : L"vorlak2.exe";
 }
 
 RunPlan PlanRun(LoadMode mode, bool dual, const processors::Machine& machine,
-                const std::vector<std::uint32_t>& cores, std::optional<vectorset::Set> vector,
-                bool fft, bool around) {
-  RunPlan plan{mode, {}, vector};
-  plan.fft = fft && vector.has_value();
-  plan.around = around && mode == LoadMode::CoreByCore;
-  // The kernel numbered `kernel`, from `sieveFile` unless it loads vectors
-  // or FFTs.
-  const std::wstring_view wideFile = plan.fft ? kFftKernelFile : kVectorKernelFile;
+                const std::vector<std::uint32_t>& cores, const Load& load, bool around) {
+  RunPlan plan{mode, {}, load, around && mode == LoadMode::CoreByCore};
+  const auto loadFile = LoadFile(load);
+  const auto set = SetOf(load);
+  // The kernel numbered `kernel`, from `sieveFile` unless it is another load's.
   const auto planned = [&](Kernel kernel, std::wstring_view sieveFile,
                            std::optional<processors::LogicalCpu> cpu) {
-    return PlannedKernel{kernel, vector ? wideFile : sieveFile, cpu, vector};
+    return PlannedKernel{kernel, loadFile.value_or(sieveFile), cpu, set};
   };
   switch (mode) {
     case LoadMode::OneOrTwo: {
@@ -75,7 +89,7 @@ RunPlan PlanRun(LoadMode mode, bool dual, const processors::Machine& machine,
   }
   // Each FFT kernel shares the caches with the others of its stage.
   for (Stage& stage : plan.stages) {
-    if (!plan.fft) break;
+    if (!std::holds_alternative<FftLoad>(load)) break;
     std::vector<processors::LogicalCpu> bound;
     for (const auto* kernels : {&stage.kernels, &stage.around}) {
       for (const PlannedKernel& kernel : *kernels) {
@@ -93,8 +107,8 @@ RunPlan PlanRun(LoadMode mode, bool dual, const processors::Machine& machine,
 }
 
 RunPlan PlanMemoryRun(const processors::Machine& machine, std::uint32_t megabytesEach,
-                      std::optional<vectorset::Set> set) {
-  RunPlan plan{LoadMode::EveryCpu, {}, std::nullopt, megabytesEach};
+                      std::optional<vectorset::Set> set, std::uint64_t bytes) {
+  RunPlan plan{LoadMode::EveryCpu, {}, MemoryLoad{set, bytes}};
   Stage& stage = plan.stages.emplace_back();
   for (const auto& cpu : processors::EveryLogicalCpu(machine)) {
     stage.kernels.push_back(
@@ -103,19 +117,56 @@ RunPlan PlanMemoryRun(const processors::Machine& machine, std::uint32_t megabyte
   return plan;
 }
 
-std::variant<MemoryRunPlan, RunFailure> PlanMemoryRun(const processors::Machine& machine,
-                                                      const MemoryStatus& memory,
-                                                      const MemoryChoice& choice) {
+std::optional<MemorySplit> MemoryShare(const processors::Machine& machine,
+                                       const MemoryStatus& memory,
+                                       std::optional<std::uint64_t> askedBytes) {
   const auto cpus = static_cast<std::uint32_t>(processors::EveryLogicalCpu(machine).size());
-  const std::uint64_t least = LeastMemoryMegabytes(machine.lastLevelCacheBytes);
-  const auto split = SplitMemory(memory, cpus, choice.megabytes, least);
+  return SplitMemory(memory, cpus,
+                     askedBytes ? std::optional(*askedBytes / kMegabyte) : std::nullopt,
+                     LeastMemoryMegabytes(machine.lastLevelCacheBytes));
+}
+
+PlannedRun PlanFor(LoadMode mode, bool dual, const Load& load, const processors::Machine& machine,
+                   const MemoryStatus& memory, const std::vector<std::uint32_t>& cores,
+                   bool around) {
+  const auto* asked = std::get_if<MemoryLoad>(&load);
+  if (asked == nullptr) return {PlanRun(mode, dual, machine, cores, load, around)};
+  // The memory free now, split between a kernel on every CPU.
+  const auto split = MemoryShare(machine, memory, asked->bytes);
   if (!split) {
-    return MemoryShortFailure(
-        choice.megabytes ? std::optional(*choice.megabytes * kMegabyte) : std::nullopt, memory,
-        least * kMegabyte);
+    const std::uint64_t least = LeastMemoryMegabytes(machine.lastLevelCacheBytes);
+    return {RunPlan{LoadMode::EveryCpu, {}, MemoryLoad{asked->set, 0}},
+            MemoryShortFailure(asked->bytes, memory, least * kMegabyte)};
   }
-  return MemoryRunPlan{PlanMemoryRun(machine, split->megabytesEach, choice.set),
-                       split->megabytesTotal * kMegabyte};
+  return {
+      PlanMemoryRun(machine, split->megabytesEach, asked->set, split->megabytesTotal * kMegabyte)};
+}
+
+std::wstring KernelCommandLine(std::wstring_view kernelPath, std::int32_t minutes,
+                               std::optional<vectorset::Set> set,
+                               std::optional<std::uint32_t> megabytes, bool bursts) {
+  std::wstring line = L"\"" + std::wstring(kernelPath) + L"\" -" + std::to_wstring(minutes);
+  if (megabytes) line += L" " + std::to_wstring(*megabytes);
+  if (set) {
+    const std::string_view name = vectorset::ArgumentName(*set);
+    line += L" " + std::wstring(name.begin(), name.end());  // ASCII only
+  }
+  if (bursts) line += L" stoesse";
+  return line;
+}
+
+CpuNumbers CpusOf(const Stage& stage) {
+  CpuNumbers cpus;
+  for (const auto& kernel : stage.kernels) {
+    if (kernel.cpu) cpus.push_back(kernel.cpu->index);
+  }
+  return cpus;
+}
+
+std::wstring DirectoryOf(std::wstring_view path) {
+  const auto separator = path.find_last_of(L"\\/");
+  return std::wstring(separator == std::wstring_view::npos ? std::wstring_view{}
+                                                           : path.substr(0, separator + 1));
 }
 
 }  // namespace run

@@ -4,8 +4,8 @@
 // PC's processors: the kernels it starts, which CPU each is bound to, and in
 // which stages. A run of one or two kernels and a run on every CPU are one
 // stage; a run core by core is a stage per core, one after the other, each
-// for the run's minutes. Each way loads with the light sieve or with the
-// heavy vector load. Portable: no platform headers.
+// for the run's minutes. Each way loads with any of the loads but the
+// memory load, which runs on every CPU alone. Portable: no platform headers.
 
 #include <cstdint>
 #include <optional>
@@ -14,8 +14,9 @@
 
 #include <variant>
 
+#include "CpuCaches.h"
 #include "VectorSet.h"
-#include "hardware_errors.h"
+#include "load.h"
 #include "memory_plan.h"
 #include "processors.h"
 #include "run_failure.h"
@@ -35,6 +36,9 @@ enum class LoadMode {
 // every CPU starts one kernel per logical CPU, numbered from 1, each of them
 // vorlak1.exe.
 enum class Kernel : std::uint32_t { First = 1, Second = 2 };
+using KernelList = std::vector<Kernel>;
+// Logical CPUs by their numbers ("CPU n").
+using CpuNumbers = std::vector<std::uint32_t>;
 constexpr Kernel NumberedKernel(std::size_t number) { return static_cast<Kernel>(number); }
 constexpr std::size_t NumberOf(Kernel kernel) { return static_cast<std::size_t>(kernel); }
 
@@ -83,46 +87,61 @@ struct Stage {
 struct RunPlan {
   LoadMode mode = LoadMode::OneOrTwo;
   std::vector<Stage> stages;
-  // The vector load in this set (or the FFT load, where `fft`); nothing:
-  // the sieve.
-  std::optional<vectorset::Set> vector;
-  // The memory load, each kernel's slice in megabytes.
-  std::optional<std::uint32_t> memoryMegabytes = {};
-  bool fft = false;
+  // What every kernel loads: its sets as the kernels take them, the memory
+  // load's size what it tests in all.
+  Load load = SieveLoad{};
   // Core by core: the other cores loaded in bursts meanwhile.
   bool around = false;
-
-  // What the hardware's error events fail in a run of this plan.
-  [[nodiscard]] hwerrors::Load ErrorLoad() const;
 };
 
 // The plan of a run in `mode`, with the second-CPU box ticked or not, on
 // `machine`. A run core by core tests `cores` in that order (a core may come
 // more than once), or every core when it is empty; a core the machine lacks
-// is left out. With `vector`, every kernel is the vector kernel in that set,
-// in the same places, or with `fft` the FFT kernel. Core by core `around`,
-// every other core's logical CPUs carry the same load in bursts.
+// is left out. Every kernel is of `load` (the sieve's vorlak1.exe and
+// vorlak2.exe, vorlakv.exe, vorlakf.exe), in the same places. Core by core
+// `around`, every other core's logical CPUs carry the same load in bursts.
 RunPlan PlanRun(LoadMode mode, bool dual, const processors::Machine& machine,
-                const std::vector<std::uint32_t>& cores = {},
-                std::optional<vectorset::Set> vector = std::nullopt, bool fft = false,
+                const std::vector<std::uint32_t>& cores = {}, const Load& load = SieveLoad{},
                 bool around = false);
 
 // The plan of a run with the memory load on `machine`: a memory kernel
 // bound to each logical CPU, each testing a slice of `megabytesEach`, in
-// `set` where given (else the kernel's widest).
+// `set` where given (else the kernel's widest), `bytes` in all.
 RunPlan PlanMemoryRun(const processors::Machine& machine, std::uint32_t megabytesEach,
-                      std::optional<vectorset::Set> set = std::nullopt);
+                      std::optional<vectorset::Set> set = std::nullopt, std::uint64_t bytes = 0);
 
-// A run with the memory load on `machine`: its plan, each kernel's slice of
-// what `memory` says is free less the reserve, or of what `choice` asks, no
-// less than four times the last-level cache, and the bytes it tests; or,
-// where that leaves too little, why it cannot run.
-struct MemoryRunPlan {
+// The memory load's share of the RAM on `machine`: each kernel's slice of
+// what `memory` says is free less the reserve, or of the total `asked`, no
+// less than four times the last-level cache; nothing where that leaves too
+// little. The one place the memory is split: the plan, the hint and the
+// command line's check take it from here.
+std::optional<MemorySplit> MemoryShare(const processors::Machine& machine,
+                                       const MemoryStatus& memory,
+                                       std::optional<std::uint64_t> askedBytes);
+
+// The run as chosen: its plan, and where it cannot run, why (the memory load
+// with too little free: its plan of no kernels testing nothing).
+struct PlannedRun {
   RunPlan plan;
-  std::uint64_t bytes = 0;
+  std::optional<RunFailure> refused = {};
 };
-std::variant<MemoryRunPlan, RunFailure> PlanMemoryRun(const processors::Machine& machine,
-                                                      const MemoryStatus& memory,
-                                                      const MemoryChoice& choice);
+PlannedRun PlanFor(LoadMode mode, bool dual, const Load& load, const processors::Machine& machine,
+                   const MemoryStatus& memory, const std::vector<std::uint32_t>& cores = {},
+                   bool around = false);
+
+// The command line of a kernel: its full path quoted, so that blanks in it
+// do not split it, then "-" and the minutes, for the memory kernel the
+// megabytes of its slice, for the vector kernel and the memory kernel its
+// set, and last for a kernel in bursts "stoesse".
+std::wstring KernelCommandLine(std::wstring_view kernelPath, std::int32_t minutes,
+                               std::optional<vectorset::Set> set = std::nullopt,
+                               std::optional<std::uint32_t> megabytes = std::nullopt,
+                               bool bursts = false);
+
+// The logical CPUs of a stage's kernels, as the books name them.
+CpuNumbers CpusOf(const Stage& stage);
+
+// The folder part of a file's full path, with its trailing separator.
+std::wstring DirectoryOf(std::wstring_view path);
 
 }  // namespace run

@@ -13,10 +13,12 @@
 #include <vector>
 
 #include "Ticks.h"
-#include "VectorSet.h"
 #include "clock_watch.h"
 #include "core_outcome.h"
 #include "hardware_errors.h"
+#include "kernel_progress.h"
+#include "load.h"
+#include "load_news.h"
 #include "memory_plan.h"
 #include "processors.h"
 #include "run_failure.h"
@@ -32,6 +34,12 @@ enum class Verdict : int {
   ComputeError = 3,  // "Rechenfehler"
   Failed = 4,        // "Fehler"
 };
+
+// The verdict of a run or a core that failed with `failure`, or held.
+inline Verdict VerdictOf(const std::optional<RunFailure>& failure) {
+  if (!failure) return Verdict::Finished;
+  return failure->state == kComputeError ? Verdict::ComputeError : Verdict::Failed;
+}
 
 // The end of a run: its verdict, the state shown, and the message that says
 // why a run failed, or what a run core by core found (empty for the
@@ -62,6 +70,9 @@ struct CoreEnd {
   // 512 und 1K (L1), 16K und 32K (L2), 64K (L3), 256K (RAM), größter
   // Rundungsfehler 0,031"; empty for the sieve.
   std::wstring figures = {};
+  // How it ended, as a value: Finished where it held (on every CPU also
+  // while the run failed elsewhere).
+  Verdict verdict = Verdict::Finished;
 };
 
 // On every CPU, a core's clock at a tick: the mean of the latest readings
@@ -73,31 +84,29 @@ struct CoreClockNow {
 };
 
 // What a run loads, as it began: its mode, its minutes (of each core, core
-// by core), how many logical CPUs it loads at a time, and core by core the
-// cores it tests in their order.
+// by core), how many logical CPUs it loads at a time, core by core the cores
+// it tests in their order, and its load as planned.
 struct RunShape {
   LoadMode mode = LoadMode::OneOrTwo;
   std::int32_t minutes = 0;
   std::size_t cpus = 0;
   std::vector<std::uint32_t> cores;
-  // The vector load in this set (the FFT load, where `fft`), or the memory
-  // load's set; nothing: the sieve.
-  std::optional<vectorset::Set> vector;
+  Load load = SieveLoad{};
   // Core by core: whether the load changes within each core's turn.
   bool loadChanges = false;
-  // The memory load: the bytes it tests.
-  std::optional<std::uint64_t> memoryBytes = {};
   // The newest hardware error event at Start; nothing where the System log
   // could not be read.
   std::optional<std::uint64_t> hardwareErrorMark = {};
   // A run core by core that goes on after the PC went down: how the cores
   // before ended, the one cut off among them.
   std::vector<CoreOutcome> done = {};
-  // The set in `vector` is the FFT load's.
-  bool fft = false;
   // Core by core: the other cores loaded in bursts around the one under test.
   bool around = false;
 };
+
+// The shape of a run of `plan`, `minutes` each stage, core by core with or
+// without load changes; the rest is the run's to add.
+RunShape ShapeOf(const RunPlan& plan, std::int32_t minutes, bool loadChanges);
 
 // Core by core, where a run the PC cut off goes on: the stage (of the
 // run's plan) to begin with, and how the stages before it ended.
@@ -126,14 +135,9 @@ class Choices {
   virtual std::int32_t Minutes() = 0;
   virtual bool DualChecked() = 0;
   virtual LoadMode Mode() = 0;
-  // The vector load's set when a way to load with it is chosen; nothing:
-  // the sieve.
-  virtual std::optional<vectorset::Set> Vector() = 0;
-  // The FFT load's set when a way to load with it is chosen; nothing:
-  // another load.
-  virtual std::optional<vectorset::Set> Fft() = 0;
-  // The memory load when its entry is chosen; nothing: another load.
-  virtual std::optional<MemoryChoice> Memory() = 0;
+  // The load chosen with the way, in the set this PC gets (the memory
+  // load's as the user chose it, its size too).
+  virtual Load ChosenLoad() = 0;
   // The cores a run core by core tests, in order; empty: every core.
   virtual std::vector<std::uint32_t> CoresToTest() = 0;
   // Core by core: whether the load changes within each core's turn.
@@ -152,7 +156,7 @@ class Pc {
   // Its logical CPUs, cores and last-level cache.
   virtual processors::Machine Processors() = 0;
   // What Windows says of the RAM now.
-  virtual MemoryStatus MemoryNow() = 0;
+  virtual MemoryStatus RamNow() = 0;
   // Each logical CPU's APIC ID, by its index ("CPU n").
   virtual std::vector<std::uint32_t> ApicIds() = 0;
 };
@@ -255,30 +259,36 @@ class Books {
   // The run goes on `elapsedMs` into it (every second).
   virtual void RunSeen(std::uint32_t elapsedMs) = 0;
   // The clock of the core under test (on every CPU, their mean) `elapsedMs`
-  // into the run, every second; nothing while its kernels rest or told none.
-  virtual void ClockSeen(std::uint32_t elapsedMs, std::optional<double> ghz) = 0;
-  // On every CPU: each core's clock `elapsedMs` into the run, every second.
-  virtual void CoreClocksSeen(std::uint32_t elapsedMs, const std::vector<CoreClockNow>& cores) = 0;
-  // On every CPU, as the run ends: each core's part of it (its CPUs, its
-  // result, its clock and figures), for the report; no line of the log.
-  // Again where the run's end is told again.
-  virtual void CoresSummed(const std::vector<CoreEnd>& cores) = 0;
-  // The memory load's coverage of its RAM (per cent) and its speed (GB/s)
-  // `elapsedMs` into the run, every second.
-  virtual void MemorySeen(std::uint32_t elapsedMs, double coverage, double gigabytesPerSecond) = 0;
-  // A memory kernel found a word other than it wrote; `where` names the
-  // kernel and the place.
-  virtual void WrongWordFound(std::uint64_t expected, std::uint64_t read,
-                              const std::wstring& where) = 0;
+  // into the run, every second, nothing while its kernels rest or told
+  // none; on every CPU also each core's.
+  virtual void ClocksSeen(std::uint32_t elapsedMs, std::optional<double> ghz,
+                          const std::optional<std::vector<CoreClockNow>>& cores) = 0;
+  // What the load told `elapsedMs` into the run beyond what every load has
+  // (the memory load's coverage each second, a wrong word).
+  virtual void LoadTold(std::uint32_t elapsedMs, const LoadNews& news) = 0;
   // A hardware error event read `elapsedMs` into the run: what it was, the
   // core it names, and what it did to the run.
   virtual void HardwareEventSeen(std::uint32_t elapsedMs, const std::wstring& what,
                                  std::optional<std::uint32_t> core, const std::wstring& effect) = 0;
   // The run ended, however it ended; once more where the hardware's error
   // events written after the end add to it. `eventsWatched`: whether the
-  // System log could be read all along.
-  virtual void RunEnded(const RunEnd& end, bool eventsWatched) = 0;
+  // System log could be read all along. On every CPU, each core's part of
+  // it (its CPUs, its result, its clock and figures), for the report; no
+  // line of the log.
+  virtual void RunEnded(const RunEnd& end, bool eventsWatched,
+                        const std::optional<std::vector<CoreEnd>>& cores) = 0;
 };
+
+using CoreClocksNow = std::vector<CoreClockNow>;
+using CoreEnds = std::vector<CoreEnd>;
+
+// Of kernels that were started, at a tick: each one's exit code (nothing
+// while it runs) and the CPU time it used (nothing where it cannot be read).
+struct KernelReadings {
+  std::vector<std::optional<std::uint32_t>> exitCodes;
+  std::vector<std::optional<std::uint64_t>> cpuTimes;
+};
+KernelReadings ReadKernels(Kernels& kernels, const KernelList& started);
 
 // The ports a run's handlers take.
 struct RunPorts {

@@ -99,16 +99,16 @@ std::wstring Minutes(std::int32_t minutes) {
 // "Alle CPUs, AVX-512, 16 CPUs, 30 Minuten", "Arbeitsspeicher 19,5 GB, AVX2,
 // 16 CPUs, 30 Minuten".
 std::wstring ModeText(const Read& read) {
-  const std::wstring set =
-      read.vector ? L", " + runlog::LoadSetName(*read.vector, read.fft) : std::wstring();
+  const std::wstring name = run::LoadName(read.load);
+  const std::wstring set = name.empty() ? std::wstring() : L", " + name;
   std::wstring text;
   switch (*read.mode) {
     case run::LoadMode::OneOrTwo:
       text = (read.cpus == std::optional<std::size_t>(2) ? L"Zwei CPUs" : L"Eine CPU") + set;
       break;
     case run::LoadMode::EveryCpu:
-      text = read.memoryBytes ? L"Arbeitsspeicher " + run::Gigabytes(*read.memoryBytes) + set
-                              : L"Alle CPUs" + set;
+      // The memory load's name is its way.
+      text = std::holds_alternative<run::MemoryLoad>(read.load) ? name : L"Alle CPUs" + set;
       if (read.cpus) text += L", " + std::to_wstring(*read.cpus) + L" CPUs";
       break;
     case run::LoadMode::CoreByCore:
@@ -224,14 +224,9 @@ std::string Text(const Record& record) {
   text += "mode " + std::string(ModeWord(record.mode)) + "\n";
   text += "minutes " + std::to_string(record.minutes) + "\n";
   text += "cpus " + std::to_string(record.cpus) + "\n";
-  if (record.vector)
-    text += "vector " + std::string(vectorset::ArgumentName(*record.vector)) + "\n";
-  if (record.fft) text += "fft 1\n";
+  text += run::RecordLines(record.load);
   if (record.hardwareErrorMark) {
     text += "hardware-error-mark " + std::to_string(*record.hardwareErrorMark) + "\n";
-  }
-  if (record.memoryBytes) {
-    text += "memory-mb " + std::to_string(*record.memoryBytes / run::kMegabyte) + "\n";
   }
   if (!record.cores.empty()) text += "cores " + Numbers(record.cores) + "\n";
   if (record.loadChanges) text += "load-changes 1\n";
@@ -256,6 +251,7 @@ std::string Text(const Record& record) {
 
 Read Parse(std::string_view text) {
   Read read;
+  run::RecordedLoad load;
   bool first = true;
   for (std::size_t end = text.find('\n'); end != std::string_view::npos; end = text.find('\n')) {
     const std::string_view line = text.substr(0, end);
@@ -289,16 +285,10 @@ Read Parse(std::string_view text) {
       read.around = value == "1";
     } else if (key == "stage") {
       read.stage = NumberOf<std::size_t>(value);
-    } else if (key == "vector") {
-      read.vector = vectorset::FromArgument(value);
-    } else if (key == "fft") {
-      read.fft = value == "1";
+    } else if (load.Take(key, value)) {
+      continue;
     } else if (key == "hardware-error-mark") {
       read.hardwareErrorMark = NumberOf<std::uint64_t>(value);
-    } else if (key == "memory-mb") {
-      if (const auto megabytes = NumberOf<std::uint64_t>(value)) {
-        read.memoryBytes = *megabytes * run::kMegabyte;
-      }
     } else if (key == "cores") {
       read.cores = NumbersOf(value).value_or(std::vector<std::uint32_t>{});
     } else if (key == "core") {
@@ -311,6 +301,7 @@ Read Parse(std::string_view text) {
       read.seenMs = NumberOf<std::uint32_t>(value);
     }
   }
+  read.load = load.Loaded();
   return read;
 }
 
@@ -406,8 +397,7 @@ std::optional<GoingOn> GoOn(const Read& read) {
   line.cpus = *read.cpus;
   line.state = cutOff.state;
   line.message = cutOff.message;
-  line.vector = read.vector;
-  line.fft = read.fft;
+  line.load = read.load;
   line.around = read.around;
   line.core = *read.core;
   line.coreCpus = read.coreCpus;
@@ -427,10 +417,8 @@ runlog::Entry LogEntry(const Read& read) {
   entry.state = kInterrupted;
   entry.message = Message(read);
   if (read.mode == run::LoadMode::CoreByCore) entry.cores = read.cores;
-  entry.vector = read.vector;
-  entry.fft = read.fft;
+  entry.load = read.load;
   entry.around = read.around;
-  entry.memoryBytes = read.memoryBytes;
   return entry;
 }
 

@@ -14,9 +14,10 @@
 #include <vector>
 
 #include "core_outcome.h"
-#include "load_run.h"
+#include "load.h"
 #include "run_log.h"
 #include "run_plan.h"
+#include "run_ports.h"
 
 namespace runrecord {
 
@@ -33,19 +34,15 @@ struct Record {
   std::uint32_t coreSinceMs = 0;
   // How far into the run the launcher was last seen, in ms.
   std::uint32_t seenMs = 0;
-  // The vector load's set; nothing: the sieve.
-  std::optional<vectorset::Set> vector = {};
+  // What it loads (the memory load with the bytes it tests).
+  run::Load load = run::SieveLoad{};
   // Core by core: whether the load changes, the stage under test (its
   // place in the order of the cores), and how each finished core ended.
   bool loadChanges = false;
   std::optional<std::size_t> stage = {};
   std::vector<run::CoreOutcome> done = {};
-  // The memory load: the bytes it tests.
-  std::optional<std::uint64_t> memoryBytes = {};
   // The newest hardware error event at Start, where the log could be read.
   std::optional<std::uint64_t> hardwareErrorMark = {};
-  // The set in `vector` is the FFT load's.
-  bool fft = false;
   // Core by core: the other cores loaded in bursts around the one under test.
   bool around = false;
 };
@@ -66,13 +63,11 @@ struct Read {
   std::vector<std::uint32_t> coreCpus;
   std::optional<std::uint32_t> coreSinceMs;
   std::optional<std::uint32_t> seenMs;
-  std::optional<vectorset::Set> vector;
+  run::Load load = run::SieveLoad{};
   bool loadChanges = false;
   std::optional<std::size_t> stage;
   std::vector<run::CoreOutcome> done;
-  std::optional<std::uint64_t> memoryBytes;
   std::optional<std::uint64_t> hardwareErrorMark;
-  bool fft = false;
   bool around = false;
   // Not of the record, but of the System log after it: what Windows wrote
   // at the restart after a machine check, past the run's mark ("Windows

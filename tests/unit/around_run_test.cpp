@@ -44,8 +44,10 @@ TEST(AroundPlan, EveryCpuOfTheOtherCoresCarriesTheSameLoadInBurstsNumberedAfterT
   for (const auto& c : cases) {
     for (const bool dual : {false, true}) {
       SCOPED_TRACE(std::string(c.file.begin(), c.file.end()) + (dual ? " dual" : ""));
-      const auto plan =
-          run::PlanRun(LoadMode::CoreByCore, dual, FourCores(), {1, 3}, c.set, c.fft, true);
+      const run::Load load = !c.set  ? run::Load{run::SieveLoad{}}
+                             : c.fft ? run::Load{run::FftLoad{c.set}}
+                                     : run::Load{run::VectorLoad{c.set}};
+      const auto plan = run::PlanRun(LoadMode::CoreByCore, dual, FourCores(), {1, 3}, load, true);
       EXPECT_TRUE(plan.around);
       ASSERT_EQ(plan.stages.size(), 2U);
       // The core under test as without the load around; its own second CPU
@@ -67,7 +69,7 @@ TEST(AroundPlan, EveryCpuOfTheOtherCoresCarriesTheSameLoadInBurstsNumberedAfterT
   }
   // Not asked for, or in another way to load: none around.
   EXPECT_TRUE(run::PlanRun(LoadMode::CoreByCore, false, FourCores()).stages[0].around.empty());
-  const auto every = run::PlanRun(LoadMode::EveryCpu, false, FourCores(), {}, {}, false, true);
+  const auto every = run::PlanRun(LoadMode::EveryCpu, false, FourCores(), {}, {}, true);
   EXPECT_FALSE(every.around);
   EXPECT_TRUE(every.stages[0].around.empty());
 }

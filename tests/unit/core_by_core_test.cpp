@@ -317,7 +317,7 @@ TEST_F(CoreByCoreRunTest,
                           static_cast<std::uint32_t>(kernel::ExitCode::WrongResult)};
   handlers.btn_startClick();
   ASSERT_EQ(host.shapes.size(), 1U);
-  EXPECT_EQ(host.shapes[0].vector, vectorset::Set::Avx2);
+  EXPECT_EQ(run::SetOf(host.shapes[0].load), vectorset::Set::Avx2);
   RunCoreToItsEnd();
   for (int i = 0; i < 13; ++i) TickAfter(1000);
   // On to core 2 at once, then core 3 (one CPU each).

@@ -30,6 +30,13 @@ namespace runtest {
 
 using run::Kernel;
 
+// The memory load as a test chooses it: the total asked for in megabytes
+// (nothing: what is free), and the set.
+struct MemoryChoice {
+  std::optional<std::uint64_t> megabytes;
+  std::optional<vectorset::Set> set = {};
+};
+
 // The clock, turned by hand, and the timers.
 struct FakeTimers : run::Timers {
   ticks::Tick now = 0;
@@ -60,10 +67,10 @@ struct FakeChoices : run::Choices {
   std::int32_t minutes = 1;
   bool dual = false;
   run::LoadMode mode = run::LoadMode::OneOrTwo;
-  std::optional<vectorset::Set> vector;     // the vector load chosen, in this set
-  std::optional<vectorset::Set> fft;        // the FFT load chosen, in this set
-  std::optional<run::MemoryChoice> memory;  // the memory load chosen
-  std::vector<std::uint32_t> cores;         // to test core by core; empty: every core
+  std::optional<vectorset::Set> vector;  // the vector load chosen, in this set
+  std::optional<vectorset::Set> fft;     // the FFT load chosen, in this set
+  std::optional<MemoryChoice> memory;    // the memory load chosen
+  std::vector<std::uint32_t> cores;      // to test core by core; empty: every core
   bool loadChanges = false;
   bool around = false;  // core by core with the load around
   std::optional<run::Resumption> resume;
@@ -71,9 +78,18 @@ struct FakeChoices : run::Choices {
   std::int32_t Minutes() override { return minutes; }
   bool DualChecked() override { return dual; }
   run::LoadMode Mode() override { return mode; }
-  std::optional<vectorset::Set> Vector() override { return vector; }
-  std::optional<vectorset::Set> Fft() override { return fft; }
-  std::optional<run::MemoryChoice> Memory() override { return memory; }
+  // The memory load before the FFT load before the vector load, as the
+  // window has only one of them chosen.
+  run::Load ChosenLoad() override {
+    if (memory) {
+      return run::MemoryLoad{memory->set, memory->megabytes
+                                              ? std::optional(*memory->megabytes * run::kMegabyte)
+                                              : std::nullopt};
+    }
+    if (fft) return run::FftLoad{fft};
+    if (vector) return run::VectorLoad{vector};
+    return run::SieveLoad{};
+  }
   std::vector<std::uint32_t> CoresToTest() override { return cores; }
   bool LoadChanges() override { return loadChanges; }
   bool LoadAround() override { return around; }
@@ -87,7 +103,7 @@ struct FakePc : run::Pc {
   std::vector<std::uint32_t> apicIds;
 
   processors::Machine Processors() override { return machine; }
-  run::MemoryStatus MemoryNow() override { return ram; }
+  run::MemoryStatus RamNow() override { return ram; }
   std::vector<std::uint32_t> ApicIds() override { return apicIds; }
 };
 
@@ -279,28 +295,25 @@ struct FakeBooks : run::Books {
   }
   void CoreEnded(const run::CoreEnd& end) override { coresEnded.push_back(end); }
   void RunSeen(std::uint32_t elapsedMs) override { seen.push_back(elapsedMs); }
-  void ClockSeen(std::uint32_t elapsedMs, std::optional<double> ghz) override {
+  void ClocksSeen(std::uint32_t elapsedMs, std::optional<double> ghz,
+                  const std::optional<std::vector<run::CoreClockNow>>& cores) override {
     clocksSeen.emplace_back(elapsedMs, ghz);
+    if (cores) coreClocksSeen.emplace_back(elapsedMs, *cores);
   }
-  void CoreClocksSeen(std::uint32_t elapsedMs,
-                      const std::vector<run::CoreClockNow>& cores) override {
-    coreClocksSeen.emplace_back(elapsedMs, cores);
-  }
-  void CoresSummed(const std::vector<run::CoreEnd>& cores) override {
-    coresSummed.push_back(cores);
-  }
-  void MemorySeen(std::uint32_t elapsedMs, double coverage, double gigabytesPerSecond) override {
-    memorySeen.push_back({elapsedMs, coverage, gigabytesPerSecond});
-  }
-  void WrongWordFound(std::uint64_t expected, std::uint64_t read,
-                      const std::wstring& where) override {
-    wrongWords.push_back({expected, read, where});
+  void LoadTold(std::uint32_t elapsedMs, const run::LoadNews& news) override {
+    if (const auto* second = std::get_if<run::MemorySecond>(&news)) {
+      memorySeen.push_back({elapsedMs, second->coverage, second->gigabytesPerSecond});
+    } else if (const auto* word = std::get_if<run::WrongWordFound>(&news)) {
+      wrongWords.push_back({word->expected, word->read, word->where});
+    }
   }
   void HardwareEventSeen(std::uint32_t elapsedMs, const std::wstring& what,
                          std::optional<std::uint32_t> core, const std::wstring& effect) override {
     events.push_back({elapsedMs, what, core, effect});
   }
-  void RunEnded(const run::RunEnd& end, bool eventsWatched) override {
+  void RunEnded(const run::RunEnd& end, bool eventsWatched,
+                const std::optional<std::vector<run::CoreEnd>>& cores) override {
+    if (cores) coresSummed.push_back(*cores);
     ended.push_back(end);
     endedWatched.push_back(eventsWatched);
   }

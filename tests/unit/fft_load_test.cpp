@@ -531,9 +531,9 @@ TEST(FftKernelLoad, TakesTheLaunchersSharesWalksItsLengthsInTurnsAndTellsLengthL
   ClockedFftLoad fft;
   ASSERT_EQ(std::get<std::int32_t>(fft.Accept(std::vector<std::string>{"-2", "sse2"})), 2);
   kernel::Channel channel{};
-  channel.cacheShares[0] = 16 << 10;
-  channel.cacheShares[1] = 256 << 10;
-  channel.cacheShares[2] = 1 << 20;
+  channel.fft.cacheShares[0] = 16 << 10;
+  channel.fft.cacheShares[1] = 256 << 10;
+  channel.fft.cacheShares[2] = 1 << 20;
   fft.Hear(channel);
   ASSERT_EQ(fft.Prepare(), std::nullopt);
   const auto expected = load::FftLengths({16 << 10, 256 << 10, 1 << 20}, vectorset::Set::Sse2);
@@ -543,11 +543,11 @@ TEST(FftKernelLoad, TakesTheLaunchersSharesWalksItsLengthsInTurnsAndTellsLengthL
 
   ASSERT_TRUE(fft.Pass());
   fft.Tell(channel);
-  EXPECT_EQ(channel.fftLength, expected[0].size->length);
-  EXPECT_EQ(channel.fftLevel, static_cast<std::uint32_t>(FftLevel::L1));
-  EXPECT_EQ(channel.flops, load::FftFlops(channel.fftLength));
-  EXPECT_GT(std::bit_cast<double>(channel.fftWorstError), 0.0);
-  EXPECT_EQ(channel.fftCheck, 0U);
+  EXPECT_EQ(channel.fft.length, expected[0].size->length);
+  EXPECT_EQ(channel.fft.level, static_cast<std::uint32_t>(FftLevel::L1));
+  EXPECT_EQ(channel.head.flops, load::FftFlops(channel.fft.length));
+  EXPECT_GT(std::bit_cast<double>(channel.fft.worstError), 0.0);
+  EXPECT_EQ(channel.fft.check, 0U);
 
   // Its time at a length over, it ends the round it is in, then takes the
   // next, and after the last the first again.

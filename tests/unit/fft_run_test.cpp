@@ -52,9 +52,10 @@ class FftRunTest : public runtest::LoadRunTest {
         told.clockKHz = 4'120'000;
         told.clockReadings = now / 1000;
         told.flops = std::uint64_t{now} * 10'000'000;
-        told.fftLength = 1024U << (now / 10'000);
-        told.fftLevel = kLevels[std::min<std::size_t>(now / 10'000, std::size(kLevels) - 1)];
-        told.fftWorstError = 0.001 * static_cast<double>(1 + now / 10'000);
+        told.load =
+            run::FftProgress{1024U << (now / 10'000),
+                             kLevels[std::min<std::size_t>(now / 10'000, std::size(kLevels) - 1)],
+                             0.001 * static_cast<double>(1 + now / 10'000)};
         return told;
       };
     }
@@ -90,8 +91,7 @@ TEST_F(FftRunTest, EachWayStartsVorlakfInItsSetBoundAsTheWaySaysAndTheEndNamesWh
     EXPECT_EQ(run::KernelCommandLine(L"C:\\Calorix III\\vorlakf.exe", 1, vectorset::Set::Avx512),
               L"\"C:\\Calorix III\\vorlakf.exe\" -1 avx512");
     ASSERT_EQ(host.shapes.size(), 1U);
-    EXPECT_TRUE(host.shapes[0].fft);
-    EXPECT_EQ(host.shapes[0].vector, vectorset::Set::Avx512);
+    EXPECT_EQ(host.shapes[0].load, run::Load{run::FftLoad{vectorset::Set::Avx512}});
 
     TickAfter(1000);
     EXPECT_EQ(host.clocks.back(), c.mode == run::LoadMode::EveryCpu
@@ -157,8 +157,8 @@ TEST_F(FftRunTest, EachKernelIsToldItsShareOfTheCachesAsTheKernelsOfItsStageDivi
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto plan =
-        run::PlanRun(c.mode, c.dual, host.machine, {}, vectorset::Set::Avx512, true, c.around);
+    const auto plan = run::PlanRun(c.mode, c.dual, host.machine, {},
+                                   run::FftLoad{vectorset::Set::Avx512}, c.around);
     ASSERT_FALSE(plan.stages.empty());
     EXPECT_EQ(plan.stages[0].kernels[0].cacheShares, c.shares);
     for (const auto& neighbour : plan.stages[0].around) {
@@ -166,7 +166,8 @@ TEST_F(FftRunTest, EachKernelIsToldItsShareOfTheCachesAsTheKernelsOfItsStageDivi
     }
   }
   // The sieve and the vector load are told nothing.
-  EXPECT_EQ(run::PlanRun(run::LoadMode::EveryCpu, false, host.machine, {}, vectorset::Set::Avx2)
+  EXPECT_EQ(run::PlanRun(run::LoadMode::EveryCpu, false, host.machine, {},
+                         run::VectorLoad{vectorset::Set::Avx2})
                 .stages[0]
                 .kernels[0]
                 .cacheShares,
@@ -212,7 +213,7 @@ TEST_F(FftRunTest, AFailedCheckEndsTheRunAsRechenfehlerNamingTheCheckTheLengthAn
     Squaring(4);
     host.progressOf[run::NumberedKernel(2)] = [c](ticks::Tick) {
       run::KernelProgress told;
-      told.fftFault = c.fault;
+      told.load = run::FftProgress{0, run::FftLevel::L1, 0, c.fault};
       return told;
     };
     host.exits[run::NumberedKernel(2)] = {
@@ -248,13 +249,13 @@ TEST_F(FftRunTest, AKernelWithoutTheMemoryOfItsLengthsEndsTheRunAsFehlerSayingSo
 
 TEST(FftLog, TheLogAndTheRecordNameTheFftLoadWithItsSet) {
   const runlog::LocalTime start{2026, 12, 17, 9, 5, 7, 60};
-  runlog::Entry everyCpu{start, 30, 16, true, L"Beendet", L"", {}, vectorset::Set::Avx512};
-  everyCpu.fft = true;
+  runlog::Entry everyCpu{start,      30,  16, true,
+                         L"Beendet", L"", {}, run::FftLoad{vectorset::Set::Avx512}};
   EXPECT_EQ(runlog::Line(everyCpu).rfind(
                 L"2026-12-17T09:05:07+01:00;30;Alle CPUs, FFT (AVX-512): 0-15;Beendet;", 0),
             0U);
-  runlog::Entry coreByCore{start, 10, 1, false, L"Beendet", L"", {3, 5}, vectorset::Set::Avx2};
-  coreByCore.fft = true;
+  runlog::Entry coreByCore{start,      10,  1,      false,
+                           L"Beendet", L"", {3, 5}, run::FftLoad{vectorset::Set::Avx2}};
   EXPECT_EQ(runlog::Line(coreByCore)
                 .rfind(L"2026-12-17T09:05:07+01:00;10;Kern für Kern, FFT "
                        L"(AVX2): 3, 5;Beendet;",
@@ -266,10 +267,9 @@ TEST(FftLog, TheLogAndTheRecordNameTheFftLoadWithItsSet) {
   record.mode = run::LoadMode::EveryCpu;
   record.minutes = 30;
   record.cpus = 16;
-  record.vector = vectorset::Set::Avx512;
-  record.fft = true;
+  record.load = run::FftLoad{vectorset::Set::Avx512};
   const auto read = runrecord::Parse(runrecord::Text(record));
-  EXPECT_TRUE(read.fft);
+  EXPECT_EQ(read.load, record.load);
   EXPECT_EQ(runrecord::Message(read).rfind(
                 L"Der Lauf vom 17.12.2026 um 09:05 (Alle CPUs, FFT (AVX-512), 16 CPUs, 30 "
                 L"Minuten)",

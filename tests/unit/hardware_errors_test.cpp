@@ -321,7 +321,7 @@ TEST_F(HardwareErrorRunTest, CoreByCoreWithTheLoadAroundAnErrorOnACoreAroundFail
 TEST_F(HardwareErrorRunTest, InTheOtherWaysACoreOrFabricErrorFailsTheRunAndDevicesAreCounted) {
   struct Case {
     run::LoadMode mode;
-    std::optional<run::MemoryChoice> memory;
+    std::optional<runtest::MemoryChoice> memory;
     hwerrors::Event event;
     std::wstring state;
   };
@@ -330,11 +330,11 @@ TEST_F(HardwareErrorRunTest, InTheOtherWaysACoreOrFabricErrorFailsTheRunAndDevic
       {run::LoadMode::OneOrTwo, std::nullopt, {4001, 21, std::nullopt, 27}, L"Fehler"},
       {run::LoadMode::EveryCpu, std::nullopt, {4001, 47, std::nullopt, std::nullopt}, L"Beendet"},
       {run::LoadMode::EveryCpu,
-       run::MemoryChoice{64},
+       runtest::MemoryChoice{64},
        {4001, 47, std::nullopt, std::nullopt},
        L"Fehler"},
       {run::LoadMode::EveryCpu,
-       run::MemoryChoice{64},
+       runtest::MemoryChoice{64},
        {4001, 17, std::nullopt, std::nullopt},
        L"Beendet"},
   };
@@ -351,7 +351,7 @@ TEST_F(HardwareErrorRunTest, InTheOtherWaysACoreOrFabricErrorFailsTheRunAndDevic
       host.progressOf[run::NumberedKernel(n)] = [](ticks::Tick now) {
         run::KernelProgress told;
         told.passes = now;
-        told.bytesChecked = std::uint64_t{now} * 64 * 1024;
+        told.load = run::MemoryProgress{std::uint64_t{now} * 64 * 1024};
         return told;
       };
     }
@@ -563,7 +563,7 @@ TEST_F(HardwareErrorRunTest, ANewStartOrTheWindowsCloseTakesTheLateLookAtOnce) {
   host = runtest::FakeHost{};
   SetUp();
   host.mode = run::LoadMode::EveryCpu;
-  host.memory = run::MemoryChoice{};
+  host.memory = runtest::MemoryChoice{};
   host.ram = {512ULL << 20, 16ULL << 30};  // less than the room left to Windows
   handlers.btn_startClick();
   ASSERT_EQ(host.ended.size(), 1U);

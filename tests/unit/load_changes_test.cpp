@@ -165,7 +165,7 @@ runrecord::Record CutOffAtCore(std::size_t stage, std::vector<std::uint32_t> cor
                            {},
                            0,
                            0,
-                           vectorset::Set::Avx2,
+                           run::VectorLoad{vectorset::Set::Avx2},
                            true,
                            stage,
                            {}};

@@ -439,22 +439,24 @@ TEST(MemoryKernelLoad, TellsItsBytesItsLockAndAWrongWordThroughTheChannel) {
   }
   // Steps of 4 MB over 2 MB: the first pass written and read back, the
   // second's words written, each the kernel's own.
-  EXPECT_EQ(channel.bytesChecked, 2U << 20);
-  EXPECT_EQ(channel.memoryLocked, 1U);
-  EXPECT_EQ(channel.lockError, 0U);
-  EXPECT_EQ(channel.faultPattern, 0U) << "no fault yet";
+  EXPECT_EQ(channel.memory.bytesChecked, 2U << 20);
+  EXPECT_EQ(channel.memory.memoryLocked, 1U);
+  EXPECT_EQ(channel.memory.lockError, 0U);
+  EXPECT_EQ(channel.memory.faultPattern, 0U) << "no fault yet";
   EXPECT_EQ(memory.slice->words_[123], load::PatternWord(MemoryPattern::InverseRandom, 1, 123, 5));
 
   // A bit that flips in the RAM while the words wait to be read back.
   memory.slice->words_[70'000] ^= std::uint64_t{1} << 17;
   EXPECT_FALSE(memory.Pass());
   memory.Tell(channel);
-  EXPECT_EQ(channel.faultOffset, 70'000U * 8);
-  EXPECT_EQ(channel.faultExpected ^ channel.faultRead, std::uint64_t{1} << 17);
-  EXPECT_EQ(channel.faultReread, channel.faultRead);
-  EXPECT_EQ(channel.faultPass, 1U);
-  EXPECT_EQ(channel.faultPattern, static_cast<std::uint32_t>(MemoryPattern::InverseRandom) + 1);
-  EXPECT_EQ(channel.bytesChecked, (2U << 20) + 70'000U / 512 * 512 * 8) << "its block not counted";
+  EXPECT_EQ(channel.memory.faultOffset, 70'000U * 8);
+  EXPECT_EQ(channel.memory.faultExpected ^ channel.memory.faultRead, std::uint64_t{1} << 17);
+  EXPECT_EQ(channel.memory.faultReread, channel.memory.faultRead);
+  EXPECT_EQ(channel.memory.faultPass, 1U);
+  EXPECT_EQ(channel.memory.faultPattern,
+            static_cast<std::uint32_t>(MemoryPattern::InverseRandom) + 1);
+  EXPECT_EQ(channel.memory.bytesChecked, (2U << 20) + 70'000U / 512 * 512 * 8)
+      << "its block not counted";
 }
 
 TEST(MemoryKernelLoad, MemoryItCannotHaveEndsItWithItsOwnCodeAndUnlockedItRunsSayingWhy) {
@@ -472,10 +474,10 @@ TEST(MemoryKernelLoad, MemoryItCannotHaveEndsItWithItsOwnCodeAndUnlockedItRunsSa
   ASSERT_TRUE(unlocked.Pass());
   kernel::Channel channel{};
   unlocked.Tell(channel);
-  EXPECT_EQ(channel.memoryLocked, 0U);
-  EXPECT_EQ(channel.lockError, 1453U);
-  EXPECT_EQ(channel.lockStep, static_cast<std::uint32_t>(kernel::LockStep::WorkingSet));
-  EXPECT_EQ(channel.bytesChecked, 0U) << "written, not yet read back";
+  EXPECT_EQ(channel.memory.memoryLocked, 0U);
+  EXPECT_EQ(channel.memory.lockError, 1453U);
+  EXPECT_EQ(channel.memory.lockStep, static_cast<std::uint32_t>(kernel::LockStep::WorkingSet));
+  EXPECT_EQ(channel.memory.bytesChecked, 0U) << "written, not yet read back";
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ class MemoryRunTest : public runtest::LoadRunTest {
     host.minutes = 1;
     host.machine.groups = {0xF};
     host.machine.cores = {{0, 0x3}, {0, 0xC}};
-    host.memory = run::MemoryChoice{};
+    host.memory = runtest::MemoryChoice{};
     host.ram = {10 * kGigabyte, 16 * kGigabyte};
   }
 
@@ -45,8 +45,7 @@ class MemoryRunTest : public runtest::LoadRunTest {
       host.progressOf[run::NumberedKernel(n)] = [n](ticks::Tick now) {
         run::KernelProgress told;
         told.passes = now;
-        told.bytesChecked = now * kGigabyte / 1000;
-        told.memoryLocked = n != 4;
+        told.load = run::MemoryProgress{now * kGigabyte / 1000, n != 4};
         return told;
       };
     }
@@ -70,8 +69,7 @@ TEST_F(MemoryRunTest, AKernelOnEveryCpuEachOnItsSliceShowsItsCoverageAndKeepsItA
   EXPECT_EQ(run::KernelCommandLine(L"C:\\Calorix III\\vorlakm.exe", 1, std::nullopt, 2150),
             L"\"C:\\Calorix III\\vorlakm.exe\" -1 2150");
   ASSERT_EQ(host.shapes.size(), 1U);
-  EXPECT_EQ(host.shapes[0].memoryBytes, 8600 * kMegabyte);
-  EXPECT_EQ(host.shapes[0].vector, std::nullopt);
+  EXPECT_EQ(host.shapes[0].load, (run::Load{run::MemoryLoad{std::nullopt, 8600 * kMegabyte}}));
   EXPECT_EQ(host.shapes[0].cpus, 4U);
 
   // 4 GB a second over 8,4 GB: 48 % after the first second.
@@ -95,10 +93,11 @@ TEST_F(MemoryRunTest, AKernelOnEveryCpuEachOnItsSliceShowsItsCoverageAndKeepsItA
 TEST_F(MemoryRunTest, AWrongWordEndsTheRunAsRechenfehlerNamingItsCpuCoreAndBits) {
   Checking();
   run::KernelProgress told;
-  told.bytesChecked = 3 * kGigabyte;
-  told.fault =
+  run::MemoryProgress memory{3 * kGigabyte};
+  memory.fault =
       run::MemoryFault{3'446'711'296ULL,      0x0123456789ABCDEFULL,        0x0123456789A9CDEFULL,
                        0x0123456789ABCDEFULL, memorypattern::Pattern::Copy, 6};
+  told.load = memory;
   host.progressOf[run::NumberedKernel(3)] = [told](ticks::Tick) { return told; };
   host.exits[run::NumberedKernel(3)] = {12'300,
                                         static_cast<std::uint32_t>(kernel::ExitCode::WrongResult)};
@@ -147,7 +146,7 @@ TEST_F(MemoryRunTest, MemoryThatCannotBeHadEndsTheRunAsFehlerSayingHowMuchWasAsk
   for (const Case& c : cases) {
     host = runtest::FakeHost{};
     SetUp();
-    host.memory = run::MemoryChoice{c.askedMegabytes};
+    host.memory = runtest::MemoryChoice{c.askedMegabytes};
     host.ram = c.ram;
     Start();
     EXPECT_TRUE(host.started.empty());
@@ -160,7 +159,7 @@ TEST_F(MemoryRunTest, MemoryThatCannotBeHadEndsTheRunAsFehlerSayingHowMuchWasAsk
   // Memory taken by others between Start and the kernel's commit.
   host = runtest::FakeHost{};
   SetUp();
-  host.memory = run::MemoryChoice{512};
+  host.memory = runtest::MemoryChoice{512};
   host.exits[run::NumberedKernel(2)] = {300,
                                         static_cast<std::uint32_t>(kernel::ExitCode::NoMemory)};
   Start();
@@ -186,8 +185,8 @@ TEST_F(MemoryRunTest, SettingUpItsSliceIsNoStallButSettingUpBeyondItsBoundIsFehl
         run::KernelProgress told;
         told.settingUp = now < setUpMs;
         told.passes = now < setUpMs ? 0 : now - setUpMs;
-        told.bytesChecked = now < setUpMs ? 0 : (now - setUpMs) * kGigabyte / 1000;
-        told.memoryLocked = true;
+        told.load =
+            run::MemoryProgress{now < setUpMs ? 0 : (now - setUpMs) * kGigabyte / 1000, true};
         return told;
       };
     }
@@ -234,8 +233,7 @@ TEST_F(MemoryRunTest, AKernelThatNeverToldOrCheckedLessThanItsSliceOnceFailsTheR
   host.progressOf[run::NumberedKernel(3)] = [](ticks::Tick now) {
     run::KernelProgress told;
     told.passes = now;
-    told.bytesChecked = now * 20 * kMegabyte / 1000;
-    told.memoryLocked = true;
+    told.load = run::MemoryProgress{now * 20 * kMegabyte / 1000, true};
     return told;
   };
   Start();

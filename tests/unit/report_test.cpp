@@ -34,8 +34,10 @@ report::Page TwoCores() {
   page.cores = 2;
   page.ramBytes = 16ULL << 30;
   page.windows = L"Windows 10 (Build 19045)";
-  page.rows = {{0, {0}, 60'000, L"Beendet", 4.71, 4.52, L"14,3 GFLOP/s je CPU"},
-               {1, {1}, 21'000, L"Rechenfehler", 4.6, 4.58, L"", 21'000, 2}};
+  page.outcome = report::Outcome::Failed;
+  page.rows = {
+      {0, {0}, 60'000, L"Beendet", 4.71, 4.52, L"14,3 GFLOP/s je CPU"},
+      {1, {1}, 21'000, L"Rechenfehler", 4.6, 4.58, L"", 21'000, 2, report::Outcome::Failed}};
   page.clocks = {{0, {{1'000, 4.7}, {2'000, 4.71}, {9'500, std::nullopt}, {10'500, 4.52}}},
                  {1, {{61'000, 4.6}, {62'000, 4.58}}, 81'000}};
   return page;
@@ -193,19 +195,19 @@ namespace {
 TEST(ReportBook, PutsTheRunTogetherCoreByCoreAsItGoes) {
   report::Book book;
   book.page.cpuName = L"Quintarel Q9";
-  runlog::Entry entry{{2026, 12, 17, 20, 3, 5, 60}, 1, 1, false, L"", L"", {0, 1},
-                      vectorset::Set::Avx2};
+  runlog::Entry entry{{2026, 12, 17, 20, 3, 5, 60},         1, 1, false, L"", L"", {0, 1},
+                      run::VectorLoad{vectorset::Set::Avx2}};
   book.Started(entry, report::ShownTime(entry.start));
   book.CoreBegan(0, {0}, 0);
-  book.ClockSeen(1'000, 4.7);
-  book.ClockSeen(2'000, 4.71);
-  book.ClockSeen(9'500, std::nullopt);
+  book.ClocksSeen(1'000, 4.7, std::nullopt);
+  book.ClocksSeen(2'000, 4.71, std::nullopt);
+  book.ClocksSeen(9'500, std::nullopt, std::nullopt);
   run::CoreEnd first{0, {0}, 0, L"Beendet", L"Takt 4,71 GHz (Median), niedrigster 4,52 GHz"};
   first.outcome = {0, std::nullopt, run::ClockSummary{4.71, 4.52}};
   first.figures = L"14,3 GFLOP/s je CPU";
   book.CoreEnded(first, 60'000);
   book.CoreBegan(1, {1}, 60'001);
-  book.ClockSeen(61'000, 4.6);
+  book.ClocksSeen(61'000, 4.6, std::nullopt);
   run::CoreEnd second{1, {1}, 60'001, L"Rechenfehler", L"falsch"};
   second.outcome = {1, run::RunFailure{L"Rechenfehler", L"falsch"}, std::nullopt};
   book.CoreEnded(second, 81'000);
@@ -234,18 +236,19 @@ TEST(ReportBook, PutsTheRunTogetherCoreByCoreAsItGoes) {
   // core, their mean not drawn.
   runlog::Entry every{{2026, 12, 17, 21, 0, 0, 60}, 1, 4, true, L"", L""};
   book.Started(every, L"17.12.2026 21:00:00");
-  book.ClockSeen(1'000, 4.5);
-  book.CoreClocksSeen(1'000, {{0, 4.5}, {1, std::nullopt}});
-  book.CoreClocksSeen(2'000, {{0, 4.4}, {1, 4.6}});
+  book.ClocksSeen(1'000, 4.5, std::vector<run::CoreClockNow>{{0, 4.5}, {1, std::nullopt}});
+  book.ClocksSeen(2'000, std::nullopt, std::vector<run::CoreClockNow>{{0, 4.4}, {1, 4.6}});
   run::CoreEnd held{0, {0, 1}, 0, L"ohne Fehler", {}};
   held.outcome = {0, std::nullopt, run::ClockSummary{4.45, 4.4}};
   held.figures = L"14,3 GFLOP/s je CPU";
   run::CoreEnd failing{1, {2, 3}, 0, L"Fehler", {}};
   failing.outcome = {1, run::RunFailure{L"Fehler", L"gehalten"}, run::ClockSummary{4.6, 4.6}};
-  book.CoresSummed({held, failing}, 30'000);
+  const std::vector<run::CoreEnd> cores{held, failing};
+  book.Ended({run::Verdict::Failed, L"Fehler", L"gehalten"}, L"17.12.2026 21:00:30", 30'000, true,
+             cores);
   // Told again, as a late look does: the rows stay one per core.
-  book.CoresSummed({held, failing}, 30'000);
-  book.Ended({run::Verdict::Failed, L"Fehler", L"gehalten"}, L"17.12.2026 21:00:30", 30'000);
+  book.Ended({run::Verdict::Failed, L"Fehler", L"gehalten"}, L"17.12.2026 21:00:30", 30'000, true,
+             cores);
   EXPECT_EQ(book.page.way, L"Alle CPUs (4)");
   ASSERT_EQ(book.page.rows.size(), 2U);
   EXPECT_EQ(book.page.rows[0].state, L"ohne Fehler");
@@ -267,8 +270,7 @@ TEST(ReportBook, PutsTheRunTogetherCoreByCoreAsItGoes) {
   // One or two CPUs: one line, marked where the run failed.
   runlog::Entry two{{2026, 12, 17, 22, 0, 0, 60}, 1, 2, false, L"", L""};
   book.Started(two, L"17.12.2026 22:00:00");
-  book.ClockSeen(1'000, 4.5);
-  book.CoreClocksSeen(1'000, {{0, 4.5}});
+  book.ClocksSeen(1'000, 4.5, std::vector<run::CoreClockNow>{{0, 4.5}});
   book.Ended({run::Verdict::Failed, L"Fehler", L"gehalten"}, L"17.12.2026 22:00:30", 30'000);
   EXPECT_TRUE(book.page.rows.empty());
   ASSERT_EQ(book.page.clocks.size(), 1U);
@@ -281,10 +283,10 @@ TEST(ReportBook, KeepsTheMemorysSeriesItsWrongWordAndEachCoresHardwareEvents) {
   report::Book book;
   const runlog::Entry entry{{2026, 12, 17, 20, 3, 5, 60}, 1, 1, false, L"", L"", {0, 1}};
   book.Started(entry, L"17.12.2026 20:03:05");
-  book.MemorySeen(1'000, 12.5, 4.5);
-  book.MemorySeen(2'000, 25.0, 4.6);
-  book.WrongWordFound(0xFF, 0xFB, L"vorlakm.exe auf CPU 2");
-  book.WrongWordFound(0x1, 0x0, L"a later one");
+  book.LoadTold(1'000, run::MemorySecond{12.5, 4.5});
+  book.LoadTold(2'000, run::MemorySecond{25.0, 4.6});
+  book.LoadTold(2'500, run::WrongWordFound{0xFF, 0xFB, L"vorlakm.exe auf CPU 2"});
+  book.LoadTold(3'000, run::WrongWordFound{0x1, 0x0, L"a later one"});
   // On core 1 while core 0 is under test, and on core 1 after its own turn.
   book.CoreBegan(0, {0}, 0);
   book.HardwareEventSeen(5'000, L"WHEA 19 (korrigiert) auf CPU 1 (Kern 1)", 1U, L"gezählt");

@@ -90,8 +90,9 @@ TEST(RunLog, AMessageWithSemicolonsOrQuotesStaysOneField) {
 
 TEST(RunLog, AVectorRunsCpusFieldNamesTheWayAndTheSet) {
   const runlog::LocalTime start{2026, 12, 15, 9, 5, 7, 60};
-  const auto avx512 = vectorset::Set::Avx512;
-  const auto avx2 = vectorset::Set::Avx2;
+  const run::Load avx512 = run::VectorLoad{vectorset::Set::Avx512};
+  const run::Load avx2 = run::VectorLoad{vectorset::Set::Avx2};
+  const run::Load fftAvx2 = run::FftLoad{vectorset::Set::Avx2};
   struct Case {
     runlog::Entry entry;
     std::wstring cpus;
@@ -99,24 +100,33 @@ TEST(RunLog, AVectorRunsCpusFieldNamesTheWayAndTheSet) {
   const Case cases[] = {
       {{start, 30, 16, true, L"Beendet", L"", {}, avx512}, L"Alle CPUs, AVX-512: 0-15"},
       {{start, 30, 2, true, L"Beendet", L"", {}, avx512}, L"Alle CPUs, AVX-512: 0, 1"},
-      {{start, 30, 16, true, L"Beendet", L"", {}, {}, 19'968ULL << 20},
+      {{start, 30, 16, true, L"Beendet", L"", {}, run::MemoryLoad{{}, 19'968ULL << 20}},
        L"Arbeitsspeicher 19,5 GB: 0-15"},
-      {{start, 30, 16, true, L"Beendet", L"", {}, avx2, 19'968ULL << 20},
+      {{start,
+        30,
+        16,
+        true,
+        L"Beendet",
+        L"",
+        {},
+        run::MemoryLoad{vectorset::Set::Avx2, 19'968ULL << 20}},
        L"Arbeitsspeicher 19,5 GB, AVX2: 0-15"},
       {{start, 10, 1, false, L"Beendet", L"", {0, 1, 2, 3, 4, 5, 6, 7}, avx2},
        L"Kern für Kern, AVX2: 0-7"},
       {{start, 10, 2, false, L"Beendet", L"", {3, 5, 0}, avx2},
        L"Kern für Kern mit Hyper-Threading, AVX2: 3, 5, 0"},
-      {{start, 10, 1, false, L"Beendet", L"", {0, 1, 2, 3}, {}, {}, {}, {}, false, true},
+      {{start, 10, 1, false, L"Beendet", L"", {0, 1, 2, 3}, {}, {}, {}, true},
        L"Kern für Kern, Last ringsum: 0-3"},
-      {{start, 10, 2, false, L"Beendet", L"", {3, 5}, avx2, {}, {}, {}, true, true},
+      {{start, 10, 2, false, L"Beendet", L"", {3, 5}, fftAvx2, {}, {}, true},
        L"Kern für Kern mit Hyper-Threading, FFT (AVX2), Last ringsum: 3, 5"},
-      {{start, 10, 1, false, L"Beendet", L"", {}, avx2, {}, 3, {6}, false, true},
+      {{start, 10, 1, false, L"Beendet", L"", {}, avx2, 3, {6}, true},
        L"Kern 3 (CPU 6), AVX2, Last ringsum"},
-      {{start, 10, 1, false, L"Beendet", L"", {}, {}, {}, 3, {6, 7}, false, true},
+      {{start, 10, 1, false, L"Beendet", L"", {}, {}, 3, {6, 7}, true},
        L"Kern 3 (CPU 6, 7), Last ringsum"},
-      {{start, 5, 1, false, L"Beendet", L"", {}, vectorset::Set::Sse2}, L"Eine CPU, SSE2"},
-      {{start, 5, 2, false, L"Beendet", L"", {}, vectorset::Set::Avx}, L"Zwei CPUs, AVX"},
+      {{start, 5, 1, false, L"Beendet", L"", {}, run::VectorLoad{vectorset::Set::Sse2}},
+       L"Eine CPU, SSE2"},
+      {{start, 5, 2, false, L"Beendet", L"", {}, run::VectorLoad{vectorset::Set::Avx}},
+       L"Zwei CPUs, AVX"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(runlog::Line(c.entry), L"2026-12-15T09:05:07+01:00;" +

@@ -103,9 +103,9 @@ TEST(PlanRun, TheVectorLoadPutsVorlakvWithItsSetInEveryPlaceTheSieveWouldTake) {
   for (const auto mode : {LoadMode::OneOrTwo, LoadMode::EveryCpu, LoadMode::CoreByCore}) {
     for (const bool dual : {false, true}) {
       const auto sieve = run::PlanRun(mode, dual, SmallHybrid(), {2, 0});
-      const auto vector = run::PlanRun(mode, dual, SmallHybrid(), {2, 0}, set);
-      EXPECT_FALSE(sieve.vector);
-      EXPECT_EQ(vector.vector, set);
+      const auto vector = run::PlanRun(mode, dual, SmallHybrid(), {2, 0}, run::VectorLoad{set});
+      EXPECT_EQ(sieve.load, run::Load{run::SieveLoad{}});
+      EXPECT_EQ(run::SetOf(vector.load), set);
       ASSERT_EQ(vector.stages.size(), sieve.stages.size());
       for (std::size_t i = 0; i < sieve.stages.size(); ++i) {
         EXPECT_EQ(vector.stages[i].core, sieve.stages[i].core);

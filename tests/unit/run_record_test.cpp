@@ -43,12 +43,12 @@ void ExpectReadAsWritten(const runrecord::Read& read, const Record& written) {
   EXPECT_TRUE(read.coreCpus.empty() || read.coreCpus == written.coreCpus);
   EXPECT_TRUE(!read.coreSinceMs || *read.coreSinceMs == written.coreSinceMs);
   EXPECT_TRUE(!read.seenMs || *read.seenMs == written.seenMs);
-  EXPECT_TRUE(!read.vector || read.vector == written.vector);
+  EXPECT_TRUE(!run::SetOf(read.load) || run::SetOf(read.load) == run::SetOf(written.load));
 }
 
 // The same runs with the vector load.
 Record WithVector(Record record, vectorset::Set set) {
-  record.vector = set;
+  record.load = run::VectorLoad{set};
   return record;
 }
 
@@ -180,7 +180,7 @@ TEST(RunRecord, AVectorRunKeepsItsSetThroughTheRecordIntoTheMessageAndTheLog) {
   const Record coreByCore = WithVector(CoreByCore(), vectorset::Set::Avx2);
   for (const Record& written :
        {everyCpu, coreByCore, WithVector(TwoCpus(), vectorset::Set::Sse2)}) {
-    EXPECT_EQ(runrecord::Parse(runrecord::Text(written)).vector, written.vector);
+    EXPECT_EQ(runrecord::Parse(runrecord::Text(written)).load, written.load);
     // Cut off anywhere: never read as another set, nor as the sieve once
     // the set was read.
     const std::string text = runrecord::Text(written);
@@ -208,9 +208,9 @@ TEST(RunRecord, AVectorRunKeepsItsSetThroughTheRecordIntoTheMessageAndTheLog) {
 
 TEST(RunRecord, AMemoryRunKeepsItsSizeThroughTheRecordIntoTheMessageAndTheLog) {
   Record memory = EveryCpu();
-  memory.memoryBytes = 19'968ULL << 20;
+  memory.load = run::MemoryLoad{{}, 19'968ULL << 20};
   const auto read = runrecord::Parse(runrecord::Text(memory));
-  EXPECT_EQ(read.memoryBytes, memory.memoryBytes);
+  EXPECT_EQ(read.load, memory.load);
   EXPECT_EQ(
       runrecord::Message(read).rfind(
           L"Der Lauf vom 16.12.2026 um 14:03 (Arbeitsspeicher 19,5 GB, 16 CPUs, 60 Minuten)", 0),
@@ -221,7 +221,7 @@ TEST(RunRecord, AMemoryRunKeepsItsSizeThroughTheRecordIntoTheMessageAndTheLog) {
       0U);
 
   // Its set, where the run named one.
-  memory.vector = vectorset::Set::Avx512;
+  memory.load = run::MemoryLoad{vectorset::Set::Avx512, 19'968ULL << 20};
   const auto withSet = runrecord::Parse(runrecord::Text(memory));
   EXPECT_EQ(runrecord::Message(withSet).rfind(L"Der Lauf vom 16.12.2026 um 14:03 (Arbeitsspeicher "
                                               L"19,5 GB, AVX-512, 16 CPUs, 60 Minuten)",

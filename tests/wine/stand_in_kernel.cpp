@@ -39,9 +39,9 @@ namespace {
   memory = ui::SharedMemory::Inherited(value, sizeof(kernel::Channel));
   if (!memory) return nullptr;
   auto* channel = static_cast<kernel::Channel*>(memory->View());
-  if (channel->magic != kernel::Channel::kMagic) return nullptr;
-  kernel::Write(channel->attached, std::uint32_t{1});
-  kernel::Write(channel->loading, std::uint32_t{1});  // nothing to set up
+  if (channel->head.magic != kernel::Channel::kMagic) return nullptr;
+  kernel::Write(channel->head.attached, std::uint32_t{1});
+  kernel::Write(channel->head.loading, std::uint32_t{1});  // nothing to set up
   return channel;
 }
 
@@ -65,7 +65,7 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR comman
   std::uint64_t passes = 0;
   for (;;) {
     if (channel != nullptr && ::GetTickCount64() < counting)
-      kernel::Write(channel->passes, ++passes);
+      kernel::Write(channel->head.passes, ++passes);
   }
 #else
   // The launcher passes "-" and the minutes.
@@ -84,10 +84,10 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR comman
     }
 #if defined(CALORIX_STAND_IN_THROTTLED)
     if (channel != nullptr) {
-      kernel::Write(channel->passes, CpuMs());
+      kernel::Write(channel->head.passes, CpuMs());
       const bool fallen = ::GetTickCount64() - begin > 30'000;
-      kernel::Write(channel->clockKHz, std::uint32_t{fallen ? 4'140'000U : 4'700'000U});
-      kernel::Write(channel->clockReadings, kernel::Read(channel->clockReadings) + 1);
+      kernel::Write(channel->head.clockKHz, std::uint32_t{fallen ? 4'140'000U : 4'700'000U});
+      kernel::Write(channel->head.clockReadings, kernel::Read(channel->head.clockReadings) + 1);
     }
 #endif
     const ULONGLONG now = ::GetTickCount64();

@@ -1,18 +1,21 @@
 #pragma once
 
-// The FFT load in a run: the lengths its kernels went through, where their
-// data lay, and the worst rounding error they saw; what the window and the
-// log say of it, and a failed check as the user reads it. Portable: no
-// platform headers.
+// The FFT load in a run: what its kernels tell (their length, where its
+// data lie, the worst rounding error, a failed check), the lengths they went
+// through, what the window and the log say of it, and a failed check as the
+// user reads it. Its part of a run is made by FftPart (load_part.h).
+// Portable: no platform headers.
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 
 #include "FftCheck.h"
 #include "FftLevel.h"
+#include "KernelChannel.h"
 #include "run_failure.h"
 
 namespace run {
@@ -39,6 +42,17 @@ struct FftFault {
   std::uint64_t modulus = 0;   // of the sums and rests
   FftLevel level = FftLevel::L1;
 };
+
+// What an FFT kernel tells beyond what every kernel tells.
+struct FftProgress {
+  std::uint32_t length = 0;  // it squares at now
+  FftLevel level = FftLevel::L1;
+  double worstError = 0;
+  std::optional<FftFault> fault = {};
+};
+// As its part of the channel holds it; a fault is read once the kernel has
+// ended, all of it there by then.
+FftProgress ReadFftChannel(const kernel::FftChannel& channel);
 
 // `kernel` (as KernelName names it) failed `fault` `elapsedMs` into the run:
 // "… hat nach 12:04 ein falsches Ergebnis erhalten: FFT-Länge 64K (L3),

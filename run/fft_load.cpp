@@ -1,10 +1,13 @@
-#include "fft_watch.h"
+#include "fft_load.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
+#include "KernelExitCode.h"
 #include "Utils.h"
+#include "load_part.h"
 
 namespace run {
 
@@ -65,6 +68,23 @@ FftLevel FftLevelFrom(std::uint32_t told) {
 
 std::wstring FftShown(std::uint32_t length, FftLevel level) {
   return L"FFT " + FftLengthText(length) + L", " + FftLevelText(level);
+}
+
+FftProgress ReadFftChannel(const kernel::FftChannel& channel) {
+  FftProgress progress{kernel::Read(channel.length), FftLevelFrom(kernel::Read(channel.level)),
+                       std::bit_cast<double>(kernel::Read(channel.worstError))};
+  if (const std::uint32_t check = kernel::Read(channel.check);
+      check > 0 && check <= fftcheck::kChecks) {
+    progress.fault = FftFault{static_cast<fftcheck::Check>(check - 1),
+                              kernel::Read(channel.faultLength),
+                              kernel::Read(channel.squaring),
+                              std::bit_cast<double>(kernel::Read(channel.error)),
+                              kernel::Read(channel.found),
+                              kernel::Read(channel.expected),
+                              kernel::Read(channel.modulus),
+                              FftLevelFrom(kernel::Read(channel.faultLevel))};
+  }
+  return progress;
 }
 
 RunFailure FftFaultFailure(std::wstring_view kernel, std::uint32_t elapsedMs,
@@ -141,5 +161,76 @@ std::wstring FftWatch::Summary() const {
   for (std::size_t i = 0; i < levels.size(); ++i) text += (i > 0 ? L", " : L"") + levels[i];
   return text + L", größter Rundungsfehler " + utils::Decimal(worstError_, 3);
 }
+
+}  // namespace run
+
+namespace run {
+
+namespace {
+
+// The FFT load's part of a run: the lengths of the run and of the stage,
+// the first kernel's length beside the clock, and a failed check by name.
+class FftLoadPart final : public LoadPart {
+ public:
+  void StageBegan() override { stage_.Clear(); }
+
+  void Seen(std::size_t kernel, std::uint32_t stageMs, const KernelProgress& progress) override {
+    const auto* fft = std::get_if<FftProgress>(&progress.load);
+    if (fft == nullptr) return;
+    run_.Record(fft->length, fft->level, fft->worstError);
+    stage_.Record(fft->length, fft->level, fft->worstError);
+    if (kernel == 0) {
+      first_ = *fft;
+      firstSeenMs_ = stageMs;
+    }
+  }
+
+  // The first kernel's length, where it told one this tick.
+  [[nodiscard]] std::wstring Shown(const std::wstring& clock,
+                                   std::uint32_t stageMs) const override {
+    if (!firstSeenMs_ || *firstSeenMs_ != stageMs || first_.length == 0) return clock;
+    return clock + (clock.empty() ? L"" : L", ") + FftShown(first_.length, first_.level);
+  }
+
+  std::optional<RunFailure> Ended(const PlannedKernel& kernel, std::uint32_t stageMs,
+                                  std::uint32_t exitCode, const std::optional<KernelProgress>& told,
+                                  Books& /*books*/) override {
+    const std::wstring name = KernelName(kernel.file, kernel.cpu, kernel.set);
+    if (exitCode == static_cast<std::uint32_t>(kernel::ExitCode::WrongResult) && told) {
+      // Its channel outlives it: which check failed is read after its end.
+      if (const auto* fft = std::get_if<FftProgress>(&told->load); fft && fft->fault) {
+        return FftFaultFailure(name, stageMs, *fft->fault);
+      }
+    }
+    if (exitCode == static_cast<std::uint32_t>(kernel::ExitCode::NoMemory)) {
+      return FftNotHadFailure(name);
+    }
+    return std::nullopt;
+  }
+
+  [[nodiscard]] std::wstring EndFigures(const ClockWatch& clocks,
+                                        const StageClock& /*stageMs*/) const override {
+    const auto gflops = clocks.GflopsPerKernel();
+    if (!gflops) return {};
+    return L"FFT-Last: " + GflopsPerCpu(*gflops) + (run_.Empty() ? L"" : L", " + run_.Summary()) +
+           L".";
+  }
+
+  [[nodiscard]] std::wstring TurnFigures(const ClockWatch& clocks) const override {
+    std::wstring figures = LoadPart::TurnFigures(clocks);
+    if (!stage_.Empty()) figures += (figures.empty() ? L"" : L", ") + stage_.Summary();
+    return figures;
+  }
+
+ private:
+  FftWatch run_;
+  FftWatch stage_;
+  FftProgress first_;
+  std::optional<std::uint32_t> firstSeenMs_;
+};
+
+}  // namespace
+
+std::unique_ptr<LoadPart> FftPart() { return std::make_unique<FftLoadPart>(); }
 
 }  // namespace run

@@ -1,0 +1,95 @@
+#include "load.h"
+
+#include <charconv>
+
+#include "memory_plan.h"
+
+namespace run {
+
+namespace {
+
+template <typename... Visitors>
+struct Overloaded : Visitors... {
+  using Visitors::operator()...;
+};
+
+std::string Ascii(std::string_view text) { return std::string(text); }
+
+}  // namespace
+
+bool SameLoad(const Load& a, const Load& b) { return a.index() == b.index(); }
+
+std::optional<vectorset::Set> SetOf(const Load& load) {
+  return std::visit(Overloaded{[](const SieveLoad&) { return std::optional<vectorset::Set>(); },
+                               [](const auto& other) { return other.set; }},
+                    load);
+}
+
+Load WithSets(const Load& load, const vectorset::CpuReadings& cpu) {
+  return std::visit(
+      Overloaded{
+          [&](const VectorLoad& vector) -> Load {
+            return VectorLoad{vector.set ? vector.set
+                                         : vectorset::Widest(cpu).value_or(vectorset::Set::Sse2)};
+          },
+          [&](const FftLoad& fft) -> Load {
+            return FftLoad{fft.set ? fft.set
+                                   : vectorset::WidestFftSet(cpu).value_or(vectorset::Set::Sse2)};
+          },
+          [](const auto& other) -> Load { return other; }},
+      load);
+}
+
+std::wstring LoadName(const Load& load) {
+  const auto setName = [](const std::optional<vectorset::Set>& set) {
+    return set ? std::wstring(vectorset::DisplayName(*set)) : std::wstring();
+  };
+  return std::visit(
+      Overloaded{[](const SieveLoad&) { return std::wstring(); },
+                 [&](const VectorLoad& vector) { return setName(vector.set); },
+                 [&](const FftLoad& fft) { return L"FFT (" + setName(fft.set) + L")"; },
+                 [&](const MemoryLoad& memory) {
+                   std::wstring name = L"Arbeitsspeicher";
+                   if (memory.bytes) name += L" " + Gigabytes(*memory.bytes);
+                   if (memory.set) name += L", " + setName(memory.set);
+                   return name;
+                 }},
+      load);
+}
+
+std::string RecordLines(const Load& load) {
+  std::string lines;
+  if (const auto set = SetOf(load))
+    lines += "vector " + Ascii(vectorset::ArgumentName(*set)) + "\n";
+  if (std::holds_alternative<FftLoad>(load)) lines += "fft 1\n";
+  if (const auto* memory = std::get_if<MemoryLoad>(&load); memory && memory->bytes) {
+    lines += "memory-mb " + std::to_string(*memory->bytes / kMegabyte) + "\n";
+  }
+  return lines;
+}
+
+bool RecordedLoad::Take(std::string_view key, std::string_view value) {
+  if (key == "vector") {
+    vector = vectorset::FromArgument(value);
+  } else if (key == "fft") {
+    fft = value == "1";
+  } else if (key == "memory-mb") {
+    std::uint64_t megabytes = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), megabytes);
+    if (!value.empty() && error == std::errc() && end == value.data() + value.size()) {
+      memoryBytes = megabytes * kMegabyte;
+    }
+  } else {
+    return false;
+  }
+  return true;
+}
+
+Load RecordedLoad::Loaded() const {
+  if (memoryBytes) return MemoryLoad{vector, memoryBytes};
+  if (fft && vector) return FftLoad{vector};
+  if (vector) return VectorLoad{vector};
+  return SieveLoad{};
+}
+
+}  // namespace run

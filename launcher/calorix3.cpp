@@ -43,19 +43,10 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*comm
     return 0;
   }
   const auto machine = processors::ThisMachine();
-  const auto cores = processors::PhysicalCores(machine).size();
-  if (const auto refusal = options::CheckCores(options, cores)) return Refuse(*refusal);
-  const auto cpu = vectorset::ReadCpu();
-  if (const auto refusal = options::CheckVector(options, cpu)) return Refuse(*refusal);
-  if (const auto refusal = options::CheckFft(options, cpu)) return Refuse(*refusal);
-  if (options.memory) {
-    const auto cpus = processors::EveryLogicalCpu(machine).size();
-    if (const auto refusal =
-            options::CheckMemory(options, processors::RamNow(), static_cast<std::uint32_t>(cpus),
-                                 machine.lastLevelCacheBytes, vectorset::ReadCpu())) {
-      return Refuse(*refusal);
-    }
-  }
+  const options::ThisPc pc{processors::PhysicalCores(machine).size(),
+                           static_cast<std::uint32_t>(processors::EveryLogicalCpu(machine).size()),
+                           machine.lastLevelCacheBytes, vectorset::ReadCpu(), processors::RamNow};
+  if (const auto refusal = options::Check(options, pc)) return Refuse(*refusal);
   std::optional<LogFile> log;
   if (options.logFile) {
     auto opened = LogFile::Open(*options.logFile);

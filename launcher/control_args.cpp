@@ -20,80 +20,82 @@ std::wstring LogoHint() { return std::wstring(texts::kLogoHintPrefix) + texts::k
 
 namespace {
 
-constexpr int kWaysOfALoad = 3;  // run::LoadMode's
+using run::LoadMode;
+
+constexpr Way kWays[] = {
+    {LoadMode::OneOrTwo, run::SieveLoad{}},         {LoadMode::EveryCpu, run::SieveLoad{}},
+    {LoadMode::CoreByCore, run::SieveLoad{}},       {LoadMode::OneOrTwo, run::VectorLoad{}},
+    {LoadMode::EveryCpu, run::VectorLoad{}},        {LoadMode::CoreByCore, run::VectorLoad{}},
+    {LoadMode::OneOrTwo, run::FftLoad{}},           {LoadMode::EveryCpu, run::FftLoad{}},
+    {LoadMode::CoreByCore, run::FftLoad{}},         {LoadMode::EveryCpu, run::MemoryLoad{}},
+    {LoadMode::CoreByCore, run::SieveLoad{}, true}, {LoadMode::CoreByCore, run::VectorLoad{}, true},
+    {LoadMode::CoreByCore, run::FftLoad{}, true},
+};
 
 }  // namespace
 
-// The first of the ways core by core with the load around, after the memory load's.
-constexpr int kFirstAroundWay = 3 * kWaysOfALoad + 1;
+int WayCount() { return static_cast<int>(std::size(kWays)); }
 
-Way WayAt(int index) {
-  if (index == 3 * kWaysOfALoad) return kMemoryWay;
-  if (index >= kFirstAroundWay) {
-    const int load = index - kFirstAroundWay;
-    return {run::LoadMode::CoreByCore, load == 1, false, load == 2, true};
+Way WayAt(int index) { return kWays[static_cast<std::size_t>(index)]; }
+
+int IndexOf(const Way& way) {
+  std::optional<int> sameLoad;
+  for (int index = 0; index < WayCount(); ++index) {
+    const Way& listed = kWays[static_cast<std::size_t>(index)];
+    if (!run::SameLoad(listed.load, way.load)) continue;
+    if (listed.mode == way.mode && listed.around == way.around) return index;
+    if (!sameLoad) sameLoad = index;
   }
-  const auto mode = static_cast<run::LoadMode>(index % kWaysOfALoad);
-  const int load = index / kWaysOfALoad;
-  return {mode, load == 1, false, load == 2};
+  return sameLoad.value_or(0);
 }
 
-int IndexOf(Way way) {
-  if (way.memory) return 3 * kWaysOfALoad;
-  if (way.around) return kFirstAroundWay + (way.vector ? 1 : 0) + (way.fft ? 2 : 0);
-  return static_cast<int>(way.mode) + (way.vector ? kWaysOfALoad : 0) +
-         (way.fft ? 2 * kWaysOfALoad : 0);
-}
-
-std::wstring WayEntry(Way way, bool dual, const LoadSets& sets) {
-  if (way.memory) return texts::kMemoryEntry;
+std::wstring WayEntry(const Way& way, bool dual, const run::LoadsHere& loads) {
+  if (std::holds_alternative<run::MemoryLoad>(way.load)) return texts::kMemoryEntry;
   std::wstring entry;
   switch (way.mode) {
-    case run::LoadMode::OneOrTwo:
+    case LoadMode::OneOrTwo:
       entry = dual ? texts::kTwoCpusEntry : texts::kOneCpuEntry;
       break;
-    case run::LoadMode::EveryCpu:
+    case LoadMode::EveryCpu:
       entry = texts::kAllCpusEntry;
       break;
-    case run::LoadMode::CoreByCore:
+    case LoadMode::CoreByCore:
       entry = texts::kCoreByCoreEntry;
       break;
   }
-  if (way.vector) {
-    entry += texts::kVectorEntrySeparator + std::wstring(vectorset::DisplayName(sets.vector));
-  }
-  if (way.fft) {
-    entry += texts::kVectorEntrySeparator + std::wstring(texts::kFftEntryPrefix) +
-             std::wstring(vectorset::DisplayName(sets.fft)) + texts::kFftEntrySuffix;
+  // "AVX-512", "FFT (AVX-512)": the load's name as the log writes it.
+  if (const std::wstring load = run::LoadName(loads.Of(way.load)); !load.empty()) {
+    entry += texts::kVectorEntrySeparator + load;
   }
   if (way.around) entry += texts::kAroundEntrySuffix;
   return entry;
 }
 
-std::wstring WayHint(Way way, bool dual, const processors::Machine& machine, bool loadChanges,
-                     std::uint64_t memoryBytes) {
-  if (way.memory) {
+std::wstring WayHint(const Way& way, bool dual, const processors::Machine& machine,
+                     bool loadChanges, std::uint64_t memoryBytes) {
+  const bool vector = std::holds_alternative<run::VectorLoad>(way.load);
+  const bool fft = std::holds_alternative<run::FftLoad>(way.load);
+  if (std::holds_alternative<run::MemoryLoad>(way.load)) {
     return run::MemoryHint(memoryBytes, processors::EveryLogicalCpu(machine).size());
   }
   if (way.around) return texts::kAroundHint;
   const auto cpus = std::to_wstring(processors::EveryLogicalCpu(machine).size());
   const auto cores = std::to_wstring(processors::PhysicalCores(machine).size());
   switch (way.mode) {
-    case run::LoadMode::OneOrTwo:
-      if (way.vector) return dual ? texts::kTwoCpusVectorHint : texts::kOneCpuVectorHint;
-      if (way.fft) return dual ? texts::kTwoCpusFftHint : texts::kOneCpuFftHint;
+    case LoadMode::OneOrTwo:
+      if (vector) return dual ? texts::kTwoCpusVectorHint : texts::kOneCpuVectorHint;
+      if (fft) return dual ? texts::kTwoCpusFftHint : texts::kOneCpuFftHint;
       return dual ? texts::kTwoCpusHint : texts::kOneCpuHint;
-    case run::LoadMode::EveryCpu:
-      if (way.vector)
-        return texts::kAllCpusVectorHintPrefix + cpus + texts::kAllCpusVectorHintSuffix;
-      if (way.fft) return texts::kAllCpusFftHintPrefix + cpus + texts::kAllCpusFftHintSuffix;
+    case LoadMode::EveryCpu:
+      if (vector) return texts::kAllCpusVectorHintPrefix + cpus + texts::kAllCpusVectorHintSuffix;
+      if (fft) return texts::kAllCpusFftHintPrefix + cpus + texts::kAllCpusFftHintSuffix;
       return texts::kAllCpusHintPrefix + cpus + texts::kAllCpusHintSuffix;
-    case run::LoadMode::CoreByCore:
-      if (way.fft) {
+    case LoadMode::CoreByCore:
+      if (fft) {
         return texts::kCoreByCoreFftHintPrefix + cores +
                (loadChanges ? texts::kFftLoadChangesHintSuffix : texts::kCoreByCoreFftHintSuffix);
       }
-      if (way.vector) {
+      if (vector) {
         return texts::kCoreByCoreVectorHintPrefix + cores +
                (loadChanges ? texts::kVectorLoadChangesHintSuffix
                             : texts::kCoreByCoreVectorHintSuffix);
@@ -104,12 +106,12 @@ std::wstring WayHint(Way way, bool dual, const processors::Machine& machine, boo
   return {};
 }
 
-ui::ComboBoxArgs ModeArgs(const layout::MainWindow& layout, const LoadSets& sets) {
+ui::ComboBoxArgs ModeArgs(const layout::MainWindow& layout, const run::LoadsHere& loads) {
   ui::ComboBoxArgs args;
   args.bounds = layout.mode;
-  args.droppedWidth = DroppedModeWidth(layout.dpi, sets);
-  for (int index = 0; index < kWayCount; ++index) {
-    args.items.push_back(WayEntry(WayAt(index), false, sets));
+  args.droppedWidth = DroppedModeWidth(layout.dpi, loads);
+  for (int index = 0; index < WayCount(); ++index) {
+    args.items.push_back(WayEntry(WayAt(index), false, loads));
   }
   args.selected = IndexOf({});
   args.hint = texts::kOneCpuHint;
@@ -238,10 +240,10 @@ class TextMeasure {
 };
 
 // Every entry the list can show, with the box ticked or not.
-std::vector<std::wstring> EveryWayEntry(const LoadSets& sets) {
+std::vector<std::wstring> EveryWayEntry(const run::LoadsHere& loads) {
   std::vector<std::wstring> entries;
-  for (int index = 0; index < kWayCount; ++index) {
-    for (const bool dual : {false, true}) entries.push_back(WayEntry(WayAt(index), dual, sets));
+  for (int index = 0; index < WayCount(); ++index) {
+    for (const bool dual : {false, true}) entries.push_back(WayEntry(WayAt(index), dual, loads));
   }
   return entries;
 }
@@ -249,7 +251,7 @@ std::vector<std::wstring> EveryWayEntry(const LoadSets& sets) {
 // Every hint of the list, with the box ticked or not.
 std::vector<std::wstring> EveryWayHint(const processors::Machine& machine, bool loadChanges) {
   std::vector<std::wstring> hints;
-  for (int index = 0; index < kWayCount; ++index) {
+  for (int index = 0; index < WayCount(); ++index) {
     for (const bool dual : {false, true}) {
       // The memory free changes; its hint is measured with four digits of GB.
       hints.push_back(WayHint(WayAt(index), dual, machine, loadChanges, 8888ULL << 30));
@@ -266,8 +268,8 @@ int ListEntryRoom(int dpi) {
 
 }  // namespace
 
-int DroppedModeWidth(int dpi, const LoadSets& sets) {
-  return TextMeasure(dpi).Widest(EveryWayEntry(sets)) + ListEntryRoom(dpi);
+int DroppedModeWidth(int dpi, const run::LoadsHere& loads) {
+  return TextMeasure(dpi).Widest(EveryWayEntry(loads)) + ListEntryRoom(dpi);
 }
 
 layout::TextNeeds MeasureTexts(int dpi, const processors::Machine& machine, bool loadChanges) {
@@ -298,8 +300,7 @@ layout::TextNeeds MeasureTexts(int dpi, const processors::Machine& machine, bool
     *need = {size.cx + buttonMargins, size.cy + buttonMargins / 2};
   }
   const int panelMargins = 2 * ui::ScaleForDpi(layout::kPanelTextMargin, dpi);
-  const std::wstring allCpusHint =
-      WayHint({run::LoadMode::EveryCpu, false}, false, machine, loadChanges);
+  const std::wstring allCpusHint = WayHint({LoadMode::EveryCpu}, false, machine, loadChanges);
   needs.hintPanel =
       panelMargins + widest({texts::kSliderHint, texts::kDualHint, allCpusHint, texts::kStartHint,
                              texts::kStopHint, LogoHint(), texts::kReportHint});

@@ -14,6 +14,7 @@
 #include "panel.h"
 #include "picture.h"
 #include "processors.h"
+#include "run_load.h"
 #include "run_plan.h"
 #include "slider_edit.h"
 #include "status_bar.h"
@@ -27,45 +28,39 @@ std::wstring LogoHint();
 // The ways to load as the list offers them: the three ways with the sieve,
 // then the same three with the vector load, the same three with the FFT
 // load, then the memory load on every CPU, then core by core with the load
-// around with each of the three loads.
+// around with each of the three loads. A way's load names no set: the list
+// takes each load as this PC runs it (run::LoadsHere).
 struct Way {
   run::LoadMode mode = run::LoadMode::OneOrTwo;
-  bool vector = false;
-  bool memory = false;
-  bool fft = false;
+  run::Load load = run::SieveLoad{};
   // Core by core, the other cores loaded in bursts.
   bool around = false;
 };
-inline constexpr int kWayCount = 13;
-inline constexpr Way kMemoryWay{run::LoadMode::EveryCpu, false, true};
-
-// The sets this PC gets: of the vector load, and of the FFT load.
-struct LoadSets {
-  vectorset::Set vector = vectorset::Set::Sse2;
-  vectorset::Set fft = vectorset::Set::Sse2;
-};
+int WayCount();
 Way WayAt(int index);
-int IndexOf(Way way);
+// The list's entry of `way`, whatever its load's set; where the list has
+// no such way, its load's first (the memory load's only way is every CPU).
+int IndexOf(const Way& way);
 
 // A way's entry in the list: the first of each group says what Start loads
 // with the second-CPU box as it is; the vector load's name the set this PC
 // gets ("Eine CPU, AVX-512"), the FFT load's "FFT" and its set ("Eine CPU,
 // FFT (AVX-512)").
-std::wstring WayEntry(Way way, bool dual, const LoadSets& sets);
+std::wstring WayEntry(const Way& way, bool dual, const run::LoadsHere& loads);
 // What a way does, for the status bar, with the counts of this PC's CPUs
 // and cores: "Alle 16 logischen CPUs auslasten", "Die 8 Kerne nacheinander,
 // mit Lastwechseln" (core by core, with `loadChanges`), "Den
 // Arbeitsspeicher prüfen: 19,5 GB mit allen 16 CPUs" (the `memoryBytes` a
 // run would test now).
-std::wstring WayHint(Way way, bool dual, const processors::Machine& machine, bool loadChanges,
-                     std::uint64_t memoryBytes = 0);
+std::wstring WayHint(const Way& way, bool dual, const processors::Machine& machine,
+                     bool loadChanges, std::uint64_t memoryBytes = 0);
 
 // The logo's bitmap resource as drawn for 100, 150 and 200 %.
 const wchar_t* LogoResource(int percent);
 
 // The form as defined at 96 dpi, and each control at `layout`.
 ui::FormArgs MainFormArgs();
-ui::ComboBoxArgs ModeArgs(const layout::MainWindow& layout, const LoadSets& sets);
+ui::ComboBoxArgs ModeArgs(const layout::MainWindow& layout, const run::LoadsHere& loads);
 ui::SliderEditArgs SliderArgs(const layout::MainWindow& layout);
 ui::PanelArgs LogoPanelArgs(const layout::MainWindow& layout);
 ui::PictureArgs LogoArgs(const layout::MainWindow& layout);
@@ -78,6 +73,6 @@ ui::StatusBarArgs StatusBarArgs(const layout::MainWindow& layout);
 layout::TextNeeds MeasureTexts(int dpi, const processors::Machine& machine, bool loadChanges);
 // How wide the way-to-load list's dropped part must be at `dpi` for its
 // longest entry.
-int DroppedModeWidth(int dpi, const LoadSets& sets);
+int DroppedModeWidth(int dpi, const run::LoadsHere& loads);
 
 }  // namespace controls

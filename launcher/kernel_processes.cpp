@@ -1,12 +1,12 @@
 #include "kernel_processes.h"
 
-#include <bit>
 #include <string>
 
 #include "KernelChannel.h"
 #include "KernelExitCode.h"
 #include "application.h"
 #include "file_time.h"
+#include "kernel_progress.h"
 #include "load_run.h"
 #include "text.h"
 
@@ -23,10 +23,10 @@ std::optional<ui::SharedMemory> NewChannel(const run::PlannedKernel& kernel) {
   auto memory = ui::SharedMemory::Create(sizeof(kernel::Channel));
   if (!memory) return memory;
   auto* channel = static_cast<kernel::Channel*>(memory->View());
-  channel->magic = kernel::Channel::kMagic;
-  channel->version = kernel::Channel::kVersion;
+  channel->head.magic = kernel::Channel::kMagic;
+  channel->head.version = kernel::Channel::kVersion;
   for (std::size_t level = 0; level < kernel.cacheShares.size(); ++level) {
-    channel->cacheShares[level] = kernel.cacheShares[level];
+    channel->fft.cacheShares[level] = kernel.cacheShares[level];
   }
   return memory;
 }
@@ -184,42 +184,7 @@ std::optional<std::uint32_t> KernelProcesses::ExitCode(run::Kernel kernel) {
 std::optional<run::KernelProgress> KernelProcesses::ProgressOf(run::Kernel kernel) {
   const KernelRecord& record = RecordOf(kernel);
   if (!record.channel) return std::nullopt;
-  const auto& channel = *static_cast<const kernel::Channel*>(record.channel->View());
-  if (kernel::Read(channel.attached) == 0) return std::nullopt;
-  run::KernelProgress progress{
-      kernel::Read(channel.passes),       kernel::Read(channel.flopsPerPass),
-      kernel::Read(channel.clockKHz),     kernel::Read(channel.clockReadings),
-      kernel::Read(channel.bytesChecked), kernel::Read(channel.memoryLocked) != 0};
-  progress.settingUp = kernel::Read(channel.loading) == 0;
-  progress.lockStep = kernel::Read(channel.lockStep);
-  progress.lockError = kernel::Read(channel.lockError);
-  progress.fftLength = kernel::Read(channel.fftLength);
-  progress.fftLevel = run::FftLevelFrom(kernel::Read(channel.fftLevel));
-  progress.flops = kernel::Read(channel.flops);
-  progress.fftWorstError = std::bit_cast<double>(kernel::Read(channel.fftWorstError));
-  // As the memory load's fault: read once its kernel has ended.
-  if (const std::uint32_t check = kernel::Read(channel.fftCheck);
-      check > 0 && check <= fftcheck::kChecks) {
-    progress.fftFault = run::FftFault{static_cast<fftcheck::Check>(check - 1),
-                                      kernel::Read(channel.fftFaultLength),
-                                      kernel::Read(channel.fftSquaring),
-                                      std::bit_cast<double>(kernel::Read(channel.fftError)),
-                                      kernel::Read(channel.fftFound),
-                                      kernel::Read(channel.fftExpected),
-                                      kernel::Read(channel.fftModulus),
-                                      run::FftLevelFrom(kernel::Read(channel.fftFaultLevel))};
-  }
-  // A fault is read once its kernel has ended: all of it is there by then.
-  if (const std::uint32_t pattern = kernel::Read(channel.faultPattern);
-      pattern > 0 && pattern <= memorypattern::kPatterns) {
-    progress.fault = run::MemoryFault{kernel::Read(channel.faultOffset),
-                                      kernel::Read(channel.faultExpected),
-                                      kernel::Read(channel.faultRead),
-                                      kernel::Read(channel.faultReread),
-                                      static_cast<memorypattern::Pattern>(pattern - 1),
-                                      kernel::Read(channel.faultPass)};
-  }
-  return progress;
+  return run::ProgressFrom(*static_cast<const kernel::Channel*>(record.channel->View()));
 }
 
 std::optional<std::uint64_t> KernelProcesses::CpuTimeMs(run::Kernel kernel) {

@@ -34,18 +34,12 @@ TMainForm::TMainForm(options::Options options, std::optional<LogFile> log)
       // The ports are members and bases of this window, made before the
       // handlers use them.
       run::LoadRunHandlers(run::RunPorts{*this, pc_, *this, Kernels, HardwareErrors, *this, Books}),
-      vectorSet_(vectorset::Widest(vectorset::ReadCpu(),
-                                   options.vectorCap.value_or(vectorset::Set::Avx512))
-                     .value_or(vectorset::Set::Sse2)),
-      memorySet_(options.memorySet.value_or(
-          vectorset::WidestMemorySet(vectorset::ReadCpu()).value_or(vectorset::Set::Sse2))),
-      fftSet_(options.fftSet.value_or(
-          vectorset::WidestFftSet(vectorset::ReadCpu()).value_or(vectorset::Set::Sse2))),
+      loads_(vectorset::ReadCpu(), options.load),
       loadChanges_(!options.steadyLoad),
       layout_(SizedLayout()),
       SliderEdit(Handle(), controls::SliderArgs(layout_)),
       chk_dual(Handle(), {layout_.dual, texts::kDualCaption, texts::kDualHint, true}, Font()),
-      cmb_mode(Handle(), controls::ModeArgs(layout_, {vectorSet_, fftSet_}), Font()),
+      cmb_mode(Handle(), controls::ModeArgs(layout_, loads_), Font()),
       btn_start(Handle(), {layout_.start, texts::kStartCaption, texts::kStartHint, true}, Font()),
       btn_stop(Handle(), {layout_.stop, texts::kStopCaption, texts::kStopHint, false}, Font()),
       pnl_logo(Handle(), controls::LogoPanelArgs(layout_)),
@@ -143,7 +137,7 @@ void TMainForm::ApplyLayout() {
   SliderEdit.SetLayout(controls::SliderArgs(layout_));
   chk_dual.SetBounds(layout_.dual);
   cmb_mode.SetBounds(layout_.mode);
-  cmb_mode.SetDroppedWidth(controls::DroppedModeWidth(layout_.dpi, {vectorSet_, fftSet_}));
+  cmb_mode.SetDroppedWidth(controls::DroppedModeWidth(layout_.dpi, loads_));
   btn_start.SetBounds(layout_.start);
   btn_stop.SetBounds(layout_.stop);
   StatusBar.SetGeometry(layout_.statusBar.height, {layout_.hintPanelWidth},
@@ -173,7 +167,14 @@ std::wstring WindowsVersion() {
 void TMainForm::FormCreate() {
   StatusBar.SetPanelText(StatePanel, texts::kReady);
   TimeUp = false;
-  Books.AfterRestart = [this](runrecord::Read& read) { ReadAfterRestart(read); };
+  // What Windows wrote at the restart after a machine check completes the
+  // record of a run that never ended.
+  Books.AfterRestart = [this](runrecord::Read& read) {
+    if (!read.hardwareErrorMark) return;
+    if (const auto events = HardwareErrors.After(*read.hardwareErrorMark)) {
+      runrecord::ReadRestart(read, *events, pc_.Description(), pc_.ApicIds());
+    }
+  };
   const processors::Machine machine = pc_.Description();
   Books.DescribePc(
       ui::Widen(vectorset::ProcessorName()), processors::EveryLogicalCpu(machine).size(),
@@ -188,12 +189,10 @@ void TMainForm::FormCreate() {
 void TMainForm::ApplyOptions() {
   if (options_.minutes) SliderEdit.SetValue(*options_.minutes);
   chk_dual.SetChecked(options_.dual);
-  cmb_mode.SetSelected(controls::IndexOf(
-      options_.memory ? controls::kMemoryWay
-                      : controls::Way{options_.allCpus      ? run::LoadMode::EveryCpu
-                                      : options_.coreByCore ? run::LoadMode::CoreByCore
-                                                            : run::LoadMode::OneOrTwo,
-                                      options_.vector, false, options_.fft, options_.around}));
+  cmb_mode.SetSelected(controls::IndexOf({options_.allCpus      ? run::LoadMode::EveryCpu
+                                          : options_.coreByCore ? run::LoadMode::CoreByCore
+                                                                : run::LoadMode::OneOrTwo,
+                                          options_.load, options_.around}));
   ModeChanged();
   // A timer's message comes once the window has painted.
   AutoStart.SetEnabled(options_.start || Books.HasInterruptedRuns() || Books.GoingOn() != nullptr);
@@ -203,8 +202,7 @@ void TMainForm::GoOn() {
   const runrecord::Read& run = *Books.GoingOnWith();
   SliderEdit.SetValue(run.minutes.value_or(1));
   chk_dual.SetChecked(run.cpus == std::optional<std::size_t>(2));
-  cmb_mode.SetSelected(controls::IndexOf(
-      {run::LoadMode::CoreByCore, run.vector.has_value() && !run.fft, false, run.fft, run.around}));
+  cmb_mode.SetSelected(controls::IndexOf({run::LoadMode::CoreByCore, run.load, run.around}));
   ModeChanged();
   goingOn_ = true;
   btn_startClick();
@@ -237,17 +235,16 @@ void TMainForm::ShowNote(const run::RunEnd& end) {
 
 void TMainForm::ModeChanged() {
   // The list says what Start loads: one CPU or two, in each group.
-  for (const controls::Way oneOrTwo :
-       {controls::Way{}, controls::Way{run::LoadMode::OneOrTwo, true},
-        controls::Way{run::LoadMode::OneOrTwo, false, false, true}}) {
-    cmb_mode.SetItemText(controls::IndexOf(oneOrTwo),
-                         controls::WayEntry(oneOrTwo, chk_dual.Checked(), {vectorSet_, fftSet_}));
+  for (int index = 0; index < controls::WayCount(); ++index) {
+    const controls::Way way = controls::WayAt(index);
+    if (way.mode != run::LoadMode::OneOrTwo) continue;
+    cmb_mode.SetItemText(index, controls::WayEntry(way, chk_dual.Checked(), loads_));
   }
   // Every CPU includes the second one; the second-CPU box keeps its tick
   // for when another way is chosen.
   chk_dual.SetEnabled(ChosenWay().mode != run::LoadMode::EveryCpu);
   cmb_mode.hint = controls::WayHint(ChosenWay(), chk_dual.Checked(), pc_.Description(),
-                                    loadChanges_, ChosenWay().memory ? MemoryToTest() : 0);
+                                    loadChanges_, MemoryToTest());
   ui::Application::Instance().RefreshHint();
 }
 
@@ -292,45 +289,15 @@ bool TMainForm::DualChecked() { return chk_dual.Checked(); }
 
 run::LoadMode TMainForm::Mode() { return ChosenWay().mode; }
 
-std::optional<vectorset::Set> TMainForm::Vector() {
-  if (goingOn_) return Books.GoingOnWith()->fft ? std::nullopt : Books.GoingOnWith()->vector;
-  if (!ChosenWay().vector) return std::nullopt;
-  return vectorSet_;
-}
-
-std::optional<vectorset::Set> TMainForm::Fft() {
-  if (goingOn_) return Books.GoingOnWith()->fft ? Books.GoingOnWith()->vector : std::nullopt;
-  if (!ChosenWay().fft) return std::nullopt;
-  return fftSet_;
-}
-
-std::optional<run::MemoryChoice> TMainForm::Memory() {
-  if (goingOn_ || !ChosenWay().memory) return std::nullopt;
-  return run::MemoryChoice{options_.memoryMegabytes, memorySet_};
-}
-
-void TMainForm::ReadAfterRestart(runrecord::Read& read) {
-  if (!read.hardwareErrorMark) return;
-  const auto events = HardwareErrors.After(*read.hardwareErrorMark);
-  if (!events) return;
-  // Windows writes a machine check that took the PC down as event 18 at
-  // the restart.
-  for (const hwerrors::Event& event : *events) {
-    if (event.eventId != 18) continue;
-    const auto cpu = event.apicId
-                         ? hwerrors::CpuOfApic(pc_.Description(), pc_.ApicIds(), *event.apicId)
-                         : std::nullopt;
-    read.afterRestart = hwerrors::AfterRestart(cpu);
-    if (cpu) read.crashCore = cpu->core;
-    return;
-  }
+run::Load TMainForm::ChosenLoad() {
+  if (goingOn_) return Books.GoingOnWith()->load;
+  return loads_.Of(ChosenWay().load);
 }
 
 std::uint64_t TMainForm::MemoryToTest() {
-  const auto split = run::SplitMemory(
-      pc_.RamNow(),
-      static_cast<std::uint32_t>(processors::EveryLogicalCpu(pc_.Description()).size()),
-      options_.memoryMegabytes, run::LeastMemoryMegabytes(pc_.Description().lastLevelCacheBytes));
+  const auto* memory = std::get_if<run::MemoryLoad>(&options_.load);
+  const auto split = run::MemoryShare(pc_.Description(), pc_.RamNow(),
+                                      memory != nullptr ? memory->bytes : std::nullopt);
   return split ? split->megabytesTotal * run::kMegabyte : 0;
 }
 

@@ -62,13 +62,9 @@ class TMainForm : public ui::Form,
   // This PC: its processors, which the hints count, are read before the
   // layout measures the hints.
   processors::ThisPc pc_;
-  // The vector load's set: the widest this PC runs, no wider than /vektor
-  // asks; the list's entries name it.
-  const vectorset::Set vectorSet_;
-  // The memory load's set: the widest this PC runs, or the one /speicher names.
-  const vectorset::Set memorySet_;
-  // The FFT load's set: the widest this PC runs, or the one /fft names.
-  const vectorset::Set fftSet_;
+  // Each load as this PC runs it, in the set the command line asks for or
+  // the widest it runs; the list's entries name them.
+  const run::LoadsHere loads_;
   // Core by core the load changes, but for /ohne-lastwechsel; the hints say so.
   const bool loadChanges_;
   // Where the controls go at the form's DPI; made before them.
@@ -79,7 +75,7 @@ class TMainForm : public ui::Form,
   ui::TSliderEdit SliderEdit;
   ui::CheckBox chk_dual;
   // How to load: one or two CPUs, every CPU, or core by core (run::LoadMode),
-  // with the sieve or the vector load (controls::Way).
+  // with each load (controls::Way).
   ui::ComboBox cmb_mode;
   ui::Button btn_start;
   ui::Button btn_stop;
@@ -117,9 +113,7 @@ class TMainForm : public ui::Form,
   std::int32_t Minutes() override;
   bool DualChecked() override;
   run::LoadMode Mode() override;
-  std::optional<vectorset::Set> Vector() override;
-  std::optional<vectorset::Set> Fft() override;
-  std::optional<run::MemoryChoice> Memory() override;
+  run::Load ChosenLoad() override;
   std::vector<std::uint32_t> CoresToTest() override;
   bool LoadChanges() override;
   bool LoadAround() override;
@@ -161,9 +155,6 @@ class TMainForm : public ui::Form,
   // the second-CPU box and the list's hint follow.
   void ModeChanged();
   [[nodiscard]] controls::Way ChosenWay() const;
-  // Completes the record of a run that never ended with what Windows wrote
-  // at the restart after a machine check.
-  void ReadAfterRestart(runrecord::Read& read);
   // The bytes the memory load would test now, for its hint.
   std::uint64_t MemoryToTest();
 

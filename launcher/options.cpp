@@ -5,56 +5,11 @@
 #include <string_view>
 
 #include "Utils.h"
+#include "run_plan.h"
 
 namespace options {
 
 namespace {
-
-enum class Name {
-  Minutes,
-  Dual,
-  AllCpus,
-  Cores,
-  Vector,
-  Fft,
-  SteadyLoad,
-  Around,
-  Memory,
-  GoOn,
-  Start,
-  Close,
-  Log,
-  Report
-};
-
-struct Known {
-  std::wstring_view name;  // in lower case
-  Name id;
-  bool takesValue;
-};
-
-constexpr std::array kKnown = {
-    Known{L"minuten", Name::Minutes, true},
-    Known{L"ht", Name::Dual, false},
-    Known{L"alle", Name::AllCpus, false},
-    Known{L"kerne", Name::Cores, true},
-    Known{L"vektor", Name::Vector, true},
-    Known{L"fft", Name::Fft, true},
-    Known{L"ohne-lastwechsel", Name::SteadyLoad, false},
-    Known{L"ringsum", Name::Around, false},
-    Known{L"speicher", Name::Memory, true},
-    Known{L"weiter", Name::GoOn, false},
-    Known{L"start", Name::Start, false},
-    Known{L"beenden", Name::Close, false},
-    Known{L"protokoll", Name::Log, true},
-    Known{L"bericht", Name::Report, true},
-};
-
-constexpr std::wstring_view kAllOptions =
-    L"/minuten:N, /ht, /alle, /kerne, /kerne:N,N,…, /vektor, /vektor:SATZ, /fft, /fft:SATZ, "
-    L"/ohne-lastwechsel, /ringsum, "
-    L"/speicher, /speicher:MB, /speicher:SATZ, /speicher:MB:SATZ, /weiter, /start, /beenden, "
-    L"/protokoll:DATEI, /bericht:DATEI und /?";
 
 // The sets /vektor:SATZ names, as the user types them: "sse2, avx, avx2 und avx512".
 std::wstring SetList(const std::vector<vectorset::Set>& sets) {
@@ -107,6 +62,10 @@ std::optional<std::vector<std::uint32_t>> CoresOf(std::wstring_view value) {
   }
 }
 
+// Every form of every option, as the refusals list them: "/minuten:N, /ht,
+// …, /bericht:DATEI und /?".
+std::wstring AllOptions();
+
 Refusal Refuse(std::wstring option, std::wstring message) {
   return {std::move(option), std::move(message)};
 }
@@ -114,12 +73,12 @@ Refusal Refuse(std::wstring option, std::wstring message) {
 // The refusals, each naming the option as it was written ("-Minuten").
 Refusal NoOption(const std::wstring& argument) {
   return Refuse(argument, L"„" + argument + L"“ ist keine Option: jede Option beginnt mit / oder " +
-                              L"-.\n\nErlaubt sind " + std::wstring(kAllOptions) + L".");
+                              L"-.\n\nErlaubt sind " + AllOptions() + L".");
 }
 
 Refusal Unknown(const std::wstring& written, const std::wstring& argument) {
-  return Refuse(written, L"Unbekannte Option „" + argument + L"“.\n\nErlaubt sind " +
-                             std::wstring(kAllOptions) + L".");
+  return Refuse(written,
+                L"Unbekannte Option „" + argument + L"“.\n\nErlaubt sind " + AllOptions() + L".");
 }
 
 Refusal Twice(const std::wstring& written) {
@@ -255,6 +214,265 @@ Refusal CloseWithoutStart(const std::wstring& written) {
                              L"ohne /start gibt es keinen solchen Lauf.");
 }
 
+// An option as given: its prefix and name as typed ("-Minuten"), the whole
+// argument, and what follows the colon, where one does.
+struct Given {
+  std::wstring written;
+  std::wstring argument;
+  std::optional<std::wstring> value;
+};
+
+// How each option was written, of those given, by the name of its row.
+class Written {
+ public:
+  void Add(std::wstring_view name, std::wstring written) {
+    given_.emplace_back(name, std::move(written));
+  }
+  [[nodiscard]] bool Has(std::wstring_view name) const { return !Of(name).empty(); }
+  [[nodiscard]] std::wstring Of(std::wstring_view name) const {
+    const auto found =
+        std::ranges::find(given_, name, &std::pair<std::wstring_view, std::wstring>::first);
+    return found == given_.end() ? std::wstring() : found->second;
+  }
+
+ private:
+  std::vector<std::pair<std::wstring_view, std::wstring>> given_;
+};
+
+using Outcome = std::optional<Refusal>;
+
+// A form of an option and its line of /?; a form with no line of its own
+// is named in the list of every option only.
+struct Form {
+  std::wstring_view form;
+  std::wstring_view help;
+};
+
+// One option: its name in lower case, whether it takes a value after a
+// colon, its forms, and what it does: `take` sets what it names (a refusal
+// for a value it cannot take), `fits` refuses it beside other options once
+// all are taken, `onPc` refuses it against this PC.
+struct Row {
+  std::wstring_view name;
+  bool takesValue;
+  std::vector<Form> forms;
+  Outcome (*take)(Options&, const Given&);
+  Outcome (*fits)(const Options&, const Written&) = nullptr;
+  Outcome (*onPc)(const Options&, const ThisPc&) = nullptr;
+};
+
+Outcome TakeMinutes(Options& options, const Given& given) {
+  if (!given.value || given.value->empty()) return NoMinutes(given.written);
+  options.minutes = MinutesOf(*given.value);
+  if (!options.minutes) return WrongMinutes(given.written, given.argument);
+  return std::nullopt;
+}
+
+Outcome TakeCores(Options& options, const Given& given) {
+  options.coreByCore = true;
+  if (!given.value) return std::nullopt;
+  if (given.value->empty()) return NoCores(given.written);
+  auto cores = CoresOf(*given.value);
+  if (!cores) return WrongCores(given.written, given.argument);
+  options.cores = std::move(*cores);
+  return std::nullopt;
+}
+
+Outcome TakeVector(Options& options, const Given& given) {
+  run::VectorLoad vector;
+  if (given.value) {
+    if (given.value->empty()) return NoSet(given.written);
+    vector.set = vectorset::FromArgument(std::wstring_view(*given.value));
+    if (!vector.set) return WrongSet(given.written, given.argument);
+  }
+  // A second load is refused once all are taken.
+  if (std::holds_alternative<run::SieveLoad>(options.load)) options.load = vector;
+  return std::nullopt;
+}
+
+Outcome TakeFft(Options& options, const Given& given) {
+  run::FftLoad fft;
+  if (given.value) {
+    if (given.value->empty()) return NoSet(given.written);
+    fft.set = vectorset::FromArgument(std::wstring_view(*given.value));
+    if (!fft.set || !vectorset::IsFftSet(*fft.set))
+      return WrongFftSet(given.written, given.argument);
+  }
+  if (std::holds_alternative<run::SieveLoad>(options.load)) options.load = fft;
+  return std::nullopt;
+}
+
+Outcome TakeMemory(Options& options, const Given& given) {
+  run::MemoryLoad memory;
+  if (given.value) {
+    if (given.value->empty()) return NoMegabytes(given.written);
+    const auto value = MemoryValueOf(*given.value);
+    if (!value) return WrongMegabytes(given.written, given.argument);
+    if (value->megabytes) memory.bytes = *value->megabytes * run::kMegabyte;
+    memory.set = value->set;
+  }
+  if (std::holds_alternative<run::SieveLoad>(options.load)) options.load = memory;
+  return std::nullopt;
+}
+
+Outcome TakeLog(Options& options, const Given& given) {
+  if (!given.value || given.value->empty()) return NoLogFile(given.written);
+  options.logFile = *given.value;
+  return std::nullopt;
+}
+
+Outcome TakeReport(Options& options, const Given& given) {
+  if (!given.value || given.value->empty()) return NoReportFile(given.written);
+  options.reportFile = *given.value;
+  return std::nullopt;
+}
+
+// Sets one flag of the options.
+template <bool Options::*Flag>
+Outcome Set(Options& options, const Given& /*given*/) {
+  options.*Flag = true;
+  return std::nullopt;
+}
+
+Outcome CoresFit(const Options& /*options*/, const Written& written) {
+  if (written.Has(L"kerne") && written.Has(L"alle")) {
+    return CoresWithAllCpus(written.Of(L"kerne"), written.Of(L"alle"));
+  }
+  return std::nullopt;
+}
+
+Outcome FftFits(const Options& /*options*/, const Written& written) {
+  if (written.Has(L"fft") && written.Has(L"vektor")) {
+    return FftWithVector(written.Of(L"fft"), written.Of(L"vektor"));
+  }
+  return std::nullopt;
+}
+
+Outcome AroundFits(const Options& /*options*/, const Written& written) {
+  if (written.Has(L"ringsum") && !written.Has(L"kerne")) {
+    return AroundWithoutCores(written.Of(L"ringsum"));
+  }
+  return std::nullopt;
+}
+
+Outcome MemoryFits(const Options& /*options*/, const Written& written) {
+  if (!written.Has(L"speicher")) return std::nullopt;
+  const std::wstring memory = written.Of(L"speicher");
+  if (written.Has(L"kerne")) return MemoryWith(memory, written.Of(L"kerne"), true);
+  for (const std::wstring_view load : {L"vektor", L"fft"}) {
+    if (written.Has(load)) return MemoryWith(memory, written.Of(load), false);
+  }
+  return std::nullopt;
+}
+
+Outcome CloseFits(const Options& /*options*/, const Written& written) {
+  if (written.Has(L"beenden") && !written.Has(L"start")) {
+    return CloseWithoutStart(written.Of(L"beenden"));
+  }
+  return std::nullopt;
+}
+
+Outcome CoresOnPc(const Options& options, const ThisPc& pc) {
+  return CheckCores(options, pc.cores);
+}
+Outcome VectorOnPc(const Options& options, const ThisPc& pc) {
+  return CheckVector(options, pc.cpu);
+}
+Outcome FftOnPc(const Options& options, const ThisPc& pc) { return CheckFft(options, pc.cpu); }
+Outcome MemoryOnPc(const Options& options, const ThisPc& pc) {
+  if (!std::holds_alternative<run::MemoryLoad>(options.load) || !pc.ramNow) return std::nullopt;
+  return CheckMemory(options, pc.ramNow(), pc.logicalCpus, pc.lastLevelCacheBytes, pc.cpu);
+}
+
+// Every option, in the order of /?.
+const std::vector<Row>& Rows() {
+  static const std::vector<Row> rows = {
+      {L"minuten", true, {{L"/minuten:N", L"Dauer in Minuten, 1 bis 60"}}, TakeMinutes},
+      {L"ht", false, {{L"/ht", L"„Aktiviere Hyper-Threading“ ankreuzen"}}, Set<&Options::dual>},
+      {L"alle",
+       false,
+       {{L"/alle", L"„Alle CPUs“ wählen: jede logische CPU zugleich auslasten"}},
+       Set<&Options::allCpus>},
+      {L"kerne",
+       true,
+       {{L"/kerne", L"„Kern für Kern“ wählen: alle Kerne nacheinander, jeden für die Dauer"},
+        {L"/kerne:N,N,…", L"nur diese Kerne, in dieser Reihenfolge (Kerne ab 0 gezählt)"}},
+       TakeCores,
+       CoresFit,
+       CoresOnPc},
+      {L"vektor",
+       true,
+       {{L"/vektor", L"mit der Vektorlast (FMA auf den breitesten Vektoreinheiten)"},
+        {L"/vektor:SATZ", L"höchstens dieser Befehlssatz: avx512, avx2, avx oder sse2"}},
+       TakeVector,
+       nullptr,
+       VectorOnPc},
+      {L"fft",
+       true,
+       {{L"/fft", L"mit der FFT-Last (Rechenwerke mit Daten von L1 bis RAM)"},
+        {L"/fft:SATZ", L"in diesem Befehlssatz: avx512, avx2 oder sse2"}},
+       TakeFft,
+       FftFits,
+       FftOnPc},
+      {L"ohne-lastwechsel",
+       false,
+       {{L"/ohne-lastwechsel", L"Kern für Kern ohne Lastwechsel: gleichmäßige Last"}},
+       Set<&Options::steadyLoad>},
+      {L"ringsum",
+       false,
+       {{L"/ringsum", L"Kern für Kern mit den übrigen Kernen in Stößen belastet, wie im Spiel"}},
+       Set<&Options::around>,
+       AroundFits},
+      {L"speicher",
+       true,
+       {{L"/speicher",
+         L"„Arbeitsspeicher“ wählen: den freien Arbeitsspeicher mit allen CPUs prüfen"},
+        {L"/speicher:MB", L"so viele Megabytes prüfen"},
+        {L"/speicher:SATZ", L"im Befehlssatz sse2, avx2 oder avx512 (auch /speicher:MB:SATZ)"},
+        {L"/speicher:MB:SATZ", L""}},
+       TakeMemory,
+       MemoryFits,
+       MemoryOnPc},
+      {L"weiter",
+       false,
+       {{L"/weiter", L"einen Lauf Kern für Kern, den der PC abbrach, ohne Frage fortsetzen"}},
+       Set<&Options::goOn>},
+      {L"start",
+       false,
+       {{L"/start", L"Start drücken, sobald das Fenster erscheint"}},
+       Set<&Options::start>},
+      {L"beenden",
+       false,
+       {{L"/beenden", L"das Fenster nach dem Lauf schließen (nur mit /start)"}},
+       Set<&Options::close>,
+       CloseFits},
+      {L"protokoll",
+       true,
+       {{L"/protokoll:DATEI", L"je Lauf eine Zeile an DATEI anhängen"}},
+       TakeLog},
+      {L"bericht",
+       true,
+       {{L"/bericht:DATEI", L"den Bericht des Laufs als Seite nach DATEI schreiben"}},
+       TakeReport},
+      // Asked for before any other is looked at.
+      {L"?", false, {{L"/?", L"diese Hilfe"}}, Set<&Options::help>},
+  };
+  return rows;
+}
+
+std::wstring AllOptions() {
+  std::vector<std::wstring_view> forms;
+  for (const Row& row : Rows()) {
+    for (const Form& form : row.forms) forms.push_back(form.form);
+  }
+  std::wstring list;
+  for (std::size_t i = 0; i < forms.size(); ++i) {
+    if (i > 0) list += i + 1 == forms.size() ? L" und " : L", ";
+    list += forms[i];
+  }
+  return list;
+}
+
 }  // namespace
 
 std::variant<Options, Refusal> Parse(const std::vector<std::wstring>& arguments) {
@@ -264,118 +482,36 @@ std::variant<Options, Refusal> Parse(const std::vector<std::wstring>& arguments)
     return options;
   }
 
-  std::vector<Name> seen;
-  std::wstring closeWritten;
-  std::wstring aroundWritten;
-  std::wstring allWritten;
-  std::wstring coresWritten;
-  std::wstring vectorWritten;
-  std::wstring memoryWritten;
-  std::wstring fftWritten;
+  Written written;
   for (const std::wstring& argument : arguments) {
     if (argument.size() < 2 || !IsPrefix(argument[0])) return NoOption(argument);
     const auto colon = argument.find(L':');
-    const std::wstring written = argument.substr(0, colon);  // prefix and name as typed
+    Given given{argument.substr(0, colon), argument, std::nullopt};
+    if (colon != std::wstring::npos) given.value = argument.substr(colon + 1);
     // Anything but an ASCII letter is left as it is and matches no name.
-    const std::wstring name = utils::AsciiLower(std::wstring_view(written).substr(1));
-    const bool hasValue = colon != std::wstring::npos;
-    const std::wstring value = hasValue ? argument.substr(colon + 1) : std::wstring();
+    const std::wstring name = utils::AsciiLower(std::wstring_view(given.written).substr(1));
 
-    const auto* const known = std::ranges::find(kKnown, name, &Known::name);
-    if (known == kKnown.end()) return Unknown(written, argument);
-    if (std::ranges::find(seen, known->id) != seen.end()) return Twice(written);
-    seen.push_back(known->id);
-    if (!known->takesValue && hasValue) return NoValueTaken(written, argument);
-
-    switch (known->id) {
-      case Name::Minutes:
-        if (value.empty()) return NoMinutes(written);
-        options.minutes = MinutesOf(value);
-        if (!options.minutes) return WrongMinutes(written, argument);
-        break;
-      case Name::Dual:
-        options.dual = true;
-        break;
-      case Name::AllCpus:
-        options.allCpus = true;
-        allWritten = written;
-        break;
-      case Name::Cores:
-        options.coreByCore = true;
-        coresWritten = written;
-        if (hasValue) {
-          if (value.empty()) return NoCores(written);
-          auto cores = CoresOf(value);
-          if (!cores) return WrongCores(written, argument);
-          options.cores = std::move(*cores);
-        }
-        break;
-      case Name::Vector:
-        options.vector = true;
-        vectorWritten = written;
-        if (hasValue) {
-          if (value.empty()) return NoSet(written);
-          options.vectorCap = vectorset::FromArgument(std::wstring_view(value));
-          if (!options.vectorCap) return WrongSet(written, argument);
-        }
-        break;
-      case Name::Fft:
-        options.fft = true;
-        fftWritten = written;
-        if (hasValue) {
-          if (value.empty()) return NoSet(written);
-          options.fftSet = vectorset::FromArgument(std::wstring_view(value));
-          if (!options.fftSet || !vectorset::IsFftSet(*options.fftSet)) {
-            return WrongFftSet(written, argument);
-          }
-        }
-        break;
-      case Name::SteadyLoad:
-        options.steadyLoad = true;
-        break;
-      case Name::Around:
-        options.around = true;
-        aroundWritten = written;
-        break;
-      case Name::Memory:
-        options.memory = true;
-        memoryWritten = written;
-        if (hasValue) {
-          if (value.empty()) return NoMegabytes(written);
-          const auto memory = MemoryValueOf(value);
-          if (!memory) return WrongMegabytes(written, argument);
-          options.memoryMegabytes = memory->megabytes;
-          options.memorySet = memory->set;
-        }
-        break;
-      case Name::GoOn:
-        options.goOn = true;
-        break;
-      case Name::Start:
-        options.start = true;
-        break;
-      case Name::Close:
-        options.close = true;
-        closeWritten = written;
-        break;
-      case Name::Log:
-        if (value.empty()) return NoLogFile(written);
-        options.logFile = value;
-        break;
-      case Name::Report:
-        if (value.empty()) return NoReportFile(written);
-        options.reportFile = value;
-        break;
-    }
+    const auto& rows = Rows();
+    const auto row = std::ranges::find(rows, name, &Row::name);
+    if (row == rows.end()) return Unknown(given.written, argument);
+    if (written.Has(row->name)) return Twice(given.written);
+    written.Add(row->name, given.written);
+    if (!row->takesValue && given.value) return NoValueTaken(given.written, argument);
+    if (auto refused = row->take(options, given)) return *refused;
   }
-  if (options.coreByCore && options.allCpus) return CoresWithAllCpus(coresWritten, allWritten);
-  if (options.memory && options.coreByCore) return MemoryWith(memoryWritten, coresWritten, true);
-  if (options.memory && options.vector) return MemoryWith(memoryWritten, vectorWritten, false);
-  if (options.memory && options.fft) return MemoryWith(memoryWritten, fftWritten, false);
-  if (options.fft && options.vector) return FftWithVector(fftWritten, vectorWritten);
-  if (options.around && !options.coreByCore) return AroundWithoutCores(aroundWritten);
-  if (options.close && !options.start) return CloseWithoutStart(closeWritten);
+  for (const Row& row : Rows()) {
+    if (row.fits == nullptr) continue;
+    if (auto refused = row.fits(options, written)) return *refused;
+  }
   return options;
+}
+
+std::optional<Refusal> Check(const Options& options, const ThisPc& pc) {
+  for (const Row& row : Rows()) {
+    if (row.onPc == nullptr) continue;
+    if (auto refused = row.onPc(options, pc)) return refused;
+  }
+  return std::nullopt;
 }
 
 std::optional<Refusal> CheckCores(const Options& options, std::size_t coreCount) {
@@ -411,26 +547,31 @@ std::optional<Refusal> SetRefused(std::wstring_view option,
 }  // namespace
 
 std::optional<Refusal> CheckVector(const Options& options, const vectorset::CpuReadings& cpu) {
-  return SetRefused(L"/vektor", options.vectorCap, cpu, vectorset::Runnable(cpu));
+  if (!std::holds_alternative<run::VectorLoad>(options.load)) return std::nullopt;
+  return SetRefused(L"/vektor", run::SetOf(options.load), cpu, vectorset::Runnable(cpu));
 }
 
 std::optional<Refusal> CheckFft(const Options& options, const vectorset::CpuReadings& cpu) {
-  return SetRefused(L"/fft", options.fftSet, cpu, vectorset::RunnableFftSets(cpu));
+  if (!std::holds_alternative<run::FftLoad>(options.load)) return std::nullopt;
+  return SetRefused(L"/fft", run::SetOf(options.load), cpu, vectorset::RunnableFftSets(cpu));
 }
 
 std::optional<Refusal> CheckMemory(const Options& options, const run::MemoryStatus& memory,
                                    std::uint32_t cpus, std::uint64_t lastLevelCacheBytes,
                                    const vectorset::CpuReadings& cpu) {
+  const auto* asked = std::get_if<run::MemoryLoad>(&options.load);
+  if (asked == nullptr) return std::nullopt;
   if (auto refused =
-          SetRefused(L"/speicher", options.memorySet, cpu, vectorset::RunnableMemorySets(cpu))) {
+          SetRefused(L"/speicher", asked->set, cpu, vectorset::RunnableMemorySets(cpu))) {
     return refused;
   }
-  const std::uint64_t least = run::LeastMemoryMegabytes(lastLevelCacheBytes);
-  if (!options.memoryMegabytes || run::SplitMemory(memory, cpus, options.memoryMegabytes, least)) {
+  if (!asked->bytes || run::MemoryShare(cpus, lastLevelCacheBytes, memory, asked->bytes)) {
     return std::nullopt;
   }
-  const std::wstring written = L"/speicher:" + std::to_wstring(*options.memoryMegabytes);
-  if (*options.memoryMegabytes < least) {
+  const std::uint64_t megabytes = *asked->bytes / run::kMegabyte;
+  const std::uint64_t least = run::LeastMemoryMegabytes(lastLevelCacheBytes);
+  const std::wstring written = L"/speicher:" + std::to_wstring(megabytes);
+  if (megabytes < least) {
     return Refuse(L"/speicher",
                   written + L": zu wenig. Der Speichertest braucht mindestens " +
                       std::to_wstring(least) + L" MB, sonst prüfte er den Cache des Prozessors " +
@@ -440,7 +581,7 @@ std::optional<Refusal> CheckMemory(const Options& options, const run::MemoryStat
                            : L"") +
                       L"statt des Arbeitsspeichers.");
   }
-  if (*options.memoryMegabytes < cpus) {
+  if (megabytes < cpus) {
     return Refuse(L"/speicher", written + L": zu wenig für " + std::to_wstring(cpus) +
                                     L" CPUs, jede braucht mindestens 1 MB.");
   }
@@ -463,29 +604,15 @@ Refusal ReportFileRefused(const std::wstring& file, const std::wstring& systemMe
 }
 
 std::wstring HelpText() {
-  return L"calorix3.exe [Optionen]\n\n"
-         L"/minuten:N\tDauer in Minuten, 1 bis 60\n"
-         L"/ht\t„Aktiviere Hyper-Threading“ ankreuzen\n"
-         L"/alle\t„Alle CPUs“ wählen: jede logische CPU zugleich auslasten\n"
-         L"/kerne\t„Kern für Kern“ wählen: alle Kerne nacheinander, jeden für die Dauer\n"
-         L"/kerne:N,N,…\tnur diese Kerne, in dieser Reihenfolge (Kerne ab 0 gezählt)\n"
-         L"/vektor\tmit der Vektorlast (FMA auf den breitesten Vektoreinheiten)\n"
-         L"/vektor:SATZ\thöchstens dieser Befehlssatz: avx512, avx2, avx oder sse2\n"
-         L"/fft\tmit der FFT-Last (Rechenwerke mit Daten von L1 bis RAM)\n"
-         L"/fft:SATZ\tin diesem Befehlssatz: avx512, avx2 oder sse2\n"
-         L"/ohne-lastwechsel\tKern für Kern ohne Lastwechsel: gleichmäßige Last\n"
-         L"/ringsum\tKern für Kern mit den übrigen Kernen in Stößen belastet, wie im Spiel\n"
-         L"/speicher\t„Arbeitsspeicher“ wählen: den freien Arbeitsspeicher mit allen CPUs "
-         L"prüfen\n"
-         L"/speicher:MB\tso viele Megabytes prüfen\n"
-         L"/speicher:SATZ\tim Befehlssatz sse2, avx2 oder avx512 (auch /speicher:MB:SATZ)\n"
-         L"/weiter\teinen Lauf Kern für Kern, den der PC abbrach, ohne Frage fortsetzen\n"
-         L"/start\tStart drücken, sobald das Fenster erscheint\n"
-         L"/beenden\tdas Fenster nach dem Lauf schließen (nur mit /start)\n"
-         L"/protokoll:DATEI\tje Lauf eine Zeile an DATEI anhängen\n"
-         L"/bericht:DATEI\tden Bericht des Laufs als Seite nach DATEI schreiben\n"
-         L"/?\tdiese Hilfe\n\n"
-         L"Statt / geht auch -, Groß- und Kleinschreibung sind gleich.\n\n"
+  std::wstring help = L"calorix3.exe [Optionen]\n\n";
+  for (const Row& row : Rows()) {
+    for (const Form& form : row.forms) {
+      if (!form.help.empty())
+        help += std::wstring(form.form) + L"\t" + std::wstring(form.help) + L"\n";
+    }
+  }
+  return help +
+         L"\nStatt / geht auch -, Groß- und Kleinschreibung sind gleich.\n\n"
          L"Exitcode: 0 Beendet (oder kein Lauf), 1 Abgebrochen, 2 Aufruf abgelehnt, "
          L"3 Rechenfehler, 4 Fehler.";
 }

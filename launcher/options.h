@@ -6,6 +6,7 @@
 // platform headers.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
@@ -13,6 +14,7 @@
 
 #include "VectorSet.h"
 #include "memory_plan.h"
+#include "run_load.h"
 
 namespace options {
 
@@ -22,15 +24,13 @@ struct Options {
   bool allCpus = false;                 // /alle: "Alle CPUs"
   bool coreByCore = false;              // /kerne: "Kern für Kern"
   std::vector<std::uint32_t> cores;  // /kerne:3,5,0: these cores in this order; empty: every core
-  bool vector = false;               // /vektor: the way chosen, with the vector load
-  std::optional<vectorset::Set> vectorCap;  // /vektor:avx2: no wider set than this
-  bool fft = false;                         // /fft: the way chosen, with the FFT load
-  std::optional<vectorset::Set> fftSet;     // /fft:avx2: in this set
-  bool steadyLoad = false;                  // /ohne-lastwechsel: core by core, no load changes
-  bool around = false;  // /ringsum: core by core, the other cores loaded in bursts
-  bool memory = false;  // /speicher: "Arbeitsspeicher"
-  std::optional<std::uint64_t> memoryMegabytes;  // /speicher:MB: the total tested
-  std::optional<vectorset::Set> memorySet;       // /speicher:SET, /speicher:MB:SET
+  // The load chosen with the way: the sieve, but for /vektor (in no wider a
+  // set than /vektor:SATZ names), /fft (in the set /fft:SATZ names) and
+  // /speicher ("Arbeitsspeicher"; /speicher:MB the total tested, in the
+  // set /speicher:SATZ or /speicher:MB:SATZ names).
+  run::Load load = run::SieveLoad{};
+  bool steadyLoad = false;              // /ohne-lastwechsel: core by core, no load changes
+  bool around = false;                  // /ringsum: core by core, the other cores loaded in bursts
   bool goOn = false;                    // /weiter: a run core by core that the PC cut off goes on
   bool start = false;                   // /start: Start is pressed once the window shows
   bool close = false;                   // /beenden: the window closes when the run has ended
@@ -54,6 +54,19 @@ struct Refusal {
 // Checks all of them before it says anything; the first fault found is the
 // one refused. "/?" anywhere asks for the help, whatever else is given.
 std::variant<Options, Refusal> Parse(const std::vector<std::wstring>& arguments);
+
+// What the options are checked against once the command line is parsed.
+struct ThisPc {
+  std::size_t cores = 0;  // physical
+  std::uint32_t logicalCpus = 0;
+  std::uint64_t lastLevelCacheBytes = 0;
+  vectorset::CpuReadings cpu = {};
+  // What Windows says of the RAM now; read only where an option needs it.
+  std::function<run::MemoryStatus()> ramNow;
+};
+// Each option's check against this PC, in the order of /?: the first
+// refusal, nothing where all fit.
+std::optional<Refusal> Check(const Options& options, const ThisPc& pc);
 
 // The cores /kerne names, checked against the PC's `coreCount` physical
 // cores: a refusal for the first core it does not have.

@@ -88,28 +88,20 @@ void RunBooks::RunStarted(const run::RunShape& shape) {
   const bool goingOn = goingOn_ && !shape.done.empty();
   const runlog::LocalTime start =
       goingOn && goingOn_->read.start ? *goingOn_->read.start : LocalNow();
-  logEntry_ = {
-      start,       shape.minutes, shape.cpus,       shape.mode == run::LoadMode::EveryCpu, {}, {},
-      shape.cores, shape.vector,  shape.memoryBytes};
-  record_ = {logEntry_.start,
-             shape.mode,
-             shape.minutes,
-             shape.cpus,
-             shape.cores,
-             {},
-             {},
-             0,
-             0,
-             shape.vector,
-             shape.loadChanges,
-             {},
-             shape.done,
-             shape.memoryBytes,
-             shape.hardwareErrorMark,
-             shape.fft,
-             shape.around};
-  logEntry_.fft = shape.fft;
+  logEntry_ = {start, shape.minutes, shape.cpus, shape.mode == run::LoadMode::EveryCpu, {},
+               {},    shape.cores,   shape.load};
   logEntry_.around = shape.around;
+  record_ = {};
+  record_.start = start;
+  record_.mode = shape.mode;
+  record_.minutes = shape.minutes;
+  record_.cpus = shape.cpus;
+  record_.cores = shape.cores;
+  record_.load = shape.load;
+  record_.loadChanges = shape.loadChanges;
+  record_.done = shape.done;
+  record_.hardwareErrorMark = shape.hardwareErrorMark;
+  record_.around = shape.around;
   seenMs_ = 0;
   report_.Started(logEntry_, report::ShownTime(logEntry_.start));
   reportPath_ = reportFile_ ? *reportFile_ : ReportInFolder(logEntry_.start);
@@ -172,17 +164,13 @@ void RunBooks::DescribePc(std::wstring cpuName, std::size_t logicalCpus, std::si
   report_.page.windows = std::move(windows);
 }
 
-void RunBooks::ClockSeen(std::uint32_t elapsedMs, std::optional<double> ghz) {
-  report_.ClockSeen(elapsedMs, ghz);
+void RunBooks::ClocksSeen(std::uint32_t elapsedMs, std::optional<double> ghz,
+                          const std::optional<run::CoreClocksNow>& cores) {
+  report_.ClocksSeen(elapsedMs, ghz, cores);
 }
 
-void RunBooks::CoreClocksSeen(std::uint32_t elapsedMs,
-                              const std::vector<run::CoreClockNow>& cores) {
-  report_.CoreClocksSeen(elapsedMs, cores);
-}
-
-void RunBooks::CoresSummed(const std::vector<run::CoreEnd>& cores) {
-  report_.CoresSummed(cores, seenMs_);
+void RunBooks::LoadTold(std::uint32_t elapsedMs, const run::LoadNews& news) {
+  report_.LoadTold(elapsedMs, news);
 }
 
 std::wstring RunBooks::ReportInFolder(const runlog::LocalTime& start) {
@@ -218,22 +206,14 @@ bool RunBooks::WriteReport(const std::wstring& path, const report::Page& page) {
          written == html.size();
 }
 
-void RunBooks::MemorySeen(std::uint32_t elapsedMs, double coverage, double gigabytesPerSecond) {
-  report_.MemorySeen(elapsedMs, coverage, gigabytesPerSecond);
-}
-
-void RunBooks::WrongWordFound(std::uint64_t expected, std::uint64_t read,
-                              const std::wstring& where) {
-  report_.WrongWordFound(expected, read, where);
-}
-
 void RunBooks::HardwareEventSeen(std::uint32_t elapsedMs, const std::wstring& what,
                                  std::optional<std::uint32_t> core, const std::wstring& effect) {
   report_.HardwareEventSeen(elapsedMs, what, core, effect);
 }
 
-void RunBooks::RunEnded(const run::RunEnd& end, bool eventsWatched) {
-  report_.Ended(end, report::ShownTime(LocalNow()), seenMs_, eventsWatched);
+void RunBooks::RunEnded(const run::RunEnd& end, bool eventsWatched,
+                        const std::optional<run::CoreEnds>& cores) {
+  report_.Ended(end, report::ShownTime(LocalNow()), seenMs_, eventsWatched, cores);
   // A report that cannot be written changes nothing of the run.
   if (!WriteReport(reportPath_, report_.page)) reportPath_.clear();
   // The launcher saw the run end: nothing to report at the next start.

@@ -70,22 +70,17 @@ class RunBooks final : public run::Books {
   void CoreEnded(const run::CoreEnd& end) override;
   // The run goes on `elapsedMs` into it: its record follows now and then.
   void RunSeen(std::uint32_t elapsedMs) override;
-  // The run's clock, for its report.
-  void ClockSeen(std::uint32_t elapsedMs, std::optional<double> ghz) override;
-  void CoreClocksSeen(std::uint32_t elapsedMs,
-                      const std::vector<run::CoreClockNow>& cores) override;
-  // On every CPU, each core's part of the run: the report's rows only.
-  void CoresSummed(const std::vector<run::CoreEnd>& cores) override;
-  // The memory load's series, a wrong word, a hardware error event: for
-  // the report.
-  void MemorySeen(std::uint32_t elapsedMs, double coverage, double gigabytesPerSecond) override;
-  void WrongWordFound(std::uint64_t expected, std::uint64_t read,
-                      const std::wstring& where) override;
+  // The run's clocks and what its load told: for the report.
+  void ClocksSeen(std::uint32_t elapsedMs, std::optional<double> ghz,
+                  const std::optional<run::CoreClocksNow>& cores) override;
+  void LoadTold(std::uint32_t elapsedMs, const run::LoadNews& news) override;
+  // A hardware error event: for the report.
   void HardwareEventSeen(std::uint32_t elapsedMs, const std::wstring& what,
                          std::optional<std::uint32_t> core, const std::wstring& effect) override;
   // The run ended and the launcher saw it: its report is written, its
   // record goes and its line is logged.
-  void RunEnded(const run::RunEnd& end, bool eventsWatched) override;
+  void RunEnded(const run::RunEnd& end, bool eventsWatched,
+                const std::optional<run::CoreEnds>& cores) override;
 
  private:
   // Writes the record of the run in progress, if the launcher keeps one.

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "load.h"
+#include "run_load.h"
 
 namespace runlog {
 

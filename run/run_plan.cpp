@@ -120,10 +120,16 @@ RunPlan PlanMemoryRun(const processors::Machine& machine, std::uint32_t megabyte
 std::optional<MemorySplit> MemoryShare(const processors::Machine& machine,
                                        const MemoryStatus& memory,
                                        std::optional<std::uint64_t> askedBytes) {
-  const auto cpus = static_cast<std::uint32_t>(processors::EveryLogicalCpu(machine).size());
+  return MemoryShare(static_cast<std::uint32_t>(processors::EveryLogicalCpu(machine).size()),
+                     machine.lastLevelCacheBytes, memory, askedBytes);
+}
+
+std::optional<MemorySplit> MemoryShare(std::uint32_t cpus, std::uint64_t lastLevelCacheBytes,
+                                       const MemoryStatus& memory,
+                                       std::optional<std::uint64_t> askedBytes) {
   return SplitMemory(memory, cpus,
                      askedBytes ? std::optional(*askedBytes / kMegabyte) : std::nullopt,
-                     LeastMemoryMegabytes(machine.lastLevelCacheBytes));
+                     LeastMemoryMegabytes(lastLevelCacheBytes));
 }
 
 PlannedRun PlanFor(LoadMode mode, bool dual, const Load& load, const processors::Machine& machine,

@@ -16,10 +16,10 @@
 
 #include "CpuCaches.h"
 #include "VectorSet.h"
-#include "load.h"
 #include "memory_plan.h"
 #include "processors.h"
 #include "run_failure.h"
+#include "run_load.h"
 
 namespace run {
 
@@ -116,6 +116,11 @@ RunPlan PlanMemoryRun(const processors::Machine& machine, std::uint32_t megabyte
 // little. The one place the memory is split: the plan, the hint and the
 // command line's check take it from here.
 std::optional<MemorySplit> MemoryShare(const processors::Machine& machine,
+                                       const MemoryStatus& memory,
+                                       std::optional<std::uint64_t> askedBytes);
+// The same for `cpus` logical CPUs beside a last-level cache of
+// `lastLevelCacheBytes`.
+std::optional<MemorySplit> MemoryShare(std::uint32_t cpus, std::uint64_t lastLevelCacheBytes,
                                        const MemoryStatus& memory,
                                        std::optional<std::uint64_t> askedBytes);
 

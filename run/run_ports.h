@@ -17,11 +17,11 @@
 #include "core_outcome.h"
 #include "hardware_errors.h"
 #include "kernel_progress.h"
-#include "load.h"
 #include "load_news.h"
 #include "memory_plan.h"
 #include "processors.h"
 #include "run_failure.h"
+#include "run_load.h"
 #include "run_plan.h"
 
 namespace run {

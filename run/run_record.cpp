@@ -1,5 +1,6 @@
 #include "run_record.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -311,6 +312,16 @@ std::wstring RunTime(std::uint32_t ms) {
                                    TwoDigits(static_cast<int>(seconds % 60));
   if (seconds < 3600) return minutesAndSeconds;
   return std::to_wstring(seconds / 3600) + L":" + minutesAndSeconds;
+}
+
+void ReadRestart(Read& read, const std::vector<hwerrors::Event>& events,
+                 const processors::Machine& machine, const std::vector<std::uint32_t>& apicIds) {
+  const auto crash = std::ranges::find(events, 18U, &hwerrors::Event::eventId);
+  if (crash == events.end()) return;
+  const auto cpu =
+      crash->apicId ? hwerrors::CpuOfApic(machine, apicIds, *crash->apicId) : std::nullopt;
+  read.afterRestart = hwerrors::AfterRestart(cpu);
+  if (cpu) read.crashCore = cpu->core;
 }
 
 std::wstring Message(const Read& read) {

@@ -14,7 +14,8 @@
 #include <vector>
 
 #include "core_outcome.h"
-#include "load.h"
+#include "hardware_errors.h"
+#include "run_load.h"
 #include "run_log.h"
 #include "run_plan.h"
 #include "run_ports.h"
@@ -76,6 +77,12 @@ struct Read {
   std::optional<std::uint32_t> crashCore = {};
 };
 Read Parse(std::string_view text);
+
+// Completes `read` with what Windows wrote at the restart after a machine
+// check took the PC down: the first event 18 among `events` (those past
+// the run's mark), on the CPU of its APIC ID among `apicIds` (by "CPU n").
+void ReadRestart(Read& read, const std::vector<hwerrors::Event>& events,
+                 const processors::Machine& machine, const std::vector<std::uint32_t>& apicIds);
 
 // The result of such a run, in the log and for scripts.
 inline constexpr wchar_t kInterrupted[] = L"Unterbrochen";

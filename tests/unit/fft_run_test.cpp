@@ -283,10 +283,9 @@ TEST(FftOptions, FftChoosesTheFftLoadForTheWayAndMayNameItsSet) {
   const auto parse = [](const Args& args) { return options::Parse(args); };
   const auto parsed = parse({L"/kerne", L"/fft:avx2"});
   const auto& kerne = std::get<options::Options>(parsed);
-  EXPECT_TRUE(kerne.fft);
+  EXPECT_EQ(kerne.load, run::Load(run::FftLoad{vectorset::Set::Avx2}));
   EXPECT_TRUE(kerne.coreByCore);
-  EXPECT_EQ(kerne.fftSet, vectorset::Set::Avx2);
-  EXPECT_EQ(std::get<options::Options>(parse({L"/FFT"})).fftSet, std::nullopt);
+  EXPECT_EQ(std::get<options::Options>(parse({L"/FFT"})).load, run::Load(run::FftLoad{}));
   for (const auto& [args, expected] : std::vector<std::pair<Args, std::wstring>>{
            {{L"/fft:avx"}, L"der Befehlssatz der FFT-Last ist einer von sse2, avx2 und avx512"},
            {{L"/fft:"}, L"braucht hinter dem Doppelpunkt den Befehlssatz"},

@@ -245,12 +245,13 @@ TEST(LauncherOptions, VektorChoosesTheVectorLoadForTheWayTheOtherOptionsChooseAn
     const auto parsed = options::Parse(c.args);
     ASSERT_TRUE(std::holds_alternative<options::Options>(parsed)) << Show(c.args);
     const auto& o = std::get<options::Options>(parsed);
-    EXPECT_TRUE(o.vector) << Show(c.args);
+    EXPECT_TRUE(std::holds_alternative<run::VectorLoad>(o.load)) << Show(c.args);
     EXPECT_EQ(o.allCpus, c.allCpus) << Show(c.args);
     EXPECT_EQ(o.coreByCore, c.coreByCore) << Show(c.args);
-    EXPECT_EQ(o.vectorCap, c.cap) << Show(c.args);
+    EXPECT_EQ(run::SetOf(o.load), c.cap) << Show(c.args);
   }
-  EXPECT_FALSE(std::get<options::Options>(options::Parse({L"/alle"})).vector);
+  EXPECT_TRUE(std::holds_alternative<run::SieveLoad>(
+      std::get<options::Options>(options::Parse({L"/alle"})).load));
 
   for (const auto& [args, expected] : std::vector<std::pair<Args, std::wstring>>{
            {{L"/vektor:"}, L"braucht hinter dem Doppelpunkt den Befehlssatz"},
@@ -301,9 +302,12 @@ TEST(LauncherOptions, SpeicherTakesMegabytesASetOrBothAndChecksThemAgainstThisPc
     const auto parsed = options::Parse(c.args);
     ASSERT_TRUE(std::holds_alternative<options::Options>(parsed)) << Show(c.args);
     const auto& o = std::get<options::Options>(parsed);
-    EXPECT_TRUE(o.memory) << Show(c.args);
-    EXPECT_EQ(o.memoryMegabytes, c.megabytes) << Show(c.args);
-    EXPECT_EQ(o.memorySet, c.set) << Show(c.args);
+    ASSERT_TRUE(std::holds_alternative<run::MemoryLoad>(o.load)) << Show(c.args);
+    const auto& memory = std::get<run::MemoryLoad>(o.load);
+    EXPECT_EQ(memory.bytes,
+              c.megabytes ? std::optional(*c.megabytes * run::kMegabyte) : std::nullopt)
+        << Show(c.args);
+    EXPECT_EQ(memory.set, c.set) << Show(c.args);
   }
   // AVX alone is no set of the memory load; a set it does not know, a
   // size that is no number, two sizes or two sets are refused.

@@ -1,6 +1,7 @@
-#include "load.h"
+#include "run_load.h"
 
 #include <charconv>
+#include <utility>
 
 #include "memory_plan.h"
 
@@ -25,20 +26,44 @@ std::optional<vectorset::Set> SetOf(const Load& load) {
                     load);
 }
 
-Load WithSets(const Load& load, const vectorset::CpuReadings& cpu) {
+namespace {
+
+// `load` in the set `asked` names, or in the widest `cpu` runs.
+Load OnCpu(const Load& load, const vectorset::CpuReadings& cpu) {
+  const auto widest = [](std::optional<vectorset::Set> set) {
+    return set.value_or(vectorset::Set::Sse2);
+  };
   return std::visit(
-      Overloaded{
-          [&](const VectorLoad& vector) -> Load {
-            return VectorLoad{vector.set ? vector.set
-                                         : vectorset::Widest(cpu).value_or(vectorset::Set::Sse2)};
-          },
-          [&](const FftLoad& fft) -> Load {
-            return FftLoad{fft.set ? fft.set
-                                   : vectorset::WidestFftSet(cpu).value_or(vectorset::Set::Sse2)};
-          },
-          [](const auto& other) -> Load { return other; }},
+      Overloaded{[](const SieveLoad& sieve) -> Load { return sieve; },
+                 [&](const VectorLoad& vector) -> Load {
+                   return VectorLoad{
+                       widest(vectorset::Widest(cpu, vector.set.value_or(vectorset::Set::Avx512)))};
+                 },
+                 [&](const FftLoad& fft) -> Load {
+                   return FftLoad{fft.set ? fft.set : widest(vectorset::WidestFftSet(cpu))};
+                 },
+                 [&](const MemoryLoad& memory) -> Load {
+                   return MemoryLoad{
+                       memory.set ? memory.set : widest(vectorset::WidestMemorySet(cpu)),
+                       memory.bytes};
+                 }},
       load);
 }
+
+template <std::size_t... Index>
+std::vector<Load> EveryLoad(std::index_sequence<Index...> /*alternatives*/) {
+  return {Load(std::in_place_index<Index>)...};
+}
+
+}  // namespace
+
+LoadsHere::LoadsHere(const vectorset::CpuReadings& cpu, const Load& asked) {
+  for (const Load& load : EveryLoad(std::make_index_sequence<std::variant_size_v<Load>>())) {
+    loads_.push_back(OnCpu(SameLoad(load, asked) ? asked : load, cpu));
+  }
+}
+
+Load LoadsHere::Of(const Load& kind) const { return loads_[kind.index()]; }
 
 std::wstring LoadName(const Load& load) {
   const auto setName = [](const std::optional<vectorset::Set>& set) {

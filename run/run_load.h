@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "VectorSet.h"
 
@@ -53,9 +54,19 @@ bool SameLoad(const Load& a, const Load& b);
 // The set a load names; nothing for the sieve and where it names none.
 std::optional<vectorset::Set> SetOf(const Load& load);
 
-// The load with the sets it leaves open taken as the widest each runs on
-// `cpu` (SSE2 on any x86-64 CPU); the memory load's is its kernels' to take.
-Load WithSets(const Load& load, const vectorset::CpuReadings& cpu);
+// Each load as this PC runs it, whichever the list or the command line
+// chooses: in the set the command line asked for (the vector load's the
+// widest it may take), else the widest the CPU runs (SSE2 on any x86-64
+// CPU); the memory load with the size asked for.
+class LoadsHere {
+ public:
+  LoadsHere(const vectorset::CpuReadings& cpu, const Load& asked);
+  // The load of `kind`'s kind, whatever its set and size, as this PC runs it.
+  [[nodiscard]] Load Of(const Load& kind) const;
+
+ private:
+  std::vector<Load> loads_;
+};
 
 // How the log, the list and the messages name the load after its way: "AVX-512",
 // "FFT (AVX-512)", "Arbeitsspeicher 19,5 GB, AVX2"; empty for the sieve.

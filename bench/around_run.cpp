@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench_launcher.h"
+#include "desktop.h"
 #include "harness.h"
 
 namespace {
@@ -55,7 +56,7 @@ int main() {
   const auto launchers = harness::UnixProcessesOf(folder.Path() + L"calorix3.exe");
   if (launchers.empty()) return 1;
   const int launcherPid = launchers.front().pid;
-  ::SendMessageW(launcher->start, BM_CLICK, 0, 0);
+  desktop::Ask(launcher->start, BM_CLICK, 0, 0);
   const auto started = Clock::now();
 
   std::map<int, Looked> kernels;  // by Unix pid

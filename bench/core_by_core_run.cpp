@@ -50,7 +50,7 @@ int main() {
   if (!launcher) return 1;
   const HANDLE process = launcher->process.Handle();
   const auto started = Clock::now();
-  ::SendMessageW(launcher->start, BM_CLICK, 0, 0);
+  desktop::Ask(launcher->start, BM_CLICK, 0, 0);
 
   std::map<int, Seen> kernels;  // by Unix pid, in the order they came
   std::vector<int> order;

@@ -181,13 +181,13 @@ void StartFromOutside(const harness::ProgramFolder& folder, const std::wstring& 
     auto launcher = bench::OpenLauncher(folder, L"/alle");
     if (!launcher) return;
     const double clicked = NowMs();
-    ::SendMessageW(launcher->start, BM_CLICK, 0, 0);
+    desktop::Ask(launcher->start, BM_CLICK, 0, 0);
     clicks.push_back(NowMs() - clicked);
     harness::WaitUntil([&] { return KernelWindows() == cpus; }, milliseconds(10'000),
                        milliseconds(5));
     const double computing = NowMs() - clicked;
     const std::vector<double> created = CreatedAfter(kernel, clicked);
-    ::SendMessageW(launcher->stop, BM_CLICK, 0, 0);
+    desktop::Ask(launcher->stop, BM_CLICK, 0, 0);
     harness::WaitUntil([&] { return harness::ProcessesOf(kernel).empty(); }, milliseconds(10'000),
                        milliseconds(20));
     if (created.size() != cpus || KernelWindows() != 0) continue;
@@ -242,7 +242,7 @@ int main(int argc, char** argv) {
     if (!launcher) return 1;
     const auto started = Clock::now();
     const auto launcherCpuBefore = launcher->process.CpuTime();
-    ::SendMessageW(launcher->start, BM_CLICK, 0, 0);
+    desktop::Ask(launcher->start, BM_CLICK, 0, 0);
     harness::WaitUntil([&] { return harness::UnixProcessesOf(kernel).size() == cpus; },
                        milliseconds(60'000), milliseconds(100));
     const auto sample = [&] {
@@ -293,7 +293,7 @@ int main(int argc, char** argv) {
 
     const auto started = Clock::now();
     const double clicked = NowMs();
-    ::SendMessageW(launcher->start, BM_CLICK, 0, 0);
+    desktop::Ask(launcher->start, BM_CLICK, 0, 0);
     const double clickMs = Ms(Clock::now() - started);
     while (!countdown.Ended() && Clock::now() - started < milliseconds(75'000)) {
       const auto asked = Clock::now();
@@ -337,12 +337,12 @@ int main(int argc, char** argv) {
   {
     auto launcher = bench::OpenLauncher(folder, L"/alle");
     if (!launcher) return 1;
-    ::SendMessageW(launcher->start, BM_CLICK, 0, 0);
+    desktop::Ask(launcher->start, BM_CLICK, 0, 0);
     harness::WaitUntil([&] { return harness::ProcessesOf(kernel).size() == cpus; },
                        milliseconds(60'000));
     std::this_thread::sleep_for(milliseconds(3000));
     const auto pressed = Clock::now();
-    ::SendMessageW(launcher->stop, BM_CLICK, 0, 0);
+    desktop::Ask(launcher->stop, BM_CLICK, 0, 0);
     const double returned = Ms(Clock::now() - pressed);
     harness::WaitUntil([&] { return harness::ProcessesOf(kernel).empty(); }, milliseconds(10'000),
                        milliseconds(2));

@@ -33,7 +33,7 @@ int main() {
     if (!launcher) return 1;
     const auto cpuBefore = launcher->process.CpuTime();
     const auto started = Clock::now();
-    ::SendMessageW(launcher->start, BM_CLICK, 0, 0);
+    desktop::Ask(launcher->start, BM_CLICK, 0, 0);
     harness::WaitUntil([&] { return ::IsWindowEnabled(launcher->start) != FALSE; },
                        milliseconds(70'000), milliseconds(100));
     const double wall = Seconds(Clock::now() - started);
@@ -52,7 +52,7 @@ int main() {
     bench::Countdown countdown(
         desktop::StatusPanelText(launcher->process.Handle(), launcher->statusBar, 1));
     const auto started = Clock::now();
-    ::SendMessageW(launcher->start, BM_CLICK, 0, 0);
+    desktop::Ask(launcher->start, BM_CLICK, 0, 0);
     while (!countdown.Ended() && Clock::now() - started < milliseconds(70'000)) {
       countdown.See(desktop::StatusPanelText(launcher->process.Handle(), launcher->statusBar, 1),
                     Seconds(Clock::now() - started));

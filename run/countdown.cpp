@@ -1,5 +1,8 @@
 #include "countdown.h"
 
+#include <algorithm>
+
+#include "Ticks.h"
 #include "Utils.h"
 
 namespace run {
@@ -14,6 +17,13 @@ std::wstring Countdown(std::int32_t seconds, const std::optional<std::uint32_t>&
   std::wstring shown(text.begin(), text.end());  // ASCII only
   if (core) shown = L"Kern " + std::to_wstring(*core) + L": " + shown;
   return shown;
+}
+
+Progress ProgressOf(bool failed, std::size_t stage, std::size_t stages, std::int32_t minutes,
+                    std::uint32_t stageMs) {
+  const std::uint64_t stageTotal = static_cast<std::uint64_t>(minutes) * ticks::kMsPerMinute;
+  return {failed ? Progress::State::Error : Progress::State::Normal,
+          stage * stageTotal + std::min<std::uint64_t>(stageMs, stageTotal), stages * stageTotal};
 }
 
 }  // namespace run

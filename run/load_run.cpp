@@ -58,13 +58,6 @@ void LoadRunHandlers::btn_startClick() {
   BeginStage(first, StartTick);
 }
 
-Progress LoadRunHandlers::ProgressAt(std::uint32_t stageMs) const {
-  const std::uint64_t stageTotal = static_cast<std::uint64_t>(minutes_) * ticks::kMsPerMinute;
-  return {turns_.AnyFailed() ? Progress::State::Error : Progress::State::Normal,
-          stage_ * stageTotal + std::min<std::uint64_t>(stageMs, stageTotal),
-          plan_.stages.size() * stageTotal};
-}
-
 void LoadRunHandlers::BeginStage(std::size_t index, ticks::Tick tick) {
   stage_ = index;
   stageTick_ = tick;
@@ -158,47 +151,8 @@ void LoadRunHandlers::TimerTimer() {
   const auto passes = ReadProgress(started, e2);
   books_.RunSeen(ticks::ElapsedMs(stageTick_, StartTick) + e2);
   view_.ShowProgress(ProgressAt(e2));
+  if (FailedAtTick(readings, passes, e2, over)) return;
   const bool coreByCore = plan_.mode == LoadMode::CoreByCore;
-  // Core by core, a kernel that erred or ended early is the core's failure:
-  // the run goes on with the next core.
-  if (const auto ended =
-          EndedKernel(CurrentStage(), readings, e2, over, kernels_, *part_, books_)) {
-    FailedOn(ended->kernel);
-    FailOrEndCore(ended->failure);
-    return;
-  }
-  // Around it, a kernel that erred or ended fails its own core only.
-  const auto watched = around_.Watch(CurrentStage(), kernels_, *part_, books_, e2, [&] {
-    return ticks::IsPast(ticks::ElapsedMs(timers_.TickCount(), stageTick_), minutes);
-  });
-  for (const LoadAround::Failed& failed : watched.failed) {
-    AroundFailed(failed.core, failed.cpus, failed.failure);
-    view_.ShowProgress(ProgressAt(e2));
-  }
-  if (watched.held) {
-    Fail(*watched.held);
-    return;
-  }
-  // Also at time-up: a kernel that stopped in the last seconds fails the
-  // run rather than end it with "Beendet". Something holds it: that is no
-  // fault of its core, so a run core by core ends too. A kernel at rest
-  // since the last tick neither computed nor stopped: its readings wait.
-  // A kernel that still sets up has not begun to compute, unless that takes
-  // too long.
-  if (const auto stopped = changes_.Resting() ? std::nullopt
-                                              : StoppedKernel(CurrentStage(), readings, passes, e2,
-                                                              over, *part_, watch_)) {
-    FailedOn(stopped->kernel);
-    Fail(stopped->failure);
-    return;
-  }
-  // The hardware's error events every few seconds, and once more at the end.
-  if (errors_.Due(ticks::ElapsedMs(timers_.TickCount(), StartTick), over)) {
-    if (const auto failure = LookForHardwareErrors()) {
-      FailOrEndCore(*failure);
-      return;
-    }
-  }
   if (coreByCore && !over) {
     // The turn ends on its minute, and a rest begins and ends on its second,
     // not at the next tick after them.
@@ -220,6 +174,51 @@ void LoadRunHandlers::TimerTimer() {
   }
   TimeUp = true;
   btn_stopClick();
+}
+
+bool LoadRunHandlers::FailedAtTick(const KernelReadings& readings, const KernelsTold& passes,
+                                   std::uint32_t stageMs, bool over) {
+  // Core by core, a kernel that erred or ended early is the core's failure:
+  // the run goes on with the next core.
+  if (const auto ended =
+          EndedKernel(CurrentStage(), readings, stageMs, over, kernels_, *part_, books_)) {
+    FailedOn(ended->kernel);
+    FailOrEndCore(ended->failure);
+    return true;
+  }
+  // Around it, a kernel that erred or ended fails its own core only.
+  const auto watched = around_.Watch(CurrentStage(), kernels_, *part_, books_, stageMs, [&] {
+    return ticks::IsPast(ticks::ElapsedMs(timers_.TickCount(), stageTick_), minutes_);
+  });
+  for (const LoadAround::Failed& failed : watched.failed) {
+    AroundFailed(failed.core, failed.cpus, failed.failure);
+    view_.ShowProgress(ProgressAt(stageMs));
+  }
+  if (watched.held) {
+    Fail(*watched.held);
+    return true;
+  }
+  // Also at time-up: a kernel that stopped in the last seconds fails the
+  // run rather than end it with "Beendet". Something holds it: that is no
+  // fault of its core, so a run core by core ends too. A kernel at rest
+  // since the last tick neither computed nor stopped: its readings wait.
+  // A kernel that still sets up has not begun to compute, unless that takes
+  // too long.
+  if (const auto stopped = changes_.Resting() ? std::nullopt
+                                              : StoppedKernel(CurrentStage(), readings, passes,
+                                                              stageMs, over, *part_, watch_)) {
+    FailedOn(stopped->kernel);
+    Fail(stopped->failure);
+    return true;
+  }
+  // The hardware's error events every few seconds, and once more at the end.
+  if (errors_.Due(ticks::ElapsedMs(timers_.TickCount(), StartTick), over)) {
+    if (const auto failure = LookForHardwareErrors()) {
+      FailOrEndCore(*failure);
+      return true;
+    }
+  }
+  return false;
 }
 
 KernelsTold LoadRunHandlers::ReadProgress(const KernelList& kernels, std::uint32_t stageMs) {
@@ -390,8 +389,6 @@ void LoadRunHandlers::TellEnded(const RunEnd& end) {
   books_.RunEnded(end, errors_.Watched(), cores);
   view_.ShowEnded(end);
 }
-
-void LoadRunHandlers::LookLateForHardwareErrors() { LookLate(true); }
 
 void LoadRunHandlers::LookLate(bool tell) {
   const auto end = errors_.TakeLateLook();

@@ -80,7 +80,7 @@ class LoadRunHandlers {
   // event ends the run once more, with it counted; one that fails the run
   // turns its Beendet into Fehler. A new Start or the window's close takes
   // this look at once.
-  void LookLateForHardwareErrors();
+  void LookLateForHardwareErrors() { LookLate(true); }
 
   // Set by the tick that finds the time over, just before it stops the run.
   bool TimeUp = false;
@@ -115,13 +115,20 @@ class LoadRunHandlers {
   [[nodiscard]] const Stage& CurrentStage() const { return plan_.stages[stage_]; }
   // The run's progress `stageMs` into the current stage: normal, or an
   // error's once a core has failed.
-  [[nodiscard]] Progress ProgressAt(std::uint32_t stageMs) const;
+  [[nodiscard]] Progress ProgressAt(std::uint32_t stageMs) const {
+    return ProgressOf(turns_.AnyFailed(), stage_, plan_.stages.size(), minutes_, stageMs);
+  }
   // The end of a run that ran its time (Beendet): its clock's note and
   // what its load did.
   [[nodiscard]] RunEnd FinishedEnd() const;
   // Reads what the stage's kernels say of themselves, at `stageMs` into
   // the stage, for their clock, their load and the compute watch.
   KernelsTold ReadProgress(const KernelList& kernels, std::uint32_t stageMs);
+  // Whether a kernel that ended, a kernel around that failed or held, a
+  // kernel that stopped or a hardware error failed the run or the core at
+  // this tick, `stageMs` into the stage (`over`: past its time); told.
+  bool FailedAtTick(const KernelReadings& readings, const KernelsTold& passes,
+                    std::uint32_t stageMs, bool over);
   // The kernels the current stage started, in the order it started them.
   [[nodiscard]] KernelList StartedKernels() const;
   // The hardware's error events since the last look: the failure of the

@@ -15,6 +15,7 @@
 #include "Ticks.h"
 #include "clock_watch.h"
 #include "core_outcome.h"
+#include "countdown.h"
 #include "hardware_errors.h"
 #include "kernel_progress.h"
 #include "load_news.h"
@@ -113,17 +114,6 @@ RunShape ShapeOf(const RunPlan& plan, std::int32_t minutes, bool loadChanges);
 struct Resumption {
   std::size_t firstStage = 0;
   std::vector<CoreOutcome> done;
-};
-
-// What the program's taskbar button shows of a run: how much of the whole
-// run has passed (all cores together, core by core), and whether anything
-// failed. Nothing between runs, and after Beendet and Abbruch.
-struct Progress {
-  enum class State { None, Normal, Error };
-  State state = State::None;
-  std::uint64_t doneMs = 0;
-  std::uint64_t totalMs = 0;
-  bool operator==(const Progress&) const = default;
 };
 
 // What the user chose for the run: in the window, on the command line, or

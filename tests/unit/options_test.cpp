@@ -354,4 +354,33 @@ TEST(LauncherOptions, SpeicherTakesMegabytesASetOrBothAndChecksThemAgainstThisPc
   }
 }
 
+TEST(LauncherOptions, EachOptionIsCheckedAgainstThisPcInTheOrderOfTheHelp) {
+  vectorset::CpuReadings avx2{};
+  avx2.sse2 = avx2.osxsave = avx2.avx = avx2.fma = avx2.avx2 = true;
+  avx2.xcr0 = 0x07;
+  int ramReads = 0;
+  const options::ThisPc pc{8, 16, 32ULL << 20, avx2, [&] {
+                             ++ramReads;
+                             return run::MemoryStatus{10ULL << 30, 16ULL << 30};
+                           }};
+  const auto check = [&](const Args& args) {
+    return options::Check(std::get<options::Options>(options::Parse(args)), pc);
+  };
+  EXPECT_FALSE(check({L"/kerne:7", L"/fft:avx2", L"/minuten:5"}));
+  EXPECT_FALSE(check({L"/alle", L"/vektor:avx2"}));
+  EXPECT_EQ(ramReads, 0) << "the RAM is read only for the memory load";
+  const std::pair<Args, std::wstring> refused[] = {
+      {{L"/kerne:8", L"/fft:avx512"}, L"/kerne"},
+      {{L"/fft:avx512", L"/kerne:8"}, L"/kerne"},
+      {{L"/alle", L"/fft:avx512"}, L"/fft"},
+      {{L"/speicher:127"}, L"/speicher"},
+  };
+  for (const auto& [args, option] : refused) {
+    const auto refusal = check(args);
+    ASSERT_TRUE(refusal) << Show(args);
+    EXPECT_EQ(refusal->option, option) << Show(args);
+  }
+  EXPECT_EQ(ramReads, 1);
+}
+
 }  // namespace

@@ -262,4 +262,44 @@ TEST(RunRecord, WhatWindowsWroteAtTheRestartIsNamedAndCountsOnTheCoreItNames) {
   EXPECT_EQ(runrecord::GoOn(read)->resume.done.back().core, 5U);
 }
 
+TEST(RunRecord, TheFirstMachineCheckPastTheMarkNamesItsCpuByItsApicId) {
+  // Four cores of two CPUs, APIC IDs as the CPUs' numbers.
+  processors::Machine machine;
+  machine.groups = {0xFF};
+  for (unsigned first = 0; first < 8; first += 2) machine.cores.push_back({0, 3ULL << first});
+  const std::vector<std::uint32_t> apics = {0, 1, 2, 3, 4, 5, 6, 7};
+  struct Case {
+    const char* what;
+    std::vector<hwerrors::Event> events;
+    std::wstring afterRestart;
+    std::optional<std::uint32_t> crashCore;
+  };
+  const Case cases[] = {
+      {"a corrected error first, then the machine check on CPU 6",
+       {{4712, 19, 2, 1}, {4713, 18, 6, 3}, {4714, 18, 0, 3}},
+       L"Windows meldete nach dem Neustart einen Hardwarefehler auf CPU 6 (Kern 3).",
+       3},
+      {"a machine check that names no CPU",
+       {{4712, 18, std::nullopt, 3}},
+       L"Windows meldete nach dem Neustart einen Hardwarefehler.",
+       std::nullopt},
+      {"one whose APIC ID no CPU has",
+       {{4712, 18, 42, 3}},
+       L"Windows meldete nach dem Neustart einen Hardwarefehler.",
+       std::nullopt},
+      {"corrected errors only",
+       {{4712, 19, 6, 1}, {4713, 17, std::nullopt, std::nullopt}},
+       L"",
+       std::nullopt},
+      {"none", {}, L"", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto read = runrecord::Parse(runrecord::Text(CoreByCore()));
+    runrecord::ReadRestart(read, c.events, machine, apics);
+    EXPECT_EQ(read.afterRestart, c.afterRestart);
+    EXPECT_EQ(read.crashCore, c.crashCore);
+  }
+}
+
 }  // namespace

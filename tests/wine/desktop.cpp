@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include <cstdio>
 #include <cwchar>
 #include <filesystem>
 #include <fstream>
@@ -127,6 +128,20 @@ HWND FindDescendant(HWND parent, const std::wstring& className,
   return nullptr;
 }
 
+LRESULT Ask(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  DWORD_PTR answer = 0;
+  if (::SendMessageTimeoutW(hwnd, message, wParam, lParam, SMTO_NORMAL, kAnswerWithinMs, &answer) ==
+      0) {
+    const DWORD error = ::GetLastError();
+    char text[160];
+    std::snprintf(text, sizeof(text),
+                  "window %p (%ls) did not answer message 0x%04X within %u ms (error %lu)",
+                  static_cast<void*>(hwnd), ClassOf(hwnd).c_str(), message, kAnswerWithinMs, error);
+    throw NoAnswer(text);
+  }
+  return static_cast<LRESULT>(answer);
+}
+
 std::vector<char> SendWithRemoteBuffer(HANDLE process, HWND hwnd, UINT message, WPARAM wParam,
                                        size_t bytes, LRESULT* result) {
   return SendWithRemoteData(process, hwnd, message, wParam, std::vector<char>(bytes), result);
@@ -139,7 +154,9 @@ std::vector<char> SendWithRemoteData(HANDLE process, HWND hwnd, UINT message, WP
   void* remote = ::VirtualAllocEx(process, nullptr, bytes, MEM_COMMIT, PAGE_READWRITE);
   if (remote == nullptr) return buffer;
   ::WriteProcessMemory(process, remote, buffer.data(), bytes, nullptr);
-  const LRESULT answer = ::SendMessageW(hwnd, message, wParam, reinterpret_cast<LPARAM>(remote));
+  // Where the window does not answer, the buffer stays: it may still write
+  // there once it does.
+  const LRESULT answer = Ask(hwnd, message, wParam, reinterpret_cast<LPARAM>(remote));
   if (result != nullptr) *result = answer;
   ::ReadProcessMemory(process, remote, buffer.data(), bytes, nullptr);
   ::VirtualFreeEx(process, remote, 0, MEM_RELEASE);
@@ -149,8 +166,7 @@ std::vector<char> SendWithRemoteData(HANDLE process, HWND hwnd, UINT message, WP
 std::wstring StatusPanelText(HANDLE process, HWND statusBar, int panel) {
   // Room for far more than a panel shows: the text may change (and grow)
   // between asking for its length and asking for the text.
-  const size_t length =
-      LOWORD(::SendMessageW(statusBar, SB_GETTEXTLENGTHW, static_cast<WPARAM>(panel), 0));
+  const size_t length = LOWORD(Ask(statusBar, SB_GETTEXTLENGTHW, static_cast<WPARAM>(panel)));
   const size_t room = std::max<size_t>(length, 255) + 1;
   const auto buffer = SendWithRemoteBuffer(process, statusBar, SB_GETTEXTW,
                                            static_cast<WPARAM>(panel), room * sizeof(wchar_t));

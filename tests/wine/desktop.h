@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,16 @@ std::vector<HWND> ChildrenOf(HWND parent);
 HWND FindDescendant(HWND parent, const std::wstring& className,
                     const std::optional<std::wstring>& text = std::nullopt);
 std::wstring ClassOf(HWND hwnd);
+
+// Sends `message` to a window of another process and returns its answer,
+// waiting kAnswerWithin at most: a window that does not answer (its thread
+// held, or in a loop) throws NoAnswer, which fails the test with the
+// message and the window named, instead of hanging it.
+inline constexpr UINT kAnswerWithinMs = 10'000;
+struct NoAnswer : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+LRESULT Ask(HWND hwnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 
 // Sends a message whose lParam points at a buffer of `bytes` bytes, placed
 // in the memory of the window's process as accessibility tools do (pointers

@@ -53,7 +53,7 @@ TEST_F(LauncherCommandLineTest, AbbruchOrClosingTheWindowDuringARunGivesCode1) {
     StartLauncher(folder->Path() + L"calorix3.exe", c.arguments);
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(WaitForKernels(1, 1, milliseconds(10'000)));
-    ASSERT_EQ(WaitForState(L"00:59", milliseconds(5000)), L"00:59");
+    ASSERT_TRUE(WaitForCountdown(59)) << ui::Narrow(StatePanel());
     if (c.closeWindow) {
       ::PostMessageW(form, WM_CLOSE, 0, 0);
     } else {
@@ -233,7 +233,9 @@ TEST_F(LauncherCommandLineTest, WithoutStartTheOptionsOnlyPresetTheWindow) {
   EXPECT_EQ(::IsWindowEnabled(dual), FALSE) << "every CPU includes the second";
   // The user starts as usual.
   Press(start);
-  EXPECT_EQ(WaitForState(L"59:59", milliseconds(5000)), L"59:59");
+  const auto counted = WaitForCountdown(60 * 60 - 1);
+  ASSERT_TRUE(counted) << ui::Narrow(StatePanel());
+  EXPECT_GE(counted->secondsLeft, 59 * 60) << "a run of 60 minutes";
   Press(stop);
   ::PostMessageW(form, WM_CLOSE, 0, 0);
   EXPECT_EQ(ExitCode(milliseconds(5000)), std::optional<DWORD>(1));

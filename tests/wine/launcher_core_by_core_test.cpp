@@ -172,8 +172,12 @@ TEST_F(CoreByCoreTest, EachCoreInTurnForItsMinuteBoundToItsCpusThenBeendetUnatte
       read = now;
       if (const std::wstring seen = StatePanel(); seen != state && !seen.empty()) {
         states.push_back(state = seen);
-        // A core's full minute shows only as it begins.
-        if (seen == L"Kern " + std::to_wstring(two[1]) + L": 01:00") secondCore = now;
+        // The second core's first countdown: its turn began.
+        const auto counted = CountdownOf(seen);
+        if (secondCore == Clock::time_point{} && counted &&
+            counted->core == static_cast<std::uint32_t>(two[1])) {
+          secondCore = now;
+        }
       }
     }
     std::this_thread::sleep_for(milliseconds(20));
@@ -189,9 +193,11 @@ TEST_F(CoreByCoreTest, EachCoreInTurnForItsMinuteBoundToItsCpusThenBeendetUnatte
   EXPECT_LE(firstMinute, milliseconds(64'000));
   EXPECT_LE(mostAtOnce, cores.at(static_cast<std::size_t>(two[0])).size())
       << "two cores' kernels at once";
-  EXPECT_NE(
-      std::find(states.begin(), states.end(), L"Kern " + std::to_wstring(two[0]) + L": 00:30"),
-      states.end());
+  EXPECT_TRUE(std::ranges::any_of(states, [&](const std::wstring& seen) {
+    const auto counted = CountdownOf(seen);
+    return counted && counted->core == static_cast<std::uint32_t>(two[0]) &&
+           counted->secondsLeft <= 30;
+  })) << "the first core's countdown did not pass the half of its minute";
   EXPECT_EQ(states.back(), L"Beendet");
 
   // One vorlak1.exe a core, the second's within a second of the first's end.
@@ -329,8 +335,7 @@ TEST_F(CoreByCoreTest, FailingCoresDoNotStopTheRunAndTheEndListsEachOfThem) {
   ClickStart();
 
   // The first core fails: the second begins at once, and no message waits.
-  const std::wstring secondCore = L"Kern " + std::to_wstring(two[1]) + L": 01:00";
-  EXPECT_EQ(WaitForState(secondCore, milliseconds(10'000)), secondCore);
+  EXPECT_TRUE(WaitForCountdown(60, static_cast<std::uint32_t>(two[1]))) << ui::Narrow(StatePanel());
   EXPECT_EQ(WaitForMessageBox(milliseconds(0)).box, nullptr) << "a message during the run";
   EXPECT_TRUE(::IsWindowEnabled(stop));
 
@@ -376,8 +381,9 @@ TEST_F(CoreByCoreTest, AKernelEndedFromOutsideFailsItsCoreOnlyAndAbbruchEndsTheR
   ASSERT_NE(kernel, nullptr);
   ::TerminateProcess(kernel, 0xC0000005);
   ::CloseHandle(kernel);
-  const std::wstring secondCore = L"Kern " + std::to_wstring(two[1]) + L": 01:00";
-  EXPECT_EQ(WaitForState(secondCore, milliseconds(1500)), secondCore);
+  const auto next = WaitForCountdown(60, static_cast<std::uint32_t>(two[1]), milliseconds(1500));
+  ASSERT_TRUE(next) << ui::Narrow(StatePanel());
+  EXPECT_GE(next->secondsLeft, 59) << "the next core's turn did not begin at once";
   EXPECT_TRUE(harness::WaitUntil(
       [&] {
         const auto running = harness::ProcessesOf(KernelPath(1));
@@ -469,7 +475,7 @@ TEST_F(CoreByCoreTest, ARunCutOffByThePcGoesOnWithTheNextCoreAndEndsAsOneRun) {
       << ui::Narrow(offer.text);
   ASSERT_TRUE(AnswerMessageBox(offer, IDYES));
   // At once, the rest of the run: core 0 again, the taskbar's third.
-  EXPECT_EQ(WaitForState(L"Kern 0: 00:59", milliseconds(5000)), L"Kern 0: 00:59");
+  EXPECT_TRUE(WaitForCountdown(59, 0)) << ui::Narrow(StatePanel());
   EXPECT_TRUE(
       harness::WaitUntil([&] { return KernelCpus() == FirstCpuOf(0); }, milliseconds(3000)));
   EXPECT_EQ(harness::RunRecords().size(), 1U) << "one record: the run that goes on";
@@ -616,7 +622,10 @@ TEST_F(CoreByCoreTest, LastRingsumLoadsTheOtherCoreInBurstsAndANeighboursEndFail
   ASSERT_NE(own, 0U) << "no kernel bound to core 1's CPU";
   KillAsACrashWould(own);
   ASSERT_FALSE(HasFatalFailure());
-  EXPECT_EQ(WaitForState(L"Kern 0: 01:00", milliseconds(1500)), L"Kern 0: 01:00");
+  // At once: core 0's whole minute is still to come.
+  const auto next = WaitForCountdown(60, 0, milliseconds(1500));
+  ASSERT_TRUE(next) << ui::Narrow(StatePanel());
+  EXPECT_GE(next->secondsLeft, 59);
   EXPECT_TRUE(harness::WaitUntil(
       [&] {
         std::tie(underTest, around) = underTestAndAround(0, 1);

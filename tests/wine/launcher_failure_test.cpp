@@ -143,7 +143,7 @@ TEST_F(LauncherFailureTest, AKernelEndedFromOutsideMidRunEndsTheRunWithItsExitCo
   Press(dual);
   const auto pressed = ClickStart();
   ASSERT_TRUE(WaitForKernels(1, 1, milliseconds(15'000)));
-  ASSERT_EQ(WaitForState(L"00:57", milliseconds(10'000)), L"00:57");
+  ASSERT_TRUE(WaitForCountdown(57)) << ui::Narrow(StatePanel());
   // As an access violation would end it, or Task Manager with that code.
   const DWORD id = harness::ProcessesOf(KernelPath(2)).front();
   const HANDLE kernel2 = ::OpenProcess(PROCESS_TERMINATE, FALSE, id);
@@ -182,7 +182,7 @@ TEST_F(LauncherFailureTest, AKernelThatComputesWronglyEndsTheRunWithRechenfehler
   ASSERT_TRUE(
       ::CopyFileW((harness::BinDir() + L"vorlak1.exe").c_str(), KernelPath(1).c_str(), FALSE));
   ClickStart();
-  EXPECT_EQ(WaitForState(L"00:58", milliseconds(5000)), L"00:58");
+  EXPECT_TRUE(WaitForCountdown(58)) << ui::Narrow(StatePanel());
   EXPECT_TRUE(WaitForKernels(1, 1, milliseconds(15'000)));
   Press(stop);
   EXPECT_EQ(StatePanel(), L"Abgebrochen");

@@ -127,7 +127,7 @@ TEST_F(FftTest, EachFftWayStartsVorlakfInThisPcsSetBoundAsTheWaySaysAndShowsItsL
       L"Die " + std::to_wstring(cores.size()) + L" Kerne: FFT von L1 bis RAM, mit Lastwechseln";
   EXPECT_EQ(WaitForHint(coreHint), coreHint);
   Press(start);
-  EXPECT_EQ(WaitForState(L"Kern 0: 00:59"), L"Kern 0: 00:59");
+  EXPECT_TRUE(WaitForCountdown(59, 0)) << ui::Narrow(StatePanel());
   ASSERT_TRUE(WaitForFftKernels(cores[0].size()));
   std::multiset<Seen> firstCore;
   for (const int cpu : cores[0]) firstCore.insert({arguments, {cpu}});

@@ -4,6 +4,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <regex>
 #include <thread>
 
 #include "text.h"
@@ -62,6 +63,29 @@ std::wstring LauncherTest::WaitForState(const std::wstring& expected, millisecon
   return seen;
 }
 
+std::optional<LauncherTest::Countdown> LauncherTest::CountdownOf(const std::wstring& state) {
+  static const std::wregex countdown(L"(?:Kern (\\d+): )?(\\d\\d):(\\d\\d)");
+  std::wsmatch match;
+  if (!std::regex_match(state, match, countdown)) return std::nullopt;
+  Countdown seen;
+  if (match[1].matched) seen.core = static_cast<std::uint32_t>(std::stoul(match[1].str()));
+  seen.secondsLeft = std::stoi(match[2].str()) * 60 + std::stoi(match[3].str());
+  return seen;
+}
+
+std::optional<LauncherTest::Countdown> LauncherTest::WaitForCountdown(
+    int atMost, std::optional<std::uint32_t> core, milliseconds timeout) const {
+  std::optional<Countdown> seen;
+  harness::WaitUntil(
+      [&] {
+        seen = CountdownOf(StatePanel());
+        return seen && seen->secondsLeft <= atMost && (!core || seen->core == core);
+      },
+      timeout);
+  if (seen && (seen->secondsLeft > atMost || (core && seen->core != core))) seen.reset();
+  return seen;
+}
+
 std::wstring LauncherTest::WaitForHint(const std::wstring& expected, milliseconds timeout) const {
   std::wstring seen;
   harness::WaitUntil([&] { return (seen = HintPanel()) == expected; }, timeout);
@@ -69,34 +93,34 @@ std::wstring LauncherTest::WaitForHint(const std::wstring& expected, millisecond
 }
 
 int LauncherTest::TrackbarValue() const {
-  return static_cast<int>(::SendMessageW(trackbar, TBM_GETPOS, 0, 0));
+  return static_cast<int>(desktop::Ask(trackbar, TBM_GETPOS, 0, 0));
 }
 
 int LauncherTest::SpinValue() const {
-  return static_cast<int>(::SendMessageW(spin, UDM_GETPOS32, 0, 0));
+  return static_cast<int>(desktop::Ask(spin, UDM_GETPOS32, 0, 0));
 }
 
 std::wstring LauncherTest::ReadOutText() const { return harness::WindowText(readOut); }
 
 bool LauncherTest::Checked(HWND checkBox) const {
-  return ::SendMessageW(checkBox, BM_GETCHECK, 0, 0) == BST_CHECKED;
+  return desktop::Ask(checkBox, BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
 std::vector<std::wstring> LauncherTest::ModeEntries() const {
   std::vector<std::wstring> entries;
-  const auto count = ::SendMessageW(mode, CB_GETCOUNT, 0, 0);
+  const auto count = desktop::Ask(mode, CB_GETCOUNT, 0, 0);
   for (LRESULT i = 0; i < count; ++i) {
     const auto index = static_cast<WPARAM>(i);
-    std::wstring text(static_cast<size_t>(::SendMessageW(mode, CB_GETLBTEXTLEN, index, 0)), L'\0');
+    std::wstring text(static_cast<size_t>(desktop::Ask(mode, CB_GETLBTEXTLEN, index, 0)), L'\0');
     // The system copies the text across processes for this message.
-    ::SendMessageW(mode, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text.data()));
+    desktop::Ask(mode, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text.data()));
     entries.push_back(text);
   }
   return entries;
 }
 
 std::wstring LauncherTest::ChosenMode() const {
-  const auto chosen = ::SendMessageW(mode, CB_GETCURSEL, 0, 0);
+  const auto chosen = desktop::Ask(mode, CB_GETCURSEL, 0, 0);
   const auto entries = ModeEntries();
   return chosen >= 0 && static_cast<size_t>(chosen) < entries.size()
              ? entries[static_cast<size_t>(chosen)]
@@ -107,18 +131,17 @@ void LauncherTest::Choose(const std::wstring& entry) const {
   const auto entries = ModeEntries();
   const auto found = std::find(entries.begin(), entries.end(), entry);
   ASSERT_NE(found, entries.end()) << "no entry " << ui::Narrow(entry);
-  ::SendMessageW(mode, CB_SETCURSEL, static_cast<WPARAM>(found - entries.begin()), 0);
-  DWORD_PTR result = 0;
-  ::SendMessageTimeoutW(form, WM_COMMAND,
-                        MAKEWPARAM(::GetDlgCtrlID(mode), static_cast<WORD>(CBN_SELCHANGE)),
-                        reinterpret_cast<LPARAM>(mode), SMTO_NORMAL, 10'000, &result);
+  desktop::Ask(mode, CB_SETCURSEL, static_cast<WPARAM>(found - entries.begin()), 0);
+  desktop::Ask(form, WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(mode), static_cast<WORD>(CBN_SELCHANGE)),
+               reinterpret_cast<LPARAM>(mode));
 }
 
 void LauncherTest::Press(HWND button) const {
   // A message box that the press opens would hold a plain SendMessage until
   // someone closes it: fail with its text instead of hanging the test.
   DWORD_PTR result = 0;
-  if (::SendMessageTimeoutW(button, BM_CLICK, 0, 0, SMTO_NORMAL, 10'000, &result) == 0) {
+  if (::SendMessageTimeoutW(button, BM_CLICK, 0, 0, SMTO_NORMAL, desktop::kAnswerWithinMs,
+                            &result) == 0) {
     const MessageBoxSeen box = WaitForMessageBox(milliseconds(0));
     ADD_FAILURE() << "the press did not return within 10 s"
                   << (box.box != nullptr ? L": a message box says " + box.text : std::wstring());

@@ -51,6 +51,20 @@ class LauncherTest : public ::testing::Test {
                             harness::milliseconds timeout = harness::milliseconds(3000)) const;
   std::wstring WaitForHint(const std::wstring& expected,
                            harness::milliseconds timeout = harness::milliseconds(3000)) const;
+  // The countdown a state shows: "00:59" is 59 seconds left, "Kern 3:
+  // 00:59" the same on core 3; nothing for any other state.
+  struct Countdown {
+    std::optional<std::uint32_t> core;
+    int secondsLeft = 0;
+  };
+  static std::optional<Countdown> CountdownOf(const std::wstring& state);
+  // Waits until the state panel counts down with `atMost` seconds or fewer
+  // left (core by core, on `core` where given): a state, not one exact
+  // second, so that a look between two seconds misses nothing. The
+  // countdown seen, nothing where none came.
+  std::optional<Countdown> WaitForCountdown(
+      int atMost, std::optional<std::uint32_t> core = std::nullopt,
+      harness::milliseconds timeout = harness::milliseconds(10'000)) const;
 
   // The slider's value as its three parts show it.
   [[nodiscard]] int TrackbarValue() const;

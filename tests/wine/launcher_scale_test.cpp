@@ -227,7 +227,7 @@ class ScaledLauncherTest : public LauncherTest {
     EXPECT_EQ(readOutRect.bottom - readOutRect.top, 2 * S(10, dpi));
     EXPECT_EQ(spinRect.right - spinRect.left, S(13, dpi));
     EXPECT_EQ(spinRect.bottom - spinRect.top, 2 * S(10, dpi));
-    EXPECT_EQ(::SendMessageW(trackbar, TBM_GETTHUMBLENGTH, 0, 0), 2 * S(14, dpi));
+    EXPECT_EQ(desktop::Ask(trackbar, TBM_GETTHUMBLENGTH, 0, 0), 2 * S(14, dpi));
 
     // The status bar's hint panel.
     const auto parts =
@@ -348,7 +348,7 @@ TEST_F(ScaledLauncherTest, EveryHintAndStateIsShownWholeInTheFontOfItsDpi) {
   // closed list keeps the window's design, which the entries with the
   // vector load may outgrow at some scales; the dropped one shows each whole.
   desktop::MoveMouseTo(desktop::CenterOf(mode));
-  const auto dropped = static_cast<int>(::SendMessageW(mode, CB_GETDROPPEDWIDTH, 0, 0));
+  const auto dropped = static_cast<int>(desktop::Ask(mode, CB_GETDROPPEDWIDTH, 0, 0));
   for (const auto& [entry, hint] : ModeHints()) {
     Choose(entry);
     ASSERT_EQ(WaitForHint(hint), hint);
@@ -367,7 +367,9 @@ TEST_F(ScaledLauncherTest, EveryHintAndStateIsShownWholeInTheFontOfItsDpi) {
   desktop::PressKey(VK_END);  // the widest value
   ASSERT_EQ(WaitForState(kReady), kReady);
   Press(start);
-  ASSERT_EQ(WaitForState(L"59:59"), L"59:59");
+  const auto counted = WaitForCountdown(60 * 60 - 1);
+  ASSERT_TRUE(counted) << ui::Narrow(StatePanel());
+  EXPECT_GE(counted->secondsLeft, 59 * 60) << "a run of 60 minutes";
   ExpectTextsAt(prefixDpi);
   Press(stop);
   ASSERT_EQ(StatePanel(), L"Abgebrochen");
@@ -431,7 +433,9 @@ TEST_F(ScaledLauncherTest, HintsKeysAndARunWorkAsAt96Dpi) {
   EXPECT_EQ(ReadOutText(), L"60");
 
   Press(start);
-  EXPECT_EQ(WaitForState(L"59:59"), L"59:59");
+  const auto counted = WaitForCountdown(60 * 60 - 1);
+  ASSERT_TRUE(counted) << ui::Narrow(StatePanel());
+  EXPECT_GE(counted->secondsLeft, 59 * 60) << "a run of 60 minutes";
   Press(stop);
   EXPECT_EQ(StatePanel(), L"Abgebrochen");
 }

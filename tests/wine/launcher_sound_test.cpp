@@ -84,7 +84,7 @@ class LauncherSoundTest : public LauncherTest {
     std::vector<Tool> tools;
     for (HWND tips : harness::TopLevelWindowsOf(launcher->Id())) {
       if (desktop::ClassOf(tips) != L"tooltips_class32") continue;
-      const auto count = ::SendMessageW(tips, TTM_GETTOOLCOUNT, 0, 0);
+      const auto count = desktop::Ask(tips, TTM_GETTOOLCOUNT, 0, 0);
       for (WPARAM i = 0; i < static_cast<WPARAM>(count); ++i) {
         // The tool and the room for its text, side by side in the
         // launcher's memory, the tool pointing at the room.
@@ -98,7 +98,7 @@ class LauncherSoundTest : public LauncherTest {
         tool.cbSize = sizeof(tool);
         tool.lpszText = reinterpret_cast<wchar_t*>(remote + sizeof(TOOLINFOW));
         ::WriteProcessMemory(process, remote, &tool, sizeof(tool), nullptr);
-        ::SendMessageW(tips, TTM_ENUMTOOLSW, i, reinterpret_cast<LPARAM>(remote));
+        desktop::Ask(tips, TTM_ENUMTOOLSW, i, reinterpret_cast<LPARAM>(remote));
         ::ReadProcessMemory(process, remote, &tool, sizeof(tool), nullptr);
         std::wstring text(kRoom, L'\0');
         ::ReadProcessMemory(process, remote + sizeof(TOOLINFOW), text.data(),
@@ -135,7 +135,7 @@ TEST_F(LauncherSoundTest, TimeUpPlaysTheWholeChimeAndAbbruchPlaysNothing) {
 
   // Abbruch after the first second of a run: silence.
   Press(start);
-  ASSERT_EQ(WaitForState(L"00:59"), L"00:59");
+  ASSERT_TRUE(WaitForCountdown(59)) << ui::Narrow(StatePanel());
   Press(stop);
   ASSERT_EQ(StatePanel(), L"Abgebrochen");
   std::this_thread::sleep_for(milliseconds(3000));

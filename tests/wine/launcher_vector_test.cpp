@@ -100,7 +100,7 @@ TEST_F(VectorTest, EachVectorWayStartsVorlakvInThisPcsSetBoundAsTheWaySays) {
   ASSERT_FALSE(cores.empty());
   Choose(L"Kern für Kern, " + set);
   Press(start);
-  EXPECT_EQ(WaitForState(L"Kern 0: 00:59"), L"Kern 0: 00:59");
+  EXPECT_TRUE(WaitForCountdown(59, 0)) << ui::Narrow(StatePanel());
   ASSERT_TRUE(WaitForVectorKernels(cores[0].size()));
   std::multiset<Seen> firstCore;
   for (const int cpu : cores[0]) firstCore.insert({arguments, {cpu}});
@@ -161,7 +161,7 @@ TEST_F(VectorTest, TheListNamesThisPcsSetAndVektorCapsIt) {
   EXPECT_TRUE(WaitForVectorKernels(0));
 
   // The dropped list is as wide as its longest entry, whatever the set.
-  const auto dropped = static_cast<int>(::SendMessageW(mode, CB_GETDROPPEDWIDTH, 0, 0));
+  const auto dropped = static_cast<int>(desktop::Ask(mode, CB_GETDROPPEDWIDTH, 0, 0));
   RECT closed{};
   ::GetWindowRect(mode, &closed);
   EXPECT_GE(dropped, closed.right - closed.left);

@@ -76,14 +76,14 @@ TEST_F(LauncherTest, ControlsStartWithTheirTextsPlacesAndStates) {
   EXPECT_EQ(bar.right, 307);
   EXPECT_EQ(bar.bottom, 243);
   EXPECT_EQ(bar.bottom - bar.top, 19);
-  EXPECT_EQ(::SendMessageW(statusBar, SB_GETPARTS, 0, 0), 2);
+  EXPECT_EQ(desktop::Ask(statusBar, SB_GETPARTS, 0, 0), 2);
   EXPECT_EQ(StatePanel(), kReady);
   EXPECT_EQ(HintPanel(), L"");
 
   EXPECT_EQ(ReadOutText(), L"1");
   EXPECT_EQ(TrackbarValue(), 1);
-  EXPECT_EQ(::SendMessageW(trackbar, TBM_GETRANGEMIN, 0, 0), 1);
-  EXPECT_EQ(::SendMessageW(trackbar, TBM_GETRANGEMAX, 0, 0), 60);
+  EXPECT_EQ(desktop::Ask(trackbar, TBM_GETRANGEMIN, 0, 0), 1);
+  EXPECT_EQ(desktop::Ask(trackbar, TBM_GETRANGEMAX, 0, 0), 60);
   EXPECT_FALSE(Checked(dual));
 
   // Tab order: slider, the check box, the way-to-load list, Start, Abbruch, logo panel.
@@ -284,7 +284,7 @@ TEST_F(LauncherTest, TheWayToLoadListSaysWhatStartLoadsAndIsPickedByMouseAndKeys
   ASSERT_TRUE(
       harness::WaitUntil([&] { return ::IsWindowVisible(dropped) != FALSE; }, milliseconds(3000)))
       << "the list did not drop down";
-  const auto itemHeight = static_cast<int>(::SendMessageW(mode, CB_GETITEMHEIGHT, 0, 0));
+  const auto itemHeight = static_cast<int>(desktop::Ask(mode, CB_GETITEMHEIGHT, 0, 0));
   desktop::ClickAt(desktop::ClientPoint(dropped, 20, 2 * itemHeight + itemHeight / 2));
   EXPECT_TRUE(
       harness::WaitUntil([&] { return ChosenMode() == L"Kern für Kern"; }, milliseconds(3000)));

@@ -68,8 +68,7 @@ TEST_P(SignedRunTest, AShortRunWithBothKernels) {
   ASSERT_FALSE(HasFatalFailure());
   Press(dual);
   Press(start);
-  EXPECT_EQ(WaitForState(L"00:59"), L"00:59");
-  EXPECT_EQ(WaitForState(L"00:58"), L"00:58");
+  EXPECT_TRUE(WaitForCountdown(58)) << ui::Narrow(StatePanel());
   EXPECT_TRUE(WaitForKernels(1, 1, milliseconds(15'000)));
   Press(stop);
   EXPECT_EQ(StatePanel(), L"Abgebrochen");

@@ -49,12 +49,10 @@ inline constexpr wchar_t kCoreByCoreVectorHintSuffix[] = L" Kerne nacheinander";
 // Vektoreinheiten der 8 Kerne, mit Lastwechseln".
 inline constexpr wchar_t kLoadChangesHintSuffix[] = L" Kerne nacheinander, mit Lastwechseln";
 inline constexpr wchar_t kVectorLoadChangesHintSuffix[] = L" Kerne, mit Lastwechseln";
-// The same three ways with the FFT load, each entry followed by "FFT" and
-// the set this PC gets ("Alle CPUs, FFT (AVX-512)"), each hint saying what it
-// tests: the floating-point units fed from each level of the caches and
+// The same three ways with the FFT load, each entry followed by the load's
+// name ("Alle CPUs, FFT (AVX-512)", run::LoadName), each hint saying what
+// it tests: the floating-point units fed from each level of the caches and
 // from the RAM.
-inline constexpr wchar_t kFftEntryPrefix[] = L"FFT (";
-inline constexpr wchar_t kFftEntrySuffix[] = L")";
 // No longer than the other groups' hints, so that the window stays as wide.
 inline constexpr wchar_t kOneCpuFftHint[] = L"Eine CPU: FFT von L1 bis RAM; Windows wählt";
 inline constexpr wchar_t kTwoCpusFftHint[] = L"Zwei CPUs: FFT von L1 bis RAM; Windows wählt";

@@ -130,16 +130,20 @@ HWND FindDescendant(HWND parent, const std::wstring& className,
 
 LRESULT Ask(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   DWORD_PTR answer = 0;
-  if (::SendMessageTimeoutW(hwnd, message, wParam, lParam, SMTO_NORMAL, kAnswerWithinMs, &answer) ==
+  const ULONGLONG asked = ::GetTickCount64();
+  if (::SendMessageTimeoutW(hwnd, message, wParam, lParam, SMTO_NORMAL, kAnswerWithinMs, &answer) !=
       0) {
-    const DWORD error = ::GetLastError();
-    char text[160];
-    std::snprintf(text, sizeof(text),
-                  "window %p (%ls) did not answer message 0x%04X within %u ms (error %lu)",
-                  static_cast<void*>(hwnd), ClassOf(hwnd).c_str(), message, kAnswerWithinMs, error);
-    throw NoAnswer(text);
+    return static_cast<LRESULT>(answer);
   }
-  return static_cast<LRESULT>(answer);
+  const DWORD error = ::GetLastError();
+  // A window that is gone, or going with its process, answers at once that
+  // it cannot: nothing, as SendMessage says it (0). Only one that kept us
+  // waiting did not answer.
+  if (error != ERROR_TIMEOUT && ::GetTickCount64() - asked < kAnswerWithinMs) return 0;
+  char text[160];
+  std::snprintf(text, sizeof(text), "window %p (%ls) did not answer message 0x%04X within %u ms",
+                static_cast<void*>(hwnd), ClassOf(hwnd).c_str(), message, kAnswerWithinMs);
+  throw NoAnswer(text);
 }
 
 std::vector<char> SendWithRemoteBuffer(HANDLE process, HWND hwnd, UINT message, WPARAM wParam,

@@ -42,7 +42,8 @@ std::wstring ClassOf(HWND hwnd);
 // Sends `message` to a window of another process and returns its answer,
 // waiting kAnswerWithin at most: a window that does not answer (its thread
 // held, or in a loop) throws NoAnswer, which fails the test with the
-// message and the window named, instead of hanging it.
+// message and the window named, instead of hanging it. A window that is
+// gone answers 0, as SendMessage has it.
 inline constexpr UINT kAnswerWithinMs = 10'000;
 struct NoAnswer : std::runtime_error {
   using std::runtime_error::runtime_error;

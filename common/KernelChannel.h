@@ -21,7 +21,7 @@ inline constexpr wchar_t kChannelVariable[] = L"CALORIX_KERNEL_CHANNEL";
 // own, so that the launcher reads each whole at any moment.
 struct ChannelHead {
   static constexpr std::uint32_t kMagic = 0x33584C43;  // "CLX3"
-  static constexpr std::uint32_t kVersion = 6;
+  static constexpr std::uint32_t kVersion = 7;
 
   std::uint32_t magic;
   std::uint32_t version;
@@ -45,7 +45,7 @@ struct ChannelHead {
   std::uint32_t padding;
 };
 
-enum class ChannelPart : std::uint32_t { None = 0, Memory = 1, Fft = 2 };
+enum class ChannelPart : std::uint32_t { None = 0, Memory = 1, Fft = 2, Mix = 3 };
 
 // The memory load's part.
 struct MemoryChannel {
@@ -94,6 +94,25 @@ struct FftChannel {
   std::uint32_t padding;
 };
 
+// The application mix's part.
+struct MixChannel {
+  // The way that runs now (mixway::Way + 1; 0 before the first), every way
+  // that has run (bit mixway::Way), and how often the kernel switched from
+  // one part to another.
+  std::uint32_t now;
+  std::uint32_t ran;
+  std::uint64_t switches;
+  // A wrong result, once found: its way + 1 (0: none, written last), the
+  // check that found it (load::mix::Check), the part's size there, and what
+  // was found where what was expected.
+  std::uint32_t faultWay;
+  std::uint32_t check;
+  std::uint32_t size;
+  std::uint32_t padding;
+  std::uint64_t found;
+  std::uint64_t expected;
+};
+
 // The section's layout: the head, then the part of the kernel's load.
 struct Channel {
   static constexpr std::uint32_t kMagic = ChannelHead::kMagic;
@@ -103,6 +122,7 @@ struct Channel {
   union {
     MemoryChannel memory;
     FftChannel fft;
+    MixChannel mix;
   };
 };
 

@@ -76,6 +76,10 @@ bool IsFftSet(Set set) { return IsMemorySet(set); }
 std::optional<Set> WidestFftSet(const CpuReadings& cpu) { return WidestMemorySet(cpu); }
 std::vector<Set> RunnableFftSets(const CpuReadings& cpu) { return RunnableMemorySets(cpu); }
 
+bool IsMixSet(Set set) { return IsMemorySet(set); }
+std::optional<Set> WidestMixSet(const CpuReadings& cpu) { return WidestMemorySet(cpu); }
+std::vector<Set> RunnableMixSets(const CpuReadings& cpu) { return RunnableMemorySets(cpu); }
+
 std::vector<Set> Runnable(const CpuReadings& cpu) {
   std::vector<Set> sets;
   for (const Set set : kEverySet) {
@@ -130,10 +134,21 @@ CpuReadings ReadCpu() {
   cpu.fma = (r[2] >> 12 & 1U) != 0;
   cpu.osxsave = (r[2] >> 27 & 1U) != 0;
   cpu.avx = (r[2] >> 28 & 1U) != 0;
+  cpu.sse42 = (r[2] >> 20 & 1U) != 0;
+  cpu.pclmul = (r[2] >> 1 & 1U) != 0;
+  cpu.aes = (r[2] >> 25 & 1U) != 0;
   if (highestLeaf >= 7) {
     cpuid(7, 0, r);
     cpu.avx2 = (r[1] >> 5 & 1U) != 0;
     cpu.avx512f = (r[1] >> 16 & 1U) != 0;
+    cpu.bmi2 = (r[1] >> 8 & 1U) != 0;
+    cpu.adx = (r[1] >> 19 & 1U) != 0;
+    cpu.avx512ifma = (r[1] >> 21 & 1U) != 0;
+    cpu.sha = (r[1] >> 29 & 1U) != 0;
+    cpu.avx512bw = (r[1] >> 30 & 1U) != 0;
+    cpu.avx512vbmi = (r[2] >> 1 & 1U) != 0;
+    cpu.vaes = (r[2] >> 9 & 1U) != 0;
+    cpu.vpclmul = (r[2] >> 10 & 1U) != 0;
   }
   if (cpu.osxsave) {
     std::uint32_t low = 0;

@@ -32,6 +32,18 @@ struct CpuReadings {
   bool avx2 = false;       // CPUID 7.0, EBX bit 5
   bool avx512f = false;    // CPUID 7.0, EBX bit 16
   std::uint64_t xcr0 = 0;  // XGETBV 0: the register states the system saves
+  // The units beyond the vector sets that the application mix uses.
+  bool sse42 = false;       // CPUID 1, ECX bit 20: CRC32
+  bool pclmul = false;      // CPUID 1, ECX bit 1: PCLMULQDQ
+  bool aes = false;         // CPUID 1, ECX bit 25: AES-NI
+  bool bmi2 = false;        // CPUID 7.0, EBX bit 8: MULX
+  bool adx = false;         // CPUID 7.0, EBX bit 19: ADCX, ADOX
+  bool sha = false;         // CPUID 7.0, EBX bit 29: SHA-NI
+  bool avx512bw = false;    // CPUID 7.0, EBX bit 30
+  bool avx512ifma = false;  // CPUID 7.0, EBX bit 21: VPMADD52LUQ, VPMADD52HUQ
+  bool avx512vbmi = false;  // CPUID 7.0, ECX bit 1: VPERMB
+  bool vaes = false;        // CPUID 7.0, ECX bit 9
+  bool vpclmul = false;     // CPUID 7.0, ECX bit 10: VPCLMULQDQ
 };
 
 // Whether this CPU and its operating system can run `set`.
@@ -59,6 +71,12 @@ std::vector<Set> RunnableMemorySets(const CpuReadings& cpu);
 bool IsFftSet(Set set);
 std::optional<Set> WidestFftSet(const CpuReadings& cpu);
 std::vector<Set> RunnableFftSets(const CpuReadings& cpu);
+
+// The sets the application mix runs in: the same as the memory load's (its
+// widest part holds no AVX-only code).
+bool IsMixSet(Set set);
+std::optional<Set> WidestMixSet(const CpuReadings& cpu);
+std::vector<Set> RunnableMixSets(const CpuReadings& cpu);
 
 // As the user reads it: "AVX-512", "AVX2", "AVX", "SSE2".
 std::wstring_view DisplayName(Set set);

@@ -15,6 +15,9 @@ std::optional<KernelProgress> ProgressFrom(const kernel::Channel& channel) {
     case kernel::ChannelPart::Fft:
       progress.load = ReadFftChannel(channel.fft);
       break;
+    case kernel::ChannelPart::Mix:
+      progress.load = ReadMixChannel(channel.mix);
+      break;
     case kernel::ChannelPart::None:
       break;
   }

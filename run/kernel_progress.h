@@ -12,11 +12,12 @@
 #include "KernelChannel.h"
 #include "fft_load.h"
 #include "memory_load.h"
+#include "mix_load.h"
 
 namespace run {
 
 // A load's own part; nothing for the loads that tell none.
-using LoadProgress = std::variant<std::monostate, MemoryProgress, FftProgress>;
+using LoadProgress = std::variant<std::monostate, MemoryProgress, FftProgress, MixProgress>;
 
 struct KernelProgress {
   std::uint64_t passes = 0;

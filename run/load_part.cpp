@@ -42,7 +42,8 @@ std::unique_ptr<LoadPart> PartOf(const RunPlan& plan) {
   return std::visit(Overloaded{[](const SieveLoad&) { return SievePart(); },
                                [](const VectorLoad&) { return VectorPart(); },
                                [](const FftLoad&) { return FftPart(); },
-                               [&](const MemoryLoad&) { return MemoryPart(plan); }},
+                               [&](const MemoryLoad&) { return MemoryPart(plan); },
+                               [](const MixLoad&) { return MixPart(); }},
                     plan.load);
 }
 

@@ -98,10 +98,11 @@ std::unique_ptr<LoadPart> PartOf(const RunPlan& plan);
 
 // Each load's own, in its file: the sieve and the vector load
 // (sieve_load.cpp), the FFT load (fft_load.cpp), the memory load
-// (memory_load.cpp).
+// (memory_load.cpp), the application mix (mix_load.cpp).
 std::unique_ptr<LoadPart> SievePart();
 std::unique_ptr<LoadPart> VectorPart();
 std::unique_ptr<LoadPart> FftPart();
 std::unique_ptr<LoadPart> MemoryPart(const RunPlan& plan);
+std::unique_ptr<LoadPart> MixPart();
 
 }  // namespace run

@@ -46,6 +46,9 @@ Load OnCpu(const Load& load, const vectorset::CpuReadings& cpu) {
                    return MemoryLoad{
                        memory.set ? memory.set : widest(vectorset::WidestMemorySet(cpu)),
                        memory.bytes};
+                 },
+                 [&](const MixLoad& mix) -> Load {
+                   return MixLoad{mix.set ? mix.set : widest(vectorset::WidestMixSet(cpu))};
                  }},
       load);
 }
@@ -78,8 +81,16 @@ std::wstring LoadName(const Load& load) {
                    if (memory.bytes) name += L" " + Gigabytes(*memory.bytes);
                    if (memory.set) name += L", " + setName(memory.set);
                    return name;
+                 },
+                 [&](const MixLoad& mix) {
+                   return mix.set ? L"Anwendungsmix (" + setName(mix.set) + L")"
+                                  : std::wstring(L"Anwendungsmix");
                  }},
       load);
+}
+
+std::wstring ListName(const Load& load) {
+  return std::holds_alternative<MixLoad>(load) ? L"Anwendungsmix" : LoadName(load);
 }
 
 std::string RecordLines(const Load& load) {
@@ -87,6 +98,7 @@ std::string RecordLines(const Load& load) {
   if (const auto set = SetOf(load))
     lines += "vector " + Ascii(vectorset::ArgumentName(*set)) + "\n";
   if (std::holds_alternative<FftLoad>(load)) lines += "fft 1\n";
+  if (std::holds_alternative<MixLoad>(load)) lines += "mix 1\n";
   if (const auto* memory = std::get_if<MemoryLoad>(&load); memory && memory->bytes) {
     lines += "memory-mb " + std::to_string(*memory->bytes / kMegabyte) + "\n";
   }
@@ -98,6 +110,8 @@ bool RecordedLoad::Take(std::string_view key, std::string_view value) {
     vector = vectorset::FromArgument(value);
   } else if (key == "fft") {
     fft = value == "1";
+  } else if (key == "mix") {
+    mix = value == "1";
   } else if (key == "memory-mb") {
     std::uint64_t megabytes = 0;
     const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), megabytes);
@@ -113,6 +127,7 @@ bool RecordedLoad::Take(std::string_view key, std::string_view value) {
 Load RecordedLoad::Loaded() const {
   if (memoryBytes) return MemoryLoad{vector, memoryBytes};
   if (fft && vector) return FftLoad{vector};
+  if (mix && vector) return MixLoad{vector};
   if (vector) return VectorLoad{vector};
   return SieveLoad{};
 }

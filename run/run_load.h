@@ -46,7 +46,14 @@ struct MemoryLoad {
   bool operator==(const MemoryLoad&) const = default;
 };
 
-using Load = std::variant<SieveLoad, VectorLoad, FftLoad, MemoryLoad>;
+// Parts that compute as applications do (vorlaka.exe), switching every few
+// milliseconds, in `set` at the widest; nothing as for the vector load.
+struct MixLoad {
+  std::optional<vectorset::Set> set;
+  bool operator==(const MixLoad&) const = default;
+};
+
+using Load = std::variant<SieveLoad, VectorLoad, FftLoad, MemoryLoad, MixLoad>;
 
 // Whether two loads are the same load, whatever their sets and sizes.
 bool SameLoad(const Load& a, const Load& b);
@@ -69,15 +76,21 @@ class LoadsHere {
 };
 
 // How the log, the list and the messages name the load after its way: "AVX-512",
-// "FFT (AVX-512)", "Arbeitsspeicher 19,5 GB, AVX2"; empty for the sieve.
+// "FFT (AVX-512)", "Arbeitsspeicher 19,5 GB, AVX2", "Anwendungsmix
+// (AVX-512)"; empty for the sieve.
 std::wstring LoadName(const Load& load);
+// How the list names it: as LoadName, but the mix by its name alone (it
+// runs narrower ways beside its widest).
+std::wstring ListName(const Load& load);
 
 // The record's lines of the load ("vector avx512\n", "fft 1\n", "memory-mb
-// 20000\n"), and the load those lines give back: what of them was read.
+// 20000\n", "mix 1\n"), and the load those lines give back: what of them
+// was read.
 std::string RecordLines(const Load& load);
 struct RecordedLoad {
   std::optional<vectorset::Set> vector;
   bool fft = false;
+  bool mix = false;
   std::optional<std::uint64_t> memoryBytes;
   // Takes a line of the record that is the load's; false for any other.
   bool Take(std::string_view key, std::string_view value);

@@ -18,7 +18,8 @@ std::optional<std::wstring_view> LoadFile(const Load& load) {
           [](const SieveLoad&) { return std::optional<std::wstring_view>(); },
           [](const VectorLoad&) { return std::optional(std::wstring_view(kVectorKernelFile)); },
           [](const FftLoad&) { return std::optional(std::wstring_view(kFftKernelFile)); },
-          [](const MemoryLoad&) { return std::optional(std::wstring_view(kMemoryKernelFile)); }},
+          [](const MemoryLoad&) { return std::optional(std::wstring_view(kMemoryKernelFile)); },
+          [](const MixLoad&) { return std::optional(std::wstring_view(kMixKernelFile)); }},
       load);
 }
 

@@ -55,6 +55,9 @@ inline constexpr wchar_t kFftKernelFile[] = L"vorlakf.exe";
 // The program file of every kernel of a run with the memory load; its
 // second argument is the megabytes of its slice.
 inline constexpr wchar_t kMemoryKernelFile[] = L"vorlakm.exe";
+// The program file of every kernel of a run with the application mix; its
+// second argument names the widest set.
+inline constexpr wchar_t kMixKernelFile[] = L"vorlaka.exe";
 
 struct PlannedKernel {
   Kernel kernel = Kernel::First;

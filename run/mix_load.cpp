@@ -1,0 +1,224 @@
+#include "mix_load.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <vector>
+
+#include "KernelExitCode.h"
+#include "Utils.h"
+#include "load_part.h"
+
+namespace run {
+
+namespace {
+
+std::wstring Hex(std::uint64_t value, int digits) {
+  wchar_t text[24];
+  std::swprintf(text, std::size(text), L"0x%0*llX", digits, static_cast<unsigned long long>(value));
+  return text;
+}
+
+// "a", "a und b", "a, b und c".
+std::wstring Listed(const std::vector<std::wstring>& items) {
+  std::wstring text;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) text += i + 1 == items.size() ? L" und " : L", ";
+    text += items[i];
+  }
+  return text;
+}
+
+// The unit of a part's size, as its failure names it.
+std::wstring Size(const MixFault& fault) {
+  const std::wstring n = std::to_wstring(fault.size);
+  switch (mixway::PartOf(fault.way)) {
+    case mixway::Part::Carry:
+      return n + L" Wörter je Faktor";
+    case mixway::Part::Ntt:
+      return n + L" Punkte";
+    case mixway::Part::Gather:
+      return n + L" Indizes";
+    default:
+      return n + L" Bytes";
+  }
+}
+
+// The figures are digests, CRCs and residues: as wide as their kind.
+int Digits(const MixFault& fault) {
+  return fault.found <= 0xFFFFFFFFu && fault.expected <= 0xFFFFFFFFu ? 8 : 16;
+}
+
+}  // namespace
+
+MixProgress ReadMixChannel(const kernel::MixChannel& channel) {
+  MixProgress progress;
+  if (const std::uint32_t now = kernel::Read(channel.now); now > 0 && now <= mixway::kWays) {
+    progress.now = static_cast<mixway::Way>(now - 1);
+  }
+  progress.ran = kernel::Read(channel.ran);
+  progress.switches = kernel::Read(channel.switches);
+  const std::uint32_t way = kernel::Read(channel.faultWay);
+  const std::uint32_t check = kernel::Read(channel.check);
+  if (way > 0 && way <= mixway::kWays && check < mixway::kChecks) {
+    progress.fault = MixFault{static_cast<mixway::Way>(way - 1), static_cast<mixway::Check>(check),
+                              kernel::Read(channel.size), kernel::Read(channel.found),
+                              kernel::Read(channel.expected)};
+  }
+  return progress;
+}
+
+std::wstring MixParts(std::uint32_t ran) {
+  std::vector<std::wstring> parts;
+  std::vector<mixway::Part> seen;
+  for (std::uint32_t way = 0; way < mixway::kWays; ++way) {
+    if ((ran >> way & 1U) == 0) continue;
+    const auto w = static_cast<mixway::Way>(way);
+    if (std::find(seen.begin(), seen.end(), mixway::PartOf(w)) != seen.end()) continue;
+    seen.push_back(mixway::PartOf(w));
+    parts.emplace_back(mixway::PartName(w));
+  }
+  return Listed(parts);
+}
+
+RunFailure MixFaultFailure(std::wstring_view kernel, std::uint32_t elapsedMs,
+                           const MixFault& fault) {
+  const std::string after = utils::FormatMinSec(static_cast<std::int32_t>(elapsedMs / 1000));
+  const int digits = Digits(fault);
+  std::wstring what;
+  switch (fault.check) {
+    case mixway::Check::Known:
+      what = L"ein fester Start ergab " + Hex(fault.found, digits) + L" statt der vorab berechneten " +
+             L"Antwort " + Hex(fault.expected, digits);
+      break;
+    case mixway::Check::TwoWays:
+      what = L"zwei unabhängige Wege ergaben " + Hex(fault.found, digits) + L" und " +
+             Hex(fault.expected, digits);
+      break;
+    case mixway::Check::RoundTrip:
+      what = L"der Rückweg ergab " + Hex(fault.found, digits) + L" statt " +
+             Hex(fault.expected, digits);
+      break;
+  }
+  return {kComputeError,
+          std::wstring(kernel) + L" hat nach " + std::wstring(after.begin(), after.end()) +
+              L" ein falsches Ergebnis erhalten, im Teil „" + std::wstring(mixway::Name(fault.way)) +
+              L"“: " + what + L" (" + Size(fault) +
+              L"). Der Prozessor hat unter Last falsch gerechnet, in Arbeit, wie Anwendungen sie "
+              L"tun. So läuft dieser PC nicht stabil. Prüfe Übertaktung, Spannung (auch "
+              L"Undervolting und Kurvenversatz des Kerns) und Kühlung."};
+}
+
+}  // namespace run
+
+namespace run {
+
+namespace {
+
+// The mix's part of a run: the part the first kernel runs beside the clock,
+// the parts that ran and how often the kernels switched, and a wrong result
+// by its part.
+class MixLoadPart final : public LoadPart {
+ public:
+  void StageBegan() override { stage_.clear(); }
+
+  void Seen(std::size_t kernel, std::uint32_t stageMs, const KernelProgress& progress) override {
+    const auto* mix = std::get_if<MixProgress>(&progress.load);
+    if (mix == nullptr) return;
+    runRan_ |= mix->ran;
+    auto& seen = stage_[kernel];
+    seen.ran = mix->ran;
+    seen.switches = mix->switches;
+    seen.ms = stageMs;
+    if (kernel == 0) {
+      first_ = mix->now;
+      firstSeenMs_ = stageMs;
+    }
+  }
+
+  [[nodiscard]] std::wstring Shown(const std::wstring& clock,
+                                   std::uint32_t stageMs) const override {
+    if (!firstSeenMs_ || *firstSeenMs_ != stageMs || !first_) return clock;
+    return clock + (clock.empty() ? L"" : L", ") + std::wstring(mixway::PartName(*first_));
+  }
+
+  std::optional<RunFailure> Ended(const PlannedKernel& kernel, std::uint32_t stageMs,
+                                  std::uint32_t exitCode, const std::optional<KernelProgress>& told,
+                                  Books& /*books*/) override {
+    if (exitCode != static_cast<std::uint32_t>(kernel::ExitCode::WrongResult) || !told) {
+      return std::nullopt;
+    }
+    // Its channel outlives it: the part that failed is read after its end.
+    const auto* mix = std::get_if<MixProgress>(&told->load);
+    if (mix == nullptr || !mix->fault) return std::nullopt;
+    return MixFaultFailure(KernelName(kernel.file, kernel.cpu, kernel.set), stageMs, *mix->fault);
+  }
+
+  [[nodiscard]] std::wstring EndFigures(const ClockWatch& /*clocks*/,
+                                        const StageClock& /*stageMs*/) const override {
+    if (runRan_ == 0) return {};
+    std::wstring figures = L"Anwendungsmix: " + MixParts(runRan_);
+    if (const auto rate = SwitchRate(AllKernels())) figures += L", " + *rate;
+    return figures + L".";
+  }
+
+  [[nodiscard]] std::wstring TurnFigures(const ClockWatch& /*clocks*/) const override {
+    return Figures(AllKernels());
+  }
+
+  [[nodiscard]] std::wstring CoreFigures(const ClockWatch& /*clocks*/,
+                                         const std::vector<std::size_t>& kernels,
+                                         std::uint32_t /*stageMs*/) const override {
+    return Figures(kernels);
+  }
+
+ private:
+  struct Told {
+    std::uint32_t ran = 0;
+    std::uint64_t switches = 0;
+    std::uint32_t ms = 0;
+  };
+
+  [[nodiscard]] std::vector<std::size_t> AllKernels() const {
+    std::vector<std::size_t> kernels;
+    for (const auto& [kernel, seen] : stage_) kernels.push_back(kernel);
+    return kernels;
+  }
+
+  // "Übertragsketten, AES, …, 310 Wechsel je Sekunde"; empty before a word.
+  [[nodiscard]] std::wstring Figures(const std::vector<std::size_t>& kernels) const {
+    std::uint32_t ran = 0;
+    for (const std::size_t kernel : kernels) {
+      if (const auto it = stage_.find(kernel); it != stage_.end()) ran |= it->second.ran;
+    }
+    if (ran == 0) return {};
+    std::wstring figures = MixParts(ran);
+    if (const auto rate = SwitchRate(kernels)) figures += L", " + *rate;
+    return figures;
+  }
+
+  // The kernels' switches a second each, on average over the stage so far.
+  [[nodiscard]] std::optional<std::wstring> SwitchRate(const std::vector<std::size_t>& kernels) const {
+    double rate = 0;
+    int counted = 0;
+    for (const std::size_t kernel : kernels) {
+      const auto it = stage_.find(kernel);
+      if (it == stage_.end() || it->second.ms < 1000) continue;
+      rate += static_cast<double>(it->second.switches) * 1000.0 / it->second.ms;
+      ++counted;
+    }
+    if (counted == 0) return std::nullopt;
+    return std::to_wstring(static_cast<long long>(rate / counted + 0.5)) + L" Wechsel je Sekunde";
+  }
+
+  std::map<std::size_t, Told> stage_;
+  std::uint32_t runRan_ = 0;
+  std::optional<mixway::Way> first_;
+  std::optional<std::uint32_t> firstSeenMs_;
+};
+
+}  // namespace
+
+std::unique_ptr<LoadPart> MixPart() { return std::make_unique<MixLoadPart>(); }
+
+}  // namespace run

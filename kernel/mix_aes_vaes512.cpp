@@ -36,11 +36,14 @@ void CtrVaes512(const Keys& keys, std::uint64_t nonce, std::uint64_t first, cons
                                            _mm512_loadu_si512(from)));
     }
   }
+  // The few blocks left on 128 bits.
   for (; i < blocks; ++i) {
-    __m512i wide = _mm512_xor_si512(
-        _mm512_castsi128_si512(_mm_set_epi64x(f + static_cast<long long>(i), n)), k[0]);
-    for (int r = 1; r < 10; ++r) wide = _mm512_aesenc_epi128(wide, k[r]);
-    const __m128i block = _mm512_castsi512_si128(_mm512_aesenclast_epi128(wide, k[10]));
+    __m128i block = _mm_xor_si128(_mm_set_epi64x(f + static_cast<long long>(i), n),
+                                  _mm_load_si128(reinterpret_cast<const __m128i*>(keys.round[0])));
+    for (int r = 1; r < 10; ++r) {
+      block = _mm_aesenc_si128(block, _mm_load_si128(reinterpret_cast<const __m128i*>(keys.round[r])));
+    }
+    block = _mm_aesenclast_si128(block, _mm_load_si128(reinterpret_cast<const __m128i*>(keys.round[10])));
     const auto* from = reinterpret_cast<const __m128i*>(in + 16 * i);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * i),
                      _mm_xor_si128(block, _mm_loadu_si128(from)));

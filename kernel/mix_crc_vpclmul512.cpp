@@ -45,11 +45,12 @@ std::uint32_t CrcFold512(const std::uint8_t* data, std::size_t n) {
   __m512i one = FoldedWith(z[0], Broadcast(folds.by1536), z[3]);
   one = FoldedWith(z[1], Broadcast(folds.by1024), one);
   one = FoldedWith(z[2], Broadcast(folds.by512), one);
-  __m128i x = _mm_xor_si128(
-      _mm_xor_si128(Folded(_mm512_extracti32x4_epi32(one, 0), folds.by384),
-                    Folded(_mm512_extracti32x4_epi32(one, 1), folds.by256)),
-      _mm_xor_si128(Folded(_mm512_extracti32x4_epi32(one, 2), folds.by128),
-                    _mm512_extracti32x4_epi32(one, 3)));
+  // The four lanes through memory: GCC's lane extract starts from an
+  // undefined register, which its release build warns of.
+  alignas(64) __m128i lanes[4];
+  _mm512_store_si512(lanes, one);
+  __m128i x = _mm_xor_si128(_mm_xor_si128(Folded(lanes[0], folds.by384), Folded(lanes[1], folds.by256)),
+                            _mm_xor_si128(Folded(lanes[2], folds.by128), lanes[3]));
   for (; at + 16 <= n; at += 16) {
     x = _mm_xor_si128(Folded(x, folds.by128),
                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at)));

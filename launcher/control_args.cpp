@@ -27,9 +27,11 @@ constexpr Way kWays[] = {
     {LoadMode::CoreByCore, run::SieveLoad{}},       {LoadMode::OneOrTwo, run::VectorLoad{}},
     {LoadMode::EveryCpu, run::VectorLoad{}},        {LoadMode::CoreByCore, run::VectorLoad{}},
     {LoadMode::OneOrTwo, run::FftLoad{}},           {LoadMode::EveryCpu, run::FftLoad{}},
-    {LoadMode::CoreByCore, run::FftLoad{}},         {LoadMode::EveryCpu, run::MemoryLoad{}},
-    {LoadMode::CoreByCore, run::SieveLoad{}, true}, {LoadMode::CoreByCore, run::VectorLoad{}, true},
-    {LoadMode::CoreByCore, run::FftLoad{}, true},
+    {LoadMode::CoreByCore, run::FftLoad{}},         {LoadMode::OneOrTwo, run::MixLoad{}},
+    {LoadMode::EveryCpu, run::MixLoad{}},           {LoadMode::CoreByCore, run::MixLoad{}},
+    {LoadMode::EveryCpu, run::MemoryLoad{}},        {LoadMode::CoreByCore, run::SieveLoad{}, true},
+    {LoadMode::CoreByCore, run::VectorLoad{}, true}, {LoadMode::CoreByCore, run::FftLoad{}, true},
+    {LoadMode::CoreByCore, run::MixLoad{}, true},
 };
 
 }  // namespace
@@ -64,7 +66,7 @@ std::wstring WayEntry(const Way& way, bool dual, const run::LoadsHere& loads) {
       break;
   }
   // "AVX-512", "FFT (AVX-512)": the load's name as the log writes it.
-  if (const std::wstring load = run::LoadName(loads.Of(way.load)); !load.empty()) {
+  if (const std::wstring load = run::ListName(loads.Of(way.load)); !load.empty()) {
     entry += texts::kVectorEntrySeparator + load;
   }
   if (way.around) entry += texts::kAroundEntrySuffix;
@@ -75,6 +77,7 @@ std::wstring WayHint(const Way& way, bool dual, const processors::Machine& machi
                      bool loadChanges, std::uint64_t memoryBytes) {
   const bool vector = std::holds_alternative<run::VectorLoad>(way.load);
   const bool fft = std::holds_alternative<run::FftLoad>(way.load);
+  const bool mix = std::holds_alternative<run::MixLoad>(way.load);
   if (std::holds_alternative<run::MemoryLoad>(way.load)) {
     return run::MemoryHint(memoryBytes, processors::EveryLogicalCpu(machine).size());
   }
@@ -85,15 +88,21 @@ std::wstring WayHint(const Way& way, bool dual, const processors::Machine& machi
     case LoadMode::OneOrTwo:
       if (vector) return dual ? texts::kTwoCpusVectorHint : texts::kOneCpuVectorHint;
       if (fft) return dual ? texts::kTwoCpusFftHint : texts::kOneCpuFftHint;
+      if (mix) return dual ? texts::kTwoCpusMixHint : texts::kOneCpuMixHint;
       return dual ? texts::kTwoCpusHint : texts::kOneCpuHint;
     case LoadMode::EveryCpu:
       if (vector) return texts::kAllCpusVectorHintPrefix + cpus + texts::kAllCpusVectorHintSuffix;
       if (fft) return texts::kAllCpusFftHintPrefix + cpus + texts::kAllCpusFftHintSuffix;
+      if (mix) return texts::kAllCpusMixHintPrefix + cpus + texts::kAllCpusMixHintSuffix;
       return texts::kAllCpusHintPrefix + cpus + texts::kAllCpusHintSuffix;
     case LoadMode::CoreByCore:
       if (fft) {
         return texts::kCoreByCoreFftHintPrefix + cores +
                (loadChanges ? texts::kFftLoadChangesHintSuffix : texts::kCoreByCoreFftHintSuffix);
+      }
+      if (mix) {
+        return texts::kCoreByCoreMixHintPrefix + cores +
+               (loadChanges ? texts::kMixLoadChangesHintSuffix : texts::kCoreByCoreMixHintSuffix);
       }
       if (vector) {
         return texts::kCoreByCoreVectorHintPrefix + cores +

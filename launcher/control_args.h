@@ -26,9 +26,9 @@ std::wstring WebSiteUrl();
 std::wstring LogoHint();
 
 // The ways to load as the list offers them: the three ways with the sieve,
-// then the same three with the vector load, the same three with the FFT
-// load, then the memory load on every CPU, then core by core with the load
-// around with each of the three loads. A way's load names no set: the list
+// then the same three with the vector load, with the FFT load and with the
+// application mix, then the memory load on every CPU, then core by core
+// with the load around with each of the four loads. A way's load names no set: the list
 // takes each load as this PC runs it (run::LoadsHere).
 struct Way {
   run::LoadMode mode = run::LoadMode::OneOrTwo;
@@ -45,7 +45,7 @@ int IndexOf(const Way& way);
 // A way's entry in the list: the first of each group says what Start loads
 // with the second-CPU box as it is; the vector load's name the set this PC
 // gets ("Eine CPU, AVX-512"), the FFT load's "FFT" and its set ("Eine CPU,
-// FFT (AVX-512)").
+// FFT (AVX-512)"), the mix its name alone ("Eine CPU, Anwendungsmix").
 std::wstring WayEntry(const Way& way, bool dual, const run::LoadsHere& loads);
 // What a way does, for the status bar, with the counts of this PC's CPUs
 // and cores: "Alle 16 logischen CPUs auslasten", "Die 8 Kerne nacheinander,

@@ -197,6 +197,18 @@ Refusal FftWithVector(const std::wstring& fft, const std::wstring& vector) {
                          L"Vektorlast sind zwei verschiedene Lasten.");
 }
 
+Refusal WrongMixSet(const std::wstring& written, const std::wstring& argument) {
+  return Refuse(
+      written, L"„" + argument + L"“: der breiteste Befehlssatz des Anwendungsmixes ist einer von " +
+                   SetList({std::begin(vectorset::kMemorySets), std::end(vectorset::kMemorySets)}) +
+                   L", etwa " + written + L":avx2.");
+}
+
+Refusal MixWith(const std::wstring& mix, const std::wstring& other) {
+  return Refuse(mix, mix + L" und " + other + L" schließen sich aus: Der Anwendungsmix ist eine " +
+                         L"Last für sich.");
+}
+
 Refusal MemoryWith(const std::wstring& memory, const std::wstring& other, bool cores) {
   return Refuse(memory, memory + L" und " + other + L" schließen sich aus: " + memory +
                             L" prüft den Arbeitsspeicher mit allen CPUs zugleich" +
@@ -302,6 +314,17 @@ Outcome TakeFft(Options& options, const Given& given) {
   return std::nullopt;
 }
 
+Outcome TakeMix(Options& options, const Given& given) {
+  run::MixLoad mix;
+  if (given.value) {
+    if (given.value->empty()) return NoSet(given.written);
+    mix.set = vectorset::FromArgument(std::wstring_view(*given.value));
+    if (!mix.set || !vectorset::IsMixSet(*mix.set)) return WrongMixSet(given.written, given.argument);
+  }
+  if (std::holds_alternative<run::SieveLoad>(options.load)) options.load = mix;
+  return std::nullopt;
+}
+
 Outcome TakeMemory(Options& options, const Given& given) {
   run::MemoryLoad memory;
   if (given.value) {
@@ -348,6 +371,14 @@ Outcome FftFits(const Options& /*options*/, const Written& written) {
   return std::nullopt;
 }
 
+Outcome MixFits(const Options& /*options*/, const Written& written) {
+  if (!written.Has(L"mix")) return std::nullopt;
+  for (const std::wstring_view load : {L"vektor", L"fft"}) {
+    if (written.Has(load)) return MixWith(written.Of(L"mix"), written.Of(load));
+  }
+  return std::nullopt;
+}
+
 Outcome AroundFits(const Options& /*options*/, const Written& written) {
   if (written.Has(L"ringsum") && !written.Has(L"kerne")) {
     return AroundWithoutCores(written.Of(L"ringsum"));
@@ -359,7 +390,7 @@ Outcome MemoryFits(const Options& /*options*/, const Written& written) {
   if (!written.Has(L"speicher")) return std::nullopt;
   const std::wstring memory = written.Of(L"speicher");
   if (written.Has(L"kerne")) return MemoryWith(memory, written.Of(L"kerne"), true);
-  for (const std::wstring_view load : {L"vektor", L"fft"}) {
+  for (const std::wstring_view load : {L"vektor", L"fft", L"mix"}) {
     if (written.Has(load)) return MemoryWith(memory, written.Of(load), false);
   }
   return std::nullopt;
@@ -379,6 +410,7 @@ Outcome VectorOnPc(const Options& options, const ThisPc& pc) {
   return CheckVector(options, pc.cpu);
 }
 Outcome FftOnPc(const Options& options, const ThisPc& pc) { return CheckFft(options, pc.cpu); }
+Outcome MixOnPc(const Options& options, const ThisPc& pc) { return CheckMix(options, pc.cpu); }
 Outcome MemoryOnPc(const Options& options, const ThisPc& pc) {
   if (!std::holds_alternative<run::MemoryLoad>(options.load) || !pc.ramNow) return std::nullopt;
   return CheckMemory(options, pc.ramNow(), pc.logicalCpus, pc.lastLevelCacheBytes, pc.cpu);
@@ -414,6 +446,13 @@ const std::vector<Row>& Rows() {
        TakeFft,
        FftFits,
        FftOnPc},
+      {L"mix",
+       true,
+       {{L"/mix", L"mit dem Anwendungsmix (AES, CRC, SHA, Dekompression … im Wechsel)"},
+        {L"/mix:SATZ", L"höchstens dieser Befehlssatz: avx512, avx2 oder sse2"}},
+       TakeMix,
+       MixFits,
+       MixOnPc},
       {L"ohne-lastwechsel",
        false,
        {{L"/ohne-lastwechsel", L"Kern für Kern ohne Lastwechsel: gleichmäßige Last"}},
@@ -554,6 +593,11 @@ std::optional<Refusal> CheckVector(const Options& options, const vectorset::CpuR
 std::optional<Refusal> CheckFft(const Options& options, const vectorset::CpuReadings& cpu) {
   if (!std::holds_alternative<run::FftLoad>(options.load)) return std::nullopt;
   return SetRefused(L"/fft", run::SetOf(options.load), cpu, vectorset::RunnableFftSets(cpu));
+}
+
+std::optional<Refusal> CheckMix(const Options& options, const vectorset::CpuReadings& cpu) {
+  if (!std::holds_alternative<run::MixLoad>(options.load)) return std::nullopt;
+  return SetRefused(L"/mix", run::SetOf(options.load), cpu, vectorset::RunnableMixSets(cpu));
 }
 
 std::optional<Refusal> CheckMemory(const Options& options, const run::MemoryStatus& memory,

@@ -80,6 +80,9 @@ std::optional<Refusal> CheckVector(const Options& options, const vectorset::CpuR
 // naming the sets it can, when it cannot run it.
 std::optional<Refusal> CheckFft(const Options& options, const vectorset::CpuReadings& cpu);
 
+// The widest set /mix:SATZ names, checked in the same way.
+std::optional<Refusal> CheckMix(const Options& options, const vectorset::CpuReadings& cpu);
+
 // The total /speicher:MB asks for, checked against `memory` (what Windows
 // says of the RAM now), the `cpus` that share it and the processor's
 // last-level cache: a refusal that names what is free where it is more,

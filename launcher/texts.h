@@ -62,6 +62,16 @@ inline constexpr wchar_t kCoreByCoreFftHintPrefix[] = L"Die ";
 inline constexpr wchar_t kCoreByCoreFftHintSuffix[] = L" Kerne nacheinander: FFT von L1 bis RAM";
 inline constexpr wchar_t kFftLoadChangesHintSuffix[] =
     L" Kerne: FFT von L1 bis RAM, mit Lastwechseln";
+// The same three ways with the application mix ("Alle CPUs,
+// Anwendungsmix"), each hint saying what it is for; no longer than the
+// others.
+inline constexpr wchar_t kOneCpuMixHint[] = L"Eine CPU rechnet wie Anwendungen; Windows wählt";
+inline constexpr wchar_t kTwoCpusMixHint[] = L"Zwei CPUs rechnen wie Anwendungen; Windows wählt";
+inline constexpr wchar_t kAllCpusMixHintPrefix[] = L"Alle ";
+inline constexpr wchar_t kAllCpusMixHintSuffix[] = L" CPUs rechnen wie Anwendungen, im Wechsel";
+inline constexpr wchar_t kCoreByCoreMixHintPrefix[] = L"Die ";
+inline constexpr wchar_t kCoreByCoreMixHintSuffix[] = L" Kerne nacheinander: wie Anwendungen";
+inline constexpr wchar_t kMixLoadChangesHintSuffix[] = L" Kerne: wie Anwendungen, mit Lastwechseln";
 // Core by core with the other cores loaded in bursts: why it is worth a run.
 inline constexpr wchar_t kAroundEntrySuffix[] = L", Last ringsum";
 inline constexpr wchar_t kAroundHint[] = L"Wie im Spiel: die übrigen Kerne in Stößen belastet";

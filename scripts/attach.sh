@@ -4,7 +4,7 @@
 # then holds the signed programs, their zip and SHA256SUMS, the same bits
 # as the maintainer's. Where the signatures' folder holds a SHA256SUMS
 # (the maintainer's, of the signed files), the result is checked against it.
-# Usage: attach.sh <folder with calorix3.exe.sig, vorlak1.exe.sig, vorlak2.exe.sig, vorlakv.exe.sig, vorlakf.exe.sig, vorlakm.exe.sig>
+# Usage: attach.sh <folder with calorix3.exe.sig, vorlak1.exe.sig, vorlak2.exe.sig, vorlakv.exe.sig, vorlakf.exe.sig, vorlakm.exe.sig, vorlaka.exe.sig>
 #
 # Whether the publisher's certificate is to be trusted is for Windows to
 # judge where the programs run; here each signature must belong to the bits

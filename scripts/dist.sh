@@ -16,7 +16,7 @@ release_environment
 # A clean build every time: the linker writes the time stamp only when it links.
 rm -rf build/release
 cmake --preset release >/dev/null
-cmake --build --preset release --target calorix3 vorlak vorlakv vorlakf vorlakm
+cmake --build --preset release --target calorix3 vorlak vorlakv vorlakf vorlakm vorlaka
 bin="$root/build/release/bin"
 rm -rf dist
 release_strip "$bin" dist

@@ -2,7 +2,7 @@
 # $root, the project's root.
 
 # The release's programs, in the zip's order.
-release_programs=(calorix3.exe vorlak1.exe vorlak2.exe vorlakv.exe vorlakf.exe vorlakm.exe)
+release_programs=(calorix3.exe vorlak1.exe vorlak2.exe vorlakv.exe vorlakf.exe vorlakm.exe vorlaka.exe)
 
 # Sets SOURCE_DATE_EPOCH to the commit's time unless it is set, and the
 # locale and time zone that keep the tools' output the same everywhere.

@@ -58,7 +58,7 @@ release_headers_and_zip() {
 import struct, sys, time, zipfile
 folder, epoch = sys.argv[1], int(sys.argv[2])
 ok = True
-for name in ("calorix3.exe", "vorlak1.exe", "vorlak2.exe", "vorlakv.exe", "vorlakf.exe", "vorlakm.exe"):
+for name in ("calorix3.exe", "vorlak1.exe", "vorlak2.exe", "vorlakv.exe", "vorlakf.exe", "vorlakm.exe", "vorlaka.exe"):
     data = open(f"{folder}/{name}", "rb").read()
     header = struct.unpack_from("<I", data, 0x3C)[0]
     stamp = struct.unpack_from("<I", data, header + 8)[0]
@@ -77,7 +77,7 @@ stamp = time.gmtime(epoch)
 expected = (*stamp[:5], stamp[5] - stamp[5] % 2)
 with zipfile.ZipFile(f"{folder}/calorix3.zip") as archive:
     names = [entry.filename for entry in archive.infolist()]
-    if names != ["calorix3.exe", "vorlak1.exe", "vorlak2.exe", "vorlakv.exe", "vorlakf.exe", "vorlakm.exe", "LIESMICH.txt"]:
+    if names != ["calorix3.exe", "vorlak1.exe", "vorlak2.exe", "vorlakv.exe", "vorlakf.exe", "vorlakm.exe", "vorlaka.exe", "LIESMICH.txt"]:
         print(f"zip entries {names}")
         ok = False
     # UTF-8 with a byte order mark, every line ended by CR LF.
@@ -176,7 +176,7 @@ import sys, zipfile
 folder = sys.argv[1]
 with zipfile.ZipFile(f"{folder}/calorix3.zip") as archive:
     sys.exit(0 if all(archive.read(n) == open(f"{folder}/{n}", "rb").read()
-                      for n in ("calorix3.exe", "vorlak1.exe", "vorlak2.exe", "vorlakv.exe", "vorlakf.exe", "vorlakm.exe")) else 1)
+                      for n in ("calorix3.exe", "vorlak1.exe", "vorlak2.exe", "vorlakv.exe", "vorlakf.exe", "vorlakm.exe", "vorlaka.exe")) else 1)
 PYTHON
 
 cp "$signer/dist/signed/vorlak1.exe" "$work/changed.exe"

@@ -41,7 +41,7 @@ class DllPlantingTest : public LauncherTest {
     folder = std::make_unique<harness::ProgramFolder>(
         L"calorix planted",
         std::vector<std::wstring>{L"calorix3.exe", L"vorlak1.exe", L"vorlak2.exe", L"vorlakv.exe",
-                                  L"vorlakf.exe", L"vorlakm.exe", L"dll_probe.exe"});
+                                  L"vorlakf.exe", L"vorlakm.exe", L"vorlaka.exe", L"dll_probe.exe"});
     for (const auto& dll : planted) {
       ASSERT_TRUE(::CopyFileW((harness::BinDir() + L"planted.dll").c_str(),
                               (folder->Path() + dll).c_str(), FALSE));
@@ -148,6 +148,15 @@ TEST_F(DllPlantingTest, NeitherTheLauncherNorItsKernelsLoadAnyPlantedDll) {
   ASSERT_TRUE(fft->Running());
   ExpectOnlySystemModules(fft->Id(), fftKernel);
   fft.reset();
+
+  // The application mix, by hand too.
+  const std::wstring mixKernel = folder->Path() + L"vorlaka.exe";
+  auto mix = harness::Process::Start(mixKernel, L"-1");
+  ASSERT_TRUE(mix);
+  std::this_thread::sleep_for(milliseconds(1500));  // well into its parts
+  ASSERT_TRUE(mix->Running());
+  ExpectOnlySystemModules(mix->Id(), mixKernel);
+  mix.reset();
 
   // The vector kernel, in the widest set here, and Abbruch.
   const std::wstring vectorKernel = folder->Path() + L"vorlakv.exe";

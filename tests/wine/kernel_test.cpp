@@ -25,6 +25,7 @@ std::wstring Kernel() { return harness::BinDir() + L"vorlak1.exe"; }
 std::wstring VectorKernel() { return harness::BinDir() + L"vorlakv.exe"; }
 std::wstring MemoryKernel() { return harness::BinDir() + L"vorlakm.exe"; }
 std::wstring FftKernel() { return harness::BinDir() + L"vorlakf.exe"; }
+std::wstring MixKernel() { return harness::BinDir() + L"vorlaka.exe"; }
 
 // "avx2", as the vector kernel's command line names a set.
 std::wstring ArgumentOf(vectorset::Set set) {
@@ -111,6 +112,18 @@ INSTANTIATE_TEST_SUITE_P(FftKernel, FftRefusedCommandLine,
                                            L"-5 avx2 sse2", L"avx2 -5", L"\"-5 avx2\"",
                                            L"-5 stoesse avx2"));
 
+// The application mix takes the minutes, then its widest set where given.
+class MixRefusedCommandLine : public ::testing::TestWithParam<const wchar_t*> {};
+
+TEST_P(MixRefusedCommandLine, EndsPromptlyWithoutAWindowAndSaysSo) {
+  ExpectEndsWith(MixKernel(), GetParam(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(MixKernel, MixRefusedCommandLine,
+                         ::testing::Values(L"", L"avx2", L"-0", L"-5 avx", L"-5 aes",
+                                           L"-5 avx2 sse2", L"avx2 -5", L"\"-5 avx2\"",
+                                           L"-5 stoesse avx2"));
+
 TEST(MemoryKernel, ASliceItCannotHaveEndsItAtOnceWithItsOwnCode) {
   // 4 TB: more than this machine has.
   ExpectEndsWith(MemoryKernel(), L"-5 4194304", 5);
@@ -165,6 +178,19 @@ TEST(FftKernel, LoadsACpuWithAHiddenWindowOnlyInEverySetThisMachineRunsAndRefuse
       ExpectLoadingHidden(FftKernel(), L"-5 " + ArgumentOf(set));
     } else {
       ExpectEndsWith(FftKernel(), L"-5 " + ArgumentOf(set), 4);
+    }
+  }
+}
+
+TEST(MixKernel, LoadsACpuWithAHiddenWindowOnlyInEverySetThisMachineRunsAndRefusesTheOthers) {
+  ExpectLoadingHidden(MixKernel(), L"-5");
+  const auto cpu = vectorset::ReadCpu();
+  for (const auto set : vectorset::kMemorySets) {
+    SCOPED_TRACE(std::string(vectorset::ArgumentName(set)));
+    if (vectorset::CanRun(cpu, set)) {
+      ExpectLoadingHidden(MixKernel(), L"-5 " + ArgumentOf(set));
+    } else {
+      ExpectEndsWith(MixKernel(), L"-5 " + ArgumentOf(set), 4);
     }
   }
 }

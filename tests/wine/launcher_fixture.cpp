@@ -215,20 +215,22 @@ HWND LauncherTest::FocusedWindow() const {
 void LauncherInFolderTest::OpenIn(const std::wstring& folderName) {
   folder = std::make_unique<harness::ProgramFolder>(
       folderName, std::vector<std::wstring>{L"calorix3.exe", L"vorlak1.exe", L"vorlak2.exe",
-                                            L"vorlakv.exe", L"vorlakf.exe", L"vorlakm.exe"});
+                                            L"vorlakv.exe", L"vorlakf.exe", L"vorlakm.exe",
+                                            L"vorlaka.exe"});
   StartLauncher(folder->Path() + L"calorix3.exe");
 }
 
 void LauncherInFolderTest::MakeFolder(const std::wstring& name, const std::wstring& kernel1,
                                       const std::wstring& kernel2, const std::wstring& vectorKernel,
                                       const std::wstring& memoryKernel,
-                                      const std::wstring& fftKernel) {
+                                      const std::wstring& fftKernel,
+                                      const std::wstring& mixKernel) {
   folder =
       std::make_unique<harness::ProgramFolder>(name, std::vector<std::wstring>{L"calorix3.exe"});
   for (const auto& [program, as] :
        {std::pair{kernel1, L"vorlak1.exe"}, std::pair{kernel2, L"vorlak2.exe"},
         std::pair{vectorKernel, L"vorlakv.exe"}, std::pair{memoryKernel, L"vorlakm.exe"},
-        std::pair{fftKernel, L"vorlakf.exe"}}) {
+        std::pair{fftKernel, L"vorlakf.exe"}, std::pair{mixKernel, L"vorlaka.exe"}}) {
     if (!program.empty()) {
       ASSERT_TRUE(
           ::CopyFileW((harness::BinDir() + program).c_str(), (folder->Path() + as).c_str(), FALSE));

@@ -118,13 +118,14 @@ class LauncherInFolderTest : public LauncherTest {
   // Copies the launcher and the kernels into a folder of its own and starts it there.
   void OpenIn(const std::wstring& folderName);
   // A folder of its own with the launcher and, as vorlak1.exe, vorlak2.exe,
-  // vorlakv.exe, vorlakm.exe and vorlakf.exe, the given programs of the
-  // build (none where empty).
+  // vorlakv.exe, vorlakm.exe, vorlakf.exe and vorlaka.exe, the given
+  // programs of the build (none where empty).
   void MakeFolder(const std::wstring& name, const std::wstring& kernel1 = L"vorlak1.exe",
                   const std::wstring& kernel2 = L"vorlak2.exe",
                   const std::wstring& vectorKernel = L"vorlakv.exe",
                   const std::wstring& memoryKernel = L"vorlakm.exe",
-                  const std::wstring& fftKernel = L"vorlakf.exe");
+                  const std::wstring& fftKernel = L"vorlakf.exe",
+                  const std::wstring& mixKernel = L"vorlaka.exe");
   // Starts the launcher of the folder with `arguments`, waiting for no
   // window; runs cut off earlier are forgotten first, as by StartLauncher.
   void Launch(const std::wstring& arguments);

@@ -27,7 +27,7 @@ const std::set<std::string> kKnownDlls = {
     "user32.dll",   "wldap32.dll",  "ws2_32.dll"};
 
 const char* const kPrograms[] = {"calorix3.exe", "vorlak1.exe", "vorlak2.exe",
-                                 "vorlakv.exe",  "vorlakf.exe", "vorlakm.exe"};
+                                 "vorlakv.exe",  "vorlakf.exe", "vorlakm.exe", "vorlaka.exe"};
 
 std::string Lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
@@ -59,7 +59,7 @@ TEST(ProgramFiles, LauncherDelayLoadsTheCommonControlsAndTheChimeKernelNeither) 
   EXPECT_TRUE(pe::Contains(launcher, "comctl32.dll"));
   EXPECT_TRUE(pe::Contains(launcher, "winmm.dll"));
   for (const char* kernel :
-       {"vorlak1.exe", "vorlak2.exe", "vorlakv.exe", "vorlakf.exe", "vorlakm.exe"}) {
+       {"vorlak1.exe", "vorlak2.exe", "vorlakv.exe", "vorlakf.exe", "vorlakm.exe", "vorlaka.exe"}) {
     const auto file = Load(kernel);
     EXPECT_FALSE(pe::Contains(file, "comctl32")) << kernel;
     EXPECT_FALSE(pe::Contains(file, "winmm")) << kernel;

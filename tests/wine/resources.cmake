@@ -39,7 +39,8 @@ set(calorix_measure
   "Kernel/AcceptedCommandLine\\..*"
   "VectorKernel\\.LoadsACpu.*"
   "MemoryKernel\\.LoadsACpu.*"
-  "FftKernel\\.LoadsACpu.*")
+  "FftKernel\\.LoadsACpu.*"
+  "MixKernel\\.LoadsACpu.*")
 # ... tests that keep two or more kernels busy ...
 set(calorix_two_kernels
   "EveryCpuTest\\.(AKernelEnded|NoKernelOf).*"
@@ -49,6 +50,7 @@ set(calorix_two_kernels
   "LauncherFailureTest\\.(AKernelEnded|AKernelThatComputes|APcThatSlept).*"
   "MemoryLoadTest\\..*"
   "FftTest\\.EachFftWay.*"
+  "MixTest\\..*"
   "CoreByCoreTest\\.LastRingsum.*")
 # ... and tests that keep one kernel busy (or a stand-in that computes).
 # The core-by-core minute is among them: it judges its kernels' load by

@@ -20,7 +20,8 @@ namespace {
 using harness::milliseconds;
 
 const std::vector<std::wstring> kPrograms = {L"calorix3.exe", L"vorlak1.exe", L"vorlak2.exe",
-                                             L"vorlakv.exe",  L"vorlakf.exe", L"vorlakm.exe"};
+                                             L"vorlakv.exe",  L"vorlakf.exe", L"vorlakm.exe",
+                                             L"vorlaka.exe"};
 
 // What Windows' own check of a program file's Authenticode signature says.
 LONG VerifyTrust(const std::wstring& path) {

@@ -14,7 +14,7 @@ trap 'rm -rf "$work"' EXIT
 
 make_test_certificates "$work/keys"
 mkdir "$work/signed"
-for exe in calorix3.exe vorlak1.exe vorlak2.exe vorlakv.exe vorlakf.exe vorlakm.exe; do
+for exe in calorix3.exe vorlak1.exe vorlak2.exe vorlakv.exe vorlakf.exe vorlakm.exe vorlaka.exe; do
   signing_sign "$bin/$exe" "$work/signed/$exe" "$work/keys/codesign.p12" "$work/keys/password"
 done
 # Wine sees the Unix root as drive Z:.

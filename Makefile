@@ -29,6 +29,7 @@ bench:
 	@bench/clock.sh
 	@bench/memory_rate.sh
 	@bench/fft_rate.sh
+	@bench/mix_rate.sh
 
 format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -94,6 +94,23 @@ std::uint32_t UpdateSliced(std::uint32_t crc, const std::uint8_t* data, std::siz
 
 std::uint32_t Shift(std::uint32_t crc, std::size_t bytes) { return Times(crc, Power(8 * std::uint64_t{bytes})); }
 
+ShiftBy::ShiftBy(std::size_t bytes) {
+  const std::uint32_t power = Power(8 * std::uint64_t{bytes});
+  for (std::uint32_t j = 0; j < 4; ++j) {
+    for (std::uint32_t v = 0; v < 256; ++v) t_[j][v] = Times(v << (8 * j), power);
+  }
+}
+
+const ShiftBy& ShiftByStream() {
+  static const ShiftBy shift(kStream);
+  return shift;
+}
+
+const ShiftBy& ShiftByTwoStreams() {
+  static const ShiftBy shift(2 * kStream);
+  return shift;
+}
+
 std::uint32_t CrcSliced(const std::uint8_t* data, std::size_t n) { return ~UpdateSliced(~0U, data, n); }
 std::uint32_t CrcByte(const std::uint8_t* data, std::size_t n) { return ~UpdateByte(~0U, data, n); }
 

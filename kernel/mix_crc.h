@@ -22,6 +22,23 @@ std::uint32_t UpdateCrc32(std::uint32_t crc, const std::uint8_t* data, std::size
 // The register `crc` followed by `bytes` zero bytes: crc times x^(8 bytes)
 // modulo the polynomial.
 std::uint32_t Shift(std::uint32_t crc, std::size_t bytes);
+// The same for a fixed number of bytes, a byte of the register at a time
+// (the product is linear in the register): what joins the CRC32 way's
+// streams.
+class ShiftBy {
+ public:
+  explicit ShiftBy(std::size_t bytes);
+  [[nodiscard]] std::uint32_t operator()(std::uint32_t crc) const {
+    return t_[0][crc & 0xFF] ^ t_[1][crc >> 8 & 0xFF] ^ t_[2][crc >> 16 & 0xFF] ^ t_[3][crc >> 24];
+  }
+
+ private:
+  std::uint32_t t_[4][256];
+};
+// The CRC32 way's block: three streams of kStream bytes each.
+inline constexpr std::size_t kStream = 256;
+const ShiftBy& ShiftByStream();
+const ShiftBy& ShiftByTwoStreams();
 
 // The CRC32C of data (the register starts all ones and ends inverted).
 using Crc = std::uint32_t (*)(const std::uint8_t* data, std::size_t n);

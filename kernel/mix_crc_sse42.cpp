@@ -1,6 +1,6 @@
-// CRC32C by the CRC32 instruction: three streams of a third of the data at
-// once (the instruction's latency is three times its throughput), their
-// registers joined by shifting. Compiled with -msse4.2 and called only
+// CRC32C by the CRC32 instruction: blocks of three streams at once (the
+// instruction's latency is three times its throughput), their registers
+// joined by shifting each by a table. Compiled with -msse4.2 and called only
 // where CPUID says SSE4.2.
 
 #include <immintrin.h>
@@ -12,26 +12,27 @@
 namespace load::mix::crc {
 
 std::uint32_t UpdateCrc32(std::uint32_t crc, const std::uint8_t* data, std::size_t n) {
-  const std::size_t third = n / 3 & ~std::size_t{7};
   std::uint64_t a = crc;
-  if (third >= 64) {
-    std::uint64_t b = 0;
-    std::uint64_t c = 0;
-    for (std::size_t i = 0; i < third; i += 8) {
-      std::uint64_t wa = 0;
-      std::uint64_t wb = 0;
-      std::uint64_t wc = 0;
-      std::memcpy(&wa, data + i, 8);
-      std::memcpy(&wb, data + third + i, 8);
-      std::memcpy(&wc, data + 2 * third + i, 8);
-      a = _mm_crc32_u64(a, wa);
-      b = _mm_crc32_u64(b, wb);
-      c = _mm_crc32_u64(c, wc);
+  if (n >= 3 * kStream) {
+    const ShiftBy& byOne = ShiftByStream();
+    const ShiftBy& byTwo = ShiftByTwoStreams();
+    for (; n >= 3 * kStream; data += 3 * kStream, n -= 3 * kStream) {
+      std::uint64_t b = 0;
+      std::uint64_t c = 0;
+      for (std::size_t i = 0; i < kStream; i += 8) {
+        std::uint64_t wa = 0;
+        std::uint64_t wb = 0;
+        std::uint64_t wc = 0;
+        std::memcpy(&wa, data + i, 8);
+        std::memcpy(&wb, data + kStream + i, 8);
+        std::memcpy(&wc, data + 2 * kStream + i, 8);
+        a = _mm_crc32_u64(a, wa);
+        b = _mm_crc32_u64(b, wb);
+        c = _mm_crc32_u64(c, wc);
+      }
+      a = byTwo(static_cast<std::uint32_t>(a)) ^ byOne(static_cast<std::uint32_t>(b)) ^
+          static_cast<std::uint32_t>(c);
     }
-    a = Shift(Shift(static_cast<std::uint32_t>(a), third) ^ static_cast<std::uint32_t>(b), third) ^
-        static_cast<std::uint32_t>(c);
-    data += 3 * third;
-    n -= 3 * third;
   }
   for (; n >= 8; data += 8, n -= 8) {
     std::uint64_t word = 0;

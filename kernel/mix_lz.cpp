@@ -177,8 +177,19 @@ std::optional<std::size_t> Decompress(std::span<const std::uint8_t> compressed,
     if (distance >= 16) {
       for (std::size_t c = 0; c < match; c += 16) std::memcpy(op + c, from + c, 16);
     } else {
-      // The match overlaps what it copies: a byte at a time.
-      for (std::size_t c = 0; c < match; ++c) op[c] = from[c];
+      // The match overlaps what it copies: its period-`distance` pattern
+      // widened to 16 bytes, then stored every whole number of periods.
+      std::uint8_t pattern[16];
+      if (distance == 1) {
+        std::memset(pattern, *from, 16);  // a run of one byte, the commonest
+      } else {
+        std::memcpy(pattern, from, 16);
+        for (std::size_t c = distance; c < 16; ++c) pattern[c] = pattern[c - distance];
+      }
+      // 16 less 16 modulo the distance, for distances 1 to 15.
+      constexpr std::uint8_t kStep[16] = {0, 16, 16, 15, 16, 15, 12, 14, 16, 9, 10, 11, 12, 13, 14, 15};
+      const std::size_t step = kStep[distance];
+      for (std::size_t c = 0; c < match; c += step) std::memcpy(op + c, pattern, 16);
     }
     op += match;
   }

@@ -70,6 +70,7 @@ struct FakeChoices : run::Choices {
   std::optional<vectorset::Set> vector;  // the vector load chosen, in this set
   std::optional<vectorset::Set> fft;     // the FFT load chosen, in this set
   std::optional<MemoryChoice> memory;    // the memory load chosen
+  std::optional<vectorset::Set> mix;     // the application mix chosen, at most in this set
   std::vector<std::uint32_t> cores;      // to test core by core; empty: every core
   bool loadChanges = false;
   bool around = false;  // core by core with the load around
@@ -78,14 +79,15 @@ struct FakeChoices : run::Choices {
   std::int32_t Minutes() override { return minutes; }
   bool DualChecked() override { return dual; }
   run::LoadMode Mode() override { return mode; }
-  // The memory load before the FFT load before the vector load, as the
-  // window has only one of them chosen.
+  // The memory load before the mix before the FFT load before the vector
+  // load, as the window has only one of them chosen.
   run::Load ChosenLoad() override {
     if (memory) {
       return run::MemoryLoad{memory->set, memory->megabytes
                                               ? std::optional(*memory->megabytes * run::kMegabyte)
                                               : std::nullopt};
     }
+    if (mix) return run::MixLoad{mix};
     if (fft) return run::FftLoad{fft};
     if (vector) return run::VectorLoad{vector};
     return run::SieveLoad{};

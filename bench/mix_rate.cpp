@@ -50,8 +50,7 @@ struct Rates {
   double ours = 0;
   double theirs = 0;
 };
-Rates InTurns(const std::function<void()>& ours, const std::function<void()>& theirs,
-              double work) {
+Rates InTurns(const std::function<void()>& ours, const std::function<void()>& theirs, double work) {
   double spent[2] = {0, 0};
   double calls[2] = {0, 0};
   const std::function<void()>* both[2] = {&ours, &theirs};
@@ -72,8 +71,8 @@ Rates InTurns(const std::function<void()>& ours, const std::function<void()>& th
   return {calls[0] * work / spent[0], calls[1] * work / spent[1]};
 }
 
-void Line(const char* part, const char* way, const std::string& size, const char* unit,
-          Rates rates, const char* yardstick) {
+void Line(const char* part, const char* way, const std::string& size, const char* unit, Rates rates,
+          const char* yardstick) {
   std::printf("%-14s %-26s %-12s %10.1f %-8s %-22s %10.1f  share %.2f\n", part, way, size.c_str(),
               rates.ours, unit, yardstick, rates.theirs, rates.ours / rates.theirs);
   std::fflush(stdout);
@@ -106,7 +105,8 @@ void Aes(const vectorset::CpuReadings& cpu) {
   };
   const bool avx2 = vectorset::CanRun(cpu, vectorset::Set::Avx2);
   const bool avx512 = vectorset::CanRun(cpu, vectorset::Set::Avx512);
-  for (const Way& way : {Way{"AES-NI", aes::CtrNi, cpu.aes}, Way{"VAES 256", aes::CtrVaes256, cpu.aes && cpu.vaes && avx2},
+  for (const Way& way : {Way{"AES-NI", aes::CtrNi, cpu.aes},
+                         Way{"VAES 256", aes::CtrVaes256, cpu.aes && cpu.vaes && avx2},
                          Way{"VAES 512", aes::CtrVaes512, cpu.aes && cpu.vaes && avx512},
                          Way{"tables", aes::CtrTables, true}}) {
     if (!way.runs) continue;
@@ -132,10 +132,11 @@ void Sha(const vectorset::CpuReadings& cpu) {
       sha::Blocks blocks;
       bool runs;
     };
-    for (const Way& way : {Way{"SHA-NI", sha::BlocksNi, cpu.sha}, Way{"scalar", sha::BlocksScheduled, true}}) {
+    for (const Way& way :
+         {Way{"SHA-NI", sha::BlocksNi, cpu.sha}, Way{"scalar", sha::BlocksScheduled, true}}) {
       if (!way.runs) continue;
-      const auto rates = InTurns([&] { sha::Hash(way.blocks, message.data(), bytes, hash); }, openssl,
-                                 static_cast<double>(bytes) / 1e6);
+      const auto rates = InTurns([&] { sha::Hash(way.blocks, message.data(), bytes, hash); },
+                                 openssl, static_cast<double>(bytes) / 1e6);
       Line("SHA-256", way.name, std::to_string(bytes) + " B", "MB/s", rates, "OpenSSL SHA256");
     }
   }
@@ -154,16 +155,17 @@ void Carry(const vectorset::CpuReadings& cpu) {
     // A row: n multiply-adds with its carry chain.
     std::vector<std::uint64_t> row(n);
     std::vector<mp_limb_t> grow(n);
-    const auto rows = InTurns([&] { addMul(row.data(), b.data(), n, a[0]); },
-                              [&] { mpn_addmul_1(grow.data(), gb.data(), static_cast<mp_size_t>(n), ga[0]); },
-                              static_cast<double>(n) / 1e6);
+    const auto rows =
+        InTurns([&] { addMul(row.data(), b.data(), n, a[0]); },
+                [&] { mpn_addmul_1(grow.data(), gb.data(), static_cast<mp_size_t>(n), ga[0]); },
+                static_cast<double>(n) / 1e6);
     Line("carry chains", name, std::to_string(n) + " words", "Mword/s", rows, "GMP mpn_addmul_1");
     // The whole product: GMP chooses Toom-Cook at these sizes, the mix one
     // Karatsuba level above schoolbook rows.
     const auto products = InTurns([&] { carry::Multiply(addMul, a, b, r, scratch); },
                                   [&] {
-                                    mpn_mul(gr.data(), ga.data(), static_cast<mp_size_t>(n), gb.data(),
-                                            static_cast<mp_size_t>(n));
+                                    mpn_mul(gr.data(), ga.data(), static_cast<mp_size_t>(n),
+                                            gb.data(), static_cast<mp_size_t>(n));
                                   },
                                   1.0);
     Line("carry chains", "product", std::to_string(n) + " words", "/s", products, "GMP mpn_mul");
@@ -176,17 +178,21 @@ void Crc(const vectorset::CpuReadings& cpu) {
   for (const std::size_t bytes : {std::size_t{4096}, std::size_t{65536}}) {
     const auto data = RandomBytes(bytes, 4);
     volatile std::uint32_t sink = 0;
-    const auto isal = [&] { sink = crc32_iscsi(const_cast<unsigned char*>(data.data()), static_cast<int>(bytes), 0xFFFFFFFFu); };
+    const auto isal = [&] {
+      sink = crc32_iscsi(const_cast<unsigned char*>(data.data()), static_cast<int>(bytes),
+                         0xFFFFFFFFu);
+    };
     struct Way {
       const char* name;
       crc::Crc crc;
       bool runs;
     };
-    for (const Way& way : {Way{"CRC32, 3 streams", crc::CrcCrc32, cpu.sse42},
-                           Way{"PCLMULQDQ fold", crc::CrcFold128, cpu.sse42 && cpu.pclmul},
-                           Way{"VPCLMULQDQ 256 fold", crc::CrcFold256, cpu.pclmul && cpu.vpclmul && avx2},
-                           Way{"VPCLMULQDQ 512 fold", crc::CrcFold512, cpu.pclmul && cpu.vpclmul && avx512},
-                           Way{"8 tables", crc::CrcSliced, true}}) {
+    for (const Way& way :
+         {Way{"CRC32, 3 streams", crc::CrcCrc32, cpu.sse42},
+          Way{"PCLMULQDQ fold", crc::CrcFold128, cpu.sse42 && cpu.pclmul},
+          Way{"VPCLMULQDQ 256 fold", crc::CrcFold256, cpu.pclmul && cpu.vpclmul && avx2},
+          Way{"VPCLMULQDQ 512 fold", crc::CrcFold512, cpu.pclmul && cpu.vpclmul && avx512},
+          Way{"8 tables", crc::CrcSliced, true}}) {
       if (!way.runs) continue;
       const auto rates = InTurns([&] { sink = way.crc(data.data(), bytes); }, isal,
                                  static_cast<double>(bytes) / 1e6);
@@ -205,8 +211,9 @@ void Lz() {
     const std::size_t oursSize = ours.size();
     ours.resize(oursSize + lz::kSlack);
     std::vector<char> theirs(static_cast<std::size_t>(LZ4_compressBound(static_cast<int>(kBytes))));
-    const int theirsSize = LZ4_compress_default(reinterpret_cast<const char*>(data.data()), theirs.data(),
-                                                static_cast<int>(kBytes), static_cast<int>(theirs.size()));
+    const int theirsSize =
+        LZ4_compress_default(reinterpret_cast<const char*>(data.data()), theirs.data(),
+                             static_cast<int>(kBytes), static_cast<int>(theirs.size()));
     std::vector<std::uint8_t> out(kBytes + lz::kSlack);
     const auto rates = InTurns(
         [&] { lz::Decompress(std::span(ours.data(), oursSize), std::span(out.data(), kBytes)); },
@@ -215,8 +222,9 @@ void Lz() {
                               static_cast<int>(kBytes));
         },
         kBytes / 1e6);
-    const std::string size = std::string(kinds[kind]) + " " + std::to_string(oursSize * 100 / kBytes) + "%/" +
-                             std::to_string(static_cast<std::size_t>(theirsSize) * 100 / kBytes) + "%";
+    const std::string size =
+        std::string(kinds[kind]) + " " + std::to_string(oursSize * 100 / kBytes) + "%/" +
+        std::to_string(static_cast<std::size_t>(theirsSize) * 100 / kBytes) + "%";
     Line("decompression", "decoder", size, "MB/s", rates, "LZ4_decompress_safe");
   }
 }
@@ -239,15 +247,17 @@ void Ntt(const vectorset::CpuReadings& cpu) {
       ntt::Transform32 forward;
       bool runs;
     };
-    for (const Way& way : {Way{"AVX2", ntt::ForwardAvx2, avx2}, Way{"AVX-512", ntt::ForwardAvx512, avx512},
-                           Way{"scalar", ntt::ForwardScalar, true}}) {
+    for (const Way& way :
+         {Way{"AVX2", ntt::ForwardAvx2, avx2}, Way{"AVX-512", ntt::ForwardAvx512, avx512},
+          Way{"scalar", ntt::ForwardScalar, true}}) {
       if (!way.runs) continue;
       const auto rates = InTurns([&] { way.forward(a.data(), n, field); }, yardstick, 1.0);
       Line("NTT forward", way.name, std::to_string(n) + " points", "/s", rates, "plain scalar NTT");
     }
     if (avx512 && cpu.avx512ifma) {
       const auto rates = InTurns([&] { ntt::ForwardIfma(w.data(), n, wide); }, yardstick, 1.0);
-      Line("NTT forward", "IFMA, 50-bit prime", std::to_string(n) + " points", "/s", rates, "plain scalar NTT");
+      Line("NTT forward", "IFMA, 50-bit prime", std::to_string(n) + " points", "/s", rates,
+           "plain scalar NTT");
     }
   }
 }
@@ -259,22 +269,28 @@ void Gather(const vectorset::CpuReadings& cpu) {
   std::vector<std::uint32_t> table(gather::kTable), indices(gather::kIndices);
   for (auto& v : table) v = static_cast<std::uint32_t>(rng.Next());
   for (auto& v : indices) v = static_cast<std::uint32_t>(rng.Below(gather::kTable));
-  gather::Permutation permutation{{3, 1, 7, 0, 2, 6, 5, 4}, {5, 9, 0, 15, 3, 12, 1, 7, 8, 2, 14, 11, 4, 13, 6, 10}};
+  gather::Permutation permutation{{3, 1, 7, 0, 2, 6, 5, 4},
+                                  {5, 9, 0, 15, 3, 12, 1, 7, 8, 2, 14, 11, 4, 13, 6, 10}};
   const std::size_t groups = gather::kIndices / 8;
   volatile std::uint32_t sink = 0;
-  const auto scalar = [&] { sink = gather::RunScalar(table.data(), indices.data(), groups, permutation).sums[0]; };
+  const auto scalar = [&] {
+    sink = gather::RunScalar(table.data(), indices.data(), groups, permutation).sums[0];
+  };
   struct Way {
     const char* name;
     gather::Run run;
     bool runs;
   };
-  for (const Way& way : {Way{"AVX2", gather::RunAvx2, avx2}, Way{"AVX-512", gather::RunAvx512, avx512},
-                         Way{"AVX-512 VBMI", gather::RunVbmi, avx512 && cpu.avx512vbmi},
-                         Way{"composed scalar", gather::RunComposed, true}}) {
+  for (const Way& way :
+       {Way{"AVX2", gather::RunAvx2, avx2}, Way{"AVX-512", gather::RunAvx512, avx512},
+        Way{"AVX-512 VBMI", gather::RunVbmi, avx512 && cpu.avx512vbmi},
+        Way{"composed scalar", gather::RunComposed, true}}) {
     if (!way.runs) continue;
-    const auto rates = InTurns([&] { sink = way.run(table.data(), indices.data(), groups, permutation).sums[0]; },
-                               scalar, static_cast<double>(gather::kIndices) / 1e6);
-    Line("gather", way.name, std::to_string(gather::kIndices) + " indices", "Mword/s", rates, "scalar loop");
+    const auto rates =
+        InTurns([&] { sink = way.run(table.data(), indices.data(), groups, permutation).sums[0]; },
+                scalar, static_cast<double>(gather::kIndices) / 1e6);
+    Line("gather", way.name, std::to_string(gather::kIndices) + " indices", "Mword/s", rates,
+         "scalar loop");
   }
 }
 
@@ -309,7 +325,8 @@ int main(int argc, char** argv) {
     }
   }
   const int cpu = PinnedCpu(asked);
-  std::printf("application mix against its yardsticks on CPU %d, %.1f s each a line\n", cpu, gSeconds);
+  std::printf("application mix against its yardsticks on CPU %d, %.1f s each a line\n", cpu,
+              gSeconds);
   std::printf("%-14s %-26s %-12s %10s %-8s %-22s %10s\n", "part", "way", "size", "ours", "unit",
               "yardstick", "theirs");
   const auto readings = vectorset::ReadCpu();

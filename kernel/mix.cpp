@@ -18,7 +18,8 @@ std::variant<MixRun, kernel::ExitCode> MixArguments(std::span<const std::string>
   return MixRun{*minutes, *set};
 }
 
-std::variant<std::int32_t, kernel::ExitCode> MixLoad::Accept(std::span<const std::string> arguments) {
+std::variant<std::int32_t, kernel::ExitCode> MixLoad::Accept(
+    std::span<const std::string> arguments) {
   const auto run = MixArguments(arguments, Cpu());
   if (const auto* refused = std::get_if<kernel::ExitCode>(&run)) return *refused;
   set_ = std::get<MixRun>(run).set;
@@ -26,7 +27,8 @@ std::variant<std::int32_t, kernel::ExitCode> MixLoad::Accept(std::span<const std
 }
 
 std::uint64_t MixLoad::Seed() {
-  const auto now = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  const auto now =
+      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
   return now ^ (__rdtsc() * mix_table::kGolden);
 }
 

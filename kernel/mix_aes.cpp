@@ -71,7 +71,9 @@ std::uint32_t Column(const std::uint8_t* bytes, int c) {
   return word;
 }
 
-std::uint8_t Byte(std::uint32_t word, int row) { return static_cast<std::uint8_t>(word >> (8 * row)); }
+std::uint8_t Byte(std::uint32_t word, int row) {
+  return static_cast<std::uint8_t>(word >> (8 * row));
+}
 
 void CounterBlock(std::uint64_t nonce, std::uint64_t counter, std::uint8_t block[16]) {
   std::memcpy(block, &nonce, 8);
@@ -133,7 +135,8 @@ void EncryptBytes(const Keys& keys, const std::uint8_t in[16], std::uint8_t out[
   for (int r = 1; r < 11; ++r) {
     std::uint8_t shifted[16];
     for (int c = 0; c < 4; ++c) {
-      for (int row = 0; row < 4; ++row) shifted[4 * c + row] = sbox[state[4 * ((c + row) % 4) + row]];
+      for (int row = 0; row < 4; ++row)
+        shifted[4 * c + row] = sbox[state[4 * ((c + row) % 4) + row]];
     }
     for (int c = 0; c < 4 && r < 10; ++c) {
       const std::uint8_t* a = shifted + 4 * c;
@@ -144,7 +147,8 @@ void EncryptBytes(const Keys& keys, const std::uint8_t in[16], std::uint8_t out[
       }
       std::memcpy(shifted + 4 * c, mixed, 4);
     }
-    for (int b = 0; b < 16; ++b) state[b] = static_cast<std::uint8_t>(shifted[b] ^ keys.round[r][b]);
+    for (int b = 0; b < 16; ++b)
+      state[b] = static_cast<std::uint8_t>(shifted[b] ^ keys.round[r][b]);
   }
   std::memcpy(out, state, 16);
 }
@@ -156,7 +160,8 @@ void CtrTables(const Keys& keys, std::uint64_t nonce, std::uint64_t first, const
     std::uint8_t stream[16];
     CounterBlock(nonce, first + i, counter);
     EncryptTables(keys, counter, stream);
-    for (std::size_t b = 0; b < 16; ++b) out[16 * i + b] = static_cast<std::uint8_t>(in[16 * i + b] ^ stream[b]);
+    for (std::size_t b = 0; b < 16; ++b)
+      out[16 * i + b] = static_cast<std::uint8_t>(in[16 * i + b] ^ stream[b]);
   }
 }
 
@@ -186,7 +191,8 @@ class AesPart final : public MixPart {
 
   std::optional<Fault> Known(int way, int size, int start, const Tamper* tamper) override {
     const auto& known = mix_table::kAes[size];
-    Rng rng = StartRng(Data::Aes, static_cast<std::uint32_t>(size), static_cast<std::uint32_t>(start));
+    Rng rng =
+        StartRng(Data::Aes, static_cast<std::uint32_t>(size), static_cast<std::uint32_t>(start));
     std::uint64_t key[2] = {rng.Next(), rng.Next()};
     const std::uint64_t nonce = rng.Next();
     std::vector<std::uint64_t> words(known.size / 8);
@@ -232,7 +238,8 @@ class AesPart final : public MixPart {
       std::uint64_t came = 0;
       std::memcpy(&went, plain_.data() + at, 8);
       std::memcpy(&came, back_.data() + at, 8);
-      if (went != came) return Fault{Check::RoundTrip, static_cast<std::uint32_t>(bytes), came, went};
+      if (went != came)
+        return Fault{Check::RoundTrip, static_cast<std::uint32_t>(bytes), came, went};
     }
     // The sample: each block's key stream by scalar code apart from the
     // unit's, and back to its counter through AESDEC.

@@ -11,7 +11,8 @@ namespace load::mix::aes {
 void CtrNi(const Keys& keys, std::uint64_t nonce, std::uint64_t first, const std::uint8_t* in,
            std::uint8_t* out, std::size_t blocks) {
   __m128i k[11];
-  for (int r = 0; r < 11; ++r) k[r] = _mm_load_si128(reinterpret_cast<const __m128i*>(keys.round[r]));
+  for (int r = 0; r < 11; ++r)
+    k[r] = _mm_load_si128(reinterpret_cast<const __m128i*>(keys.round[r]));
   constexpr std::size_t kLanes = 8;
   __m128i counter = _mm_set_epi64x(static_cast<long long>(first), static_cast<long long>(nonce));
   const __m128i step = _mm_set_epi64x(1, 0);

@@ -32,9 +32,9 @@ void CtrVaes256(const Keys& keys, std::uint64_t nonce, std::uint64_t first, cons
     }
     for (std::size_t j = 0; j < kRegisters; ++j) {
       const auto* from = reinterpret_cast<const __m256i*>(in + 16 * (i + 2 * j));
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 16 * (i + 2 * j)),
-                          _mm256_xor_si256(_mm256_aesenclast_epi128(b[j], k[10]),
-                                           _mm256_loadu_si256(from)));
+      _mm256_storeu_si256(
+          reinterpret_cast<__m256i*>(out + 16 * (i + 2 * j)),
+          _mm256_xor_si256(_mm256_aesenclast_epi128(b[j], k[10]), _mm256_loadu_si256(from)));
     }
   }
   // What is left, a block at a time in the low half.

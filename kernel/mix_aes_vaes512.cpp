@@ -31,9 +31,9 @@ void CtrVaes512(const Keys& keys, std::uint64_t nonce, std::uint64_t first, cons
     }
     for (std::size_t j = 0; j < kRegisters; ++j) {
       const auto* from = in + 16 * (i + 4 * j);
-      _mm512_storeu_si512(out + 16 * (i + 4 * j),
-                          _mm512_xor_si512(_mm512_aesenclast_epi128(b[j], k[10]),
-                                           _mm512_loadu_si512(from)));
+      _mm512_storeu_si512(
+          out + 16 * (i + 4 * j),
+          _mm512_xor_si512(_mm512_aesenclast_epi128(b[j], k[10]), _mm512_loadu_si512(from)));
     }
   }
   // The few blocks left on 128 bits.
@@ -41,9 +41,11 @@ void CtrVaes512(const Keys& keys, std::uint64_t nonce, std::uint64_t first, cons
     __m128i block = _mm_xor_si128(_mm_set_epi64x(f + static_cast<long long>(i), n),
                                   _mm_load_si128(reinterpret_cast<const __m128i*>(keys.round[0])));
     for (int r = 1; r < 10; ++r) {
-      block = _mm_aesenc_si128(block, _mm_load_si128(reinterpret_cast<const __m128i*>(keys.round[r])));
+      block =
+          _mm_aesenc_si128(block, _mm_load_si128(reinterpret_cast<const __m128i*>(keys.round[r])));
     }
-    block = _mm_aesenclast_si128(block, _mm_load_si128(reinterpret_cast<const __m128i*>(keys.round[10])));
+    block = _mm_aesenclast_si128(block,
+                                 _mm_load_si128(reinterpret_cast<const __m128i*>(keys.round[10])));
     const auto* from = reinterpret_cast<const __m128i*>(in + 16 * i);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * i),
                      _mm_xor_si128(block, _mm_loadu_si128(from)));

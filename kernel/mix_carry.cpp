@@ -13,8 +13,7 @@ namespace {
 __extension__ using U128 = unsigned __int128;
 
 // r = a + b over n words; the carry out.
-std::uint64_t Add(std::uint64_t* r, const std::uint64_t* a, const std::uint64_t* b,
-                  std::size_t n) {
+std::uint64_t Add(std::uint64_t* r, const std::uint64_t* a, const std::uint64_t* b, std::size_t n) {
   std::uint64_t carry = 0;
   for (std::size_t i = 0; i < n; ++i) {
     const U128 sum = U128{a[i]} + b[i] + carry;
@@ -65,8 +64,8 @@ std::uint64_t AddWord(std::uint64_t* r, std::size_t n, std::uint64_t c) {
 }
 
 std::uint64_t Reduce(U128 x) {
-  std::uint64_t r = static_cast<std::uint64_t>(x & kResidueModulus) +
-                    static_cast<std::uint64_t>(x >> 61);
+  std::uint64_t r =
+      static_cast<std::uint64_t>(x & kResidueModulus) + static_cast<std::uint64_t>(x >> 61);
   r = (r & kResidueModulus) + (r >> 61);
   return r >= kResidueModulus ? r - kResidueModulus : r;
 }
@@ -146,16 +145,19 @@ class CarryPart final : public MixPart {
   }
 
   [[nodiscard]] const std::vector<mixway::Way>& Ways() const override { return ways_; }
-  [[nodiscard]] int Sizes() const override { return static_cast<int>(std::size(mix_table::kCarry)); }
+  [[nodiscard]] int Sizes() const override {
+    return static_cast<int>(std::size(mix_table::kCarry));
+  }
 
   std::optional<Fault> Known(int /*way*/, int size, int start, const Tamper* tamper) override {
     const auto& known = mix_table::kCarry[size];
-    Rng rng = StartRng(Data::Carry, static_cast<std::uint32_t>(size),
-                       static_cast<std::uint32_t>(start));
+    Rng rng =
+        StartRng(Data::Carry, static_cast<std::uint32_t>(size), static_cast<std::uint32_t>(start));
     const auto product = Work(known.size, rng, tamper);
     if (const auto fault = Checked(known.size)) return fault;
     const std::uint64_t found = Digest(product);
-    if (found != known.answers[start]) return Fault{Check::Known, known.size, found, known.answers[start]};
+    if (found != known.answers[start])
+      return Fault{Check::Known, known.size, found, known.answers[start]};
     return std::nullopt;
   }
 
@@ -182,8 +184,8 @@ class CarryPart final : public MixPart {
 
   // The product's value modulo 2^61 - 1 against the product of the factors'.
   std::optional<Fault> Checked(std::uint32_t words) const {
-    const std::uint64_t expected = ResidueProduct(Residue(std::span(a_.data(), words)),
-                                                  Residue(std::span(b_.data(), words)));
+    const std::uint64_t expected =
+        ResidueProduct(Residue(std::span(a_.data(), words)), Residue(std::span(b_.data(), words)));
     const std::uint64_t found = Residue(std::span(product_.data(), 2 * std::size_t{words}));
     if (found != expected) return Fault{Check::TwoWays, words, found, expected};
     return std::nullopt;

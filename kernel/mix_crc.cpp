@@ -92,7 +92,9 @@ std::uint32_t UpdateSliced(std::uint32_t crc, const std::uint8_t* data, std::siz
   return UpdateByte(crc, data, n);
 }
 
-std::uint32_t Shift(std::uint32_t crc, std::size_t bytes) { return Times(crc, Power(8 * std::uint64_t{bytes})); }
+std::uint32_t Shift(std::uint32_t crc, std::size_t bytes) {
+  return Times(crc, Power(8 * std::uint64_t{bytes}));
+}
 
 ShiftBy::ShiftBy(std::size_t bytes) {
   const std::uint32_t power = Power(8 * std::uint64_t{bytes});
@@ -111,14 +113,16 @@ const ShiftBy& ShiftByTwoStreams() {
   return shift;
 }
 
-std::uint32_t CrcSliced(const std::uint8_t* data, std::size_t n) { return ~UpdateSliced(~0U, data, n); }
+std::uint32_t CrcSliced(const std::uint8_t* data, std::size_t n) {
+  return ~UpdateSliced(~0U, data, n);
+}
 std::uint32_t CrcByte(const std::uint8_t* data, std::size_t n) { return ~UpdateByte(~0U, data, n); }
 
 Fold FoldBy(unsigned bits) { return {Constant(bits + 32), Constant(bits - 32)}; }
 
 const Folds& TheFolds() {
-  static const Folds folds{FoldBy(128),  FoldBy(256),  FoldBy(384),  FoldBy(512),
-                           FoldBy(768),  FoldBy(1024), FoldBy(1536), FoldBy(2048)};
+  static const Folds folds{FoldBy(128), FoldBy(256),  FoldBy(384),  FoldBy(512),
+                           FoldBy(768), FoldBy(1024), FoldBy(1536), FoldBy(2048)};
   return folds;
 }
 
@@ -158,13 +162,15 @@ class CrcPart final : public MixPart {
 
   std::optional<Fault> Known(int way, int size, int start, const Tamper* tamper) override {
     const auto& known = mix_table::kCrc[size];
-    Rng rng = StartRng(Data::Crc, static_cast<std::uint32_t>(size), static_cast<std::uint32_t>(start));
+    Rng rng =
+        StartRng(Data::Crc, static_cast<std::uint32_t>(size), static_cast<std::uint32_t>(start));
     const std::span words(known_.data(), known.size / 8);
     rng.Fill(words);
     const std::span bytes(reinterpret_cast<std::uint8_t*>(known_.data()), known.size);
     std::uint32_t found = 0;
     if (auto fault = Both(way, bytes, tamper, found)) return fault;
-    if (found != known.answers[start]) return Fault{Check::Known, known.size, found, known.answers[start]};
+    if (found != known.answers[start])
+      return Fault{Check::Known, known.size, found, known.answers[start]};
     return std::nullopt;
   }
 

@@ -12,13 +12,16 @@ namespace load::mix::crc {
 namespace {
 
 __m256i Folded(__m256i x, const Fold& fold) {
-  const __m256i k = _mm256_set_epi64x(static_cast<long long>(fold.high), static_cast<long long>(fold.low),
-                                      static_cast<long long>(fold.high), static_cast<long long>(fold.low));
-  return _mm256_xor_si256(_mm256_clmulepi64_epi128(x, k, 0x00), _mm256_clmulepi64_epi128(x, k, 0x11));
+  const __m256i k =
+      _mm256_set_epi64x(static_cast<long long>(fold.high), static_cast<long long>(fold.low),
+                        static_cast<long long>(fold.high), static_cast<long long>(fold.low));
+  return _mm256_xor_si256(_mm256_clmulepi64_epi128(x, k, 0x00),
+                          _mm256_clmulepi64_epi128(x, k, 0x11));
 }
 
 __m128i Folded(__m128i x, const Fold& fold) {
-  const __m128i k = _mm_set_epi64x(static_cast<long long>(fold.high), static_cast<long long>(fold.low));
+  const __m128i k =
+      _mm_set_epi64x(static_cast<long long>(fold.high), static_cast<long long>(fold.low));
   return _mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11));
 }
 
@@ -39,9 +42,9 @@ std::uint32_t CrcFold256(const std::uint8_t* data, std::size_t n) {
       y[i] = _mm256_xor_si256(Folded(y[i], folds.by1024), Load(data + at + 32 * i));
     }
   }
-  const __m256i one = _mm256_xor_si256(
-      _mm256_xor_si256(Folded(y[0], folds.by768), Folded(y[1], folds.by512)),
-      _mm256_xor_si256(Folded(y[2], folds.by256), y[3]));
+  const __m256i one =
+      _mm256_xor_si256(_mm256_xor_si256(Folded(y[0], folds.by768), Folded(y[1], folds.by512)),
+                       _mm256_xor_si256(Folded(y[2], folds.by256), y[3]));
   __m128i x = _mm_xor_si128(Folded(_mm256_castsi256_si128(one), folds.by128),
                             _mm256_extracti128_si256(one, 1));
   for (; at + 16 <= n; at += 16) {

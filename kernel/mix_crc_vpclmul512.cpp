@@ -25,7 +25,8 @@ __m512i FoldedWith(__m512i x, __m512i k, __m512i with) {
 }
 
 __m128i Folded(__m128i x, const Fold& fold) {
-  const __m128i k = _mm_set_epi64x(static_cast<long long>(fold.high), static_cast<long long>(fold.low));
+  const __m128i k =
+      _mm_set_epi64x(static_cast<long long>(fold.high), static_cast<long long>(fold.low));
   return _mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11));
 }
 
@@ -35,12 +36,14 @@ std::uint32_t CrcFold512(const std::uint8_t* data, std::size_t n) {
   if (n < 256) return ~UpdateByte(0xFFFFFFFFU, data, n);
   const Folds& folds = TheFolds();
   const __m512i by2048 = Broadcast(folds.by2048);
-  __m512i z[4] = {_mm512_xor_si512(_mm512_loadu_si512(data), _mm512_set_epi64(0, 0, 0, 0, 0, 0, 0, 0xFFFFFFFFLL)),
+  __m512i z[4] = {_mm512_xor_si512(_mm512_loadu_si512(data),
+                                   _mm512_set_epi64(0, 0, 0, 0, 0, 0, 0, 0xFFFFFFFFLL)),
                   _mm512_loadu_si512(data + 64), _mm512_loadu_si512(data + 128),
                   _mm512_loadu_si512(data + 192)};
   std::size_t at = 256;
   for (; at + 256 <= n; at += 256) {
-    for (int i = 0; i < 4; ++i) z[i] = FoldedWith(z[i], by2048, _mm512_loadu_si512(data + at + 64 * i));
+    for (int i = 0; i < 4; ++i)
+      z[i] = FoldedWith(z[i], by2048, _mm512_loadu_si512(data + at + 64 * i));
   }
   __m512i one = FoldedWith(z[0], Broadcast(folds.by1536), z[3]);
   one = FoldedWith(z[1], Broadcast(folds.by1024), one);
@@ -49,8 +52,9 @@ std::uint32_t CrcFold512(const std::uint8_t* data, std::size_t n) {
   // undefined register, which its release build warns of.
   alignas(64) __m128i lanes[4];
   _mm512_store_si512(lanes, one);
-  __m128i x = _mm_xor_si128(_mm_xor_si128(Folded(lanes[0], folds.by384), Folded(lanes[1], folds.by256)),
-                            _mm_xor_si128(Folded(lanes[2], folds.by128), lanes[3]));
+  __m128i x =
+      _mm_xor_si128(_mm_xor_si128(Folded(lanes[0], folds.by384), Folded(lanes[1], folds.by256)),
+                    _mm_xor_si128(Folded(lanes[2], folds.by128), lanes[3]));
   for (; at + 16 <= n; at += 16) {
     x = _mm_xor_si128(Folded(x, folds.by128),
                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at)));

@@ -100,11 +100,14 @@ class GatherPart final : public MixPart {
   }
 
   [[nodiscard]] const std::vector<mixway::Way>& Ways() const override { return names_; }
-  [[nodiscard]] int Sizes() const override { return static_cast<int>(std::size(mix_table::kGather)); }
+  [[nodiscard]] int Sizes() const override {
+    return static_cast<int>(std::size(mix_table::kGather));
+  }
 
   std::optional<Fault> Known(int way, int size, int start, const Tamper* tamper) override {
     const auto& known = mix_table::kGather[size];
-    Rng rng = StartRng(Data::Gather, static_cast<std::uint32_t>(size), static_cast<std::uint32_t>(start));
+    Rng rng =
+        StartRng(Data::Gather, static_cast<std::uint32_t>(size), static_cast<std::uint32_t>(start));
     std::vector<std::uint32_t> table;
     std::vector<std::uint32_t> indices;
     Fill(rng, table, indices);
@@ -112,13 +115,16 @@ class GatherPart final : public MixPart {
     Shuffle(rng, permutation.dwords, 8);
     Shuffle(rng, permutation.bytes, 16);
     Sums sums{};
-    if (auto fault = Both(way, table.data(), indices.data(), kIndices / 8, permutation, tamper, sums)) {
+    if (auto fault =
+            Both(way, table.data(), indices.data(), kIndices / 8, permutation, tamper, sums)) {
       return fault;
     }
     std::uint64_t words[8];
-    for (int k = 0; k < 8; ++k) words[k] = std::uint64_t{sums.sums[k]} | std::uint64_t{sums.folds[k]} << 32;
+    for (int k = 0; k < 8; ++k)
+      words[k] = std::uint64_t{sums.sums[k]} | std::uint64_t{sums.folds[k]} << 32;
     const std::uint64_t found = Digest(words);
-    if (found != known.answers[start]) return Fault{Check::Known, known.size, found, known.answers[start]};
+    if (found != known.answers[start])
+      return Fault{Check::Known, known.size, found, known.answers[start]};
     return std::nullopt;
   }
 
@@ -128,7 +134,8 @@ class GatherPart final : public MixPart {
     Shuffle(rng, permutation.bytes, 16);
     const std::size_t first = 8 * rng.Below(kIndices / 8 - kRoundGroups + 1);
     Sums sums{};
-    return Both(way, table_.data(), indices_.data() + first, kRoundGroups, permutation, tamper, sums);
+    return Both(way, table_.data(), indices_.data() + first, kRoundGroups, permutation, tamper,
+                sums);
   }
 
  private:
@@ -143,7 +150,8 @@ class GatherPart final : public MixPart {
 
   // A table of words and its indices from `rng`, as the table's script
   // draws them.
-  static void Fill(Rng& rng, std::vector<std::uint32_t>& table, std::vector<std::uint32_t>& indices) {
+  static void Fill(Rng& rng, std::vector<std::uint32_t>& table,
+                   std::vector<std::uint32_t>& indices) {
     table.resize(kTable);
     for (std::size_t i = 0; i < kTable; i += 2) {
       const std::uint64_t r = rng.Next();
@@ -153,21 +161,24 @@ class GatherPart final : public MixPart {
     indices.resize(kIndices);
     for (std::size_t i = 0; i < kIndices; i += 4) {
       const std::uint64_t r = rng.Next();
-      for (std::size_t k = 0; k < 4; ++k) indices[i + k] = static_cast<std::uint32_t>(r >> (16 * k) & 0xFFFF);
+      for (std::size_t k = 0; k < 4; ++k)
+        indices[i + k] = static_cast<std::uint32_t>(r >> (16 * k) & 0xFFFF);
     }
   }
 
   // The run in the way's units, against the same in scalar code.
   std::optional<Fault> Both(int way, const std::uint32_t* table, const std::uint32_t* indices,
-                            std::size_t groups, const Permutation& permutation, const Tamper* tamper,
-                            Sums& sums) const {
+                            std::size_t groups, const Permutation& permutation,
+                            const Tamper* tamper, Sums& sums) const {
     const Way& both = ways_[static_cast<std::size_t>(way)];
     sums = both.work(table, indices, groups, permutation);
-    if (tamper != nullptr) (*tamper)(std::span(reinterpret_cast<std::uint8_t*>(&sums), sizeof(sums)));
+    if (tamper != nullptr)
+      (*tamper)(std::span(reinterpret_cast<std::uint8_t*>(&sums), sizeof(sums)));
     const Sums check = both.check(table, indices, groups, permutation);
     for (int k = 0; k < 8; ++k) {
       const std::uint64_t found = std::uint64_t{sums.sums[k]} | std::uint64_t{sums.folds[k]} << 32;
-      const std::uint64_t expected = std::uint64_t{check.sums[k]} | std::uint64_t{check.folds[k]} << 32;
+      const std::uint64_t expected = std::uint64_t{check.sums[k]} | std::uint64_t{check.folds[k]}
+                                                                        << 32;
       if (found != expected) {
         return Fault{Check::TwoWays, static_cast<std::uint32_t>(8 * groups), found, expected};
       }

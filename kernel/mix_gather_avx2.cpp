@@ -19,12 +19,14 @@ Sums RunAvx2(const std::uint32_t* table, const std::uint32_t* indices, std::size
   __m256i folds = _mm256_setzero_si256();
   for (std::size_t g = 0; g < groups; ++g) {
     const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(indices + 8 * g));
-    __m256i w = _mm256_xor_si256(_mm256_i32gather_epi32(reinterpret_cast<const int*>(table), at, 4), place);
+    __m256i w =
+        _mm256_xor_si256(_mm256_i32gather_epi32(reinterpret_cast<const int*>(table), at, 4), place);
     w = _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(w, dwords), bytes);
     sums = _mm256_add_epi32(sums, w);
     const __m128i turn = _mm_cvtsi32_si128(static_cast<int>(g & 31));
     const __m128i back = _mm_cvtsi32_si128(static_cast<int>(32 - (g & 31)));
-    folds = _mm256_xor_si256(folds, _mm256_or_si256(_mm256_sll_epi32(w, turn), _mm256_srl_epi32(w, back)));
+    folds = _mm256_xor_si256(folds,
+                             _mm256_or_si256(_mm256_sll_epi32(w, turn), _mm256_srl_epi32(w, back)));
     place = _mm256_add_epi32(place, eight);
   }
   Sums out{};

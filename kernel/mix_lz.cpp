@@ -13,14 +13,14 @@ namespace load::mix::lz {
 namespace {
 
 constexpr std::array<std::string_view, 64> kWords = {
-    "der",    "die",   "und",   "in",     "den",    "von",    "zu",     "das",   "mit",
-    "sich",   "des",   "auf",   "nicht",  "eine",   "als",    "auch",   "es",    "an",
-    "werden", "aus",   "er",    "hat",    "dass",   "sie",    "nach",   "wird",  "bei",
-    "einer",  "um",    "am",    "sind",   "noch",   "wie",    "einem",  "core",  "clock",
-    "load",   "voltage", "thread", "cache", "memory", "stable", "offset", "curve", "boost",
-    "fan",    "heat",  "power", "test",   "pass",   "fail",   "error",  "kernel", "window",
-    "minute", "second", "state", "Takt",  "Kern",   "Fehler", "Lauf",   "Last",  "Speicher",
-    "Bericht"};
+    "der",    "die",    "und",    "in",     "den",    "von",     "zu",       "das",
+    "mit",    "sich",   "des",    "auf",    "nicht",  "eine",    "als",      "auch",
+    "es",     "an",     "werden", "aus",    "er",     "hat",     "dass",     "sie",
+    "nach",   "wird",   "bei",    "einer",  "um",     "am",      "sind",     "noch",
+    "wie",    "einem",  "core",   "clock",  "load",   "voltage", "thread",   "cache",
+    "memory", "stable", "offset", "curve",  "boost",  "fan",     "heat",     "power",
+    "test",   "pass",   "fail",   "error",  "kernel", "window",  "minute",   "second",
+    "state",  "Takt",   "Kern",   "Fehler", "Lauf",   "Last",    "Speicher", "Bericht"};
 
 void Append(std::vector<std::uint8_t>& out, std::string_view text) {
   out.insert(out.end(), text.begin(), text.end());
@@ -28,7 +28,8 @@ void Append(std::vector<std::uint8_t>& out, std::string_view text) {
 
 template <typename T>
 void AppendLittle(std::vector<std::uint8_t>& out, T value) {
-  for (std::size_t i = 0; i < sizeof(T); ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+  for (std::size_t i = 0; i < sizeof(T); ++i)
+    out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
 std::uint32_t Load32(const std::uint8_t* at) {
@@ -121,7 +122,8 @@ std::vector<std::uint8_t> Compress(std::span<const std::uint8_t> data) {
     const std::uint32_t hash = (sequence * 2654435761U) >> (32 - kHashBits);
     const std::uint32_t candidate = table[hash];
     table[hash] = static_cast<std::uint32_t>(i + 1);
-    if (candidate == 0 || i - (candidate - 1) > 65535 || Load32(data.data() + candidate - 1) != sequence) {
+    if (candidate == 0 || i - (candidate - 1) > 65535 ||
+        Load32(data.data() + candidate - 1) != sequence) {
       ++i;
       continue;
     }
@@ -187,7 +189,8 @@ std::optional<std::size_t> Decompress(std::span<const std::uint8_t> compressed,
         for (std::size_t c = distance; c < 16; ++c) pattern[c] = pattern[c - distance];
       }
       // 16 less 16 modulo the distance, for distances 1 to 15.
-      constexpr std::uint8_t kStep[16] = {0, 16, 16, 15, 16, 15, 12, 14, 16, 9, 10, 11, 12, 13, 14, 15};
+      constexpr std::uint8_t kStep[16] = {0,  16, 16, 15, 16, 15, 12, 14,
+                                          16, 9,  10, 11, 12, 13, 14, 15};
       const std::size_t step = kStep[distance];
       for (std::size_t c = 0; c < match; c += step) std::memcpy(op + c, pattern, 16);
     }
@@ -221,11 +224,13 @@ class LzPart final : public MixPart {
   [[nodiscard]] int Sizes() const override { return static_cast<int>(std::size(mix_table::kLz)); }
 
   std::optional<Fault> Known(int /*way*/, int size, int start, const Tamper* tamper) override {
-    const std::size_t index = static_cast<std::size_t>(size) * mix_table::kStarts + static_cast<std::size_t>(start);
+    const std::size_t index =
+        static_cast<std::size_t>(size) * mix_table::kStarts + static_cast<std::size_t>(start);
     if (auto fault = Decoded(buffers_[index], tamper)) return fault;
     const std::uint64_t found = DigestOfBytes(std::span(out_.data(), kBytes));
     const std::uint64_t expected = mix_table::kLz[size].answers[start];
-    if (found != expected) return Fault{Check::Known, static_cast<std::uint32_t>(kBytes), found, expected};
+    if (found != expected)
+      return Fault{Check::Known, static_cast<std::uint32_t>(kBytes), found, expected};
     return std::nullopt;
   }
 
@@ -243,17 +248,19 @@ class LzPart final : public MixPart {
   // Decodes `buffer` and compares what came out with what went in.
   std::optional<Fault> Decoded(Buffer& buffer, const Tamper* tamper) {
     if (tamper != nullptr) (*tamper)(std::span(buffer.compressed.data(), buffer.size));
-    const auto written =
-        Decompress(std::span(buffer.compressed.data(), buffer.size), std::span(out_.data(), kBytes));
+    const auto written = Decompress(std::span(buffer.compressed.data(), buffer.size),
+                                    std::span(out_.data(), kBytes));
     if (written != kBytes) {
-      return Fault{Check::RoundTrip, static_cast<std::uint32_t>(kBytes), written.value_or(0), kBytes};
+      return Fault{Check::RoundTrip, static_cast<std::uint32_t>(kBytes), written.value_or(0),
+                   kBytes};
     }
     for (std::size_t at = 0; at < kBytes; at += 8) {
       std::uint64_t found = 0;
       std::uint64_t expected = 0;
       std::memcpy(&found, out_.data() + at, 8);
       std::memcpy(&expected, buffer.data.data() + at, 8);
-      if (found != expected) return Fault{Check::RoundTrip, static_cast<std::uint32_t>(kBytes), found, expected};
+      if (found != expected)
+        return Fault{Check::RoundTrip, static_cast<std::uint32_t>(kBytes), found, expected};
     }
     return std::nullopt;
   }
@@ -269,6 +276,8 @@ class LzPart final : public MixPart {
 
 namespace load::mix {
 
-std::unique_ptr<MixPart> MakeLzPart(const Units& /*units*/) { return std::make_unique<lz::LzPart>(); }
+std::unique_ptr<MixPart> MakeLzPart(const Units& /*units*/) {
+  return std::make_unique<lz::LzPart>();
+}
 
 }  // namespace load::mix

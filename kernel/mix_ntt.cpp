@@ -50,7 +50,8 @@ void Twiddles(std::uint64_t p, std::uint64_t root, int rBits, std::vector<Word>&
       y = static_cast<std::uint64_t>(U128{y} * back % p);
     }
   }
-  for (std::uint64_t n = 1; n <= kLongest; n *= 2) scale.push_back(montgomery(PowerMod(n, p - 2, p)));
+  for (std::uint64_t n = 1; n <= kLongest; n *= 2)
+    scale.push_back(montgomery(PowerMod(n, p - 2, p)));
 }
 
 int Log2(std::size_t n) {
@@ -145,14 +146,18 @@ void ForwardStagesBelow(std::uint32_t* a, std::size_t n, const Field32& field, s
 void InverseStagesBelow(std::uint32_t* a, std::size_t n, const Field32& field, std::size_t below) {
   Inverse(a, n, field, below);
 }
-void ForwardWideStagesBelow(std::uint64_t* a, std::size_t n, const Field52& field, std::size_t below) {
+void ForwardWideStagesBelow(std::uint64_t* a, std::size_t n, const Field52& field,
+                            std::size_t below) {
   Forward(a, n, field, below);
 }
-void InverseWideStagesBelow(std::uint64_t* a, std::size_t n, const Field52& field, std::size_t below) {
+void InverseWideStagesBelow(std::uint64_t* a, std::size_t n, const Field52& field,
+                            std::size_t below) {
   Inverse(a, n, field, below);
 }
 
-void ForwardScalar(std::uint32_t* a, std::size_t n, const Field32& field) { Forward(a, n, field, n); }
+void ForwardScalar(std::uint32_t* a, std::size_t n, const Field32& field) {
+  Forward(a, n, field, n);
+}
 
 void InverseScalar(std::uint32_t* a, std::size_t n, const Field32& field) {
   Inverse(a, n, field, n);
@@ -160,7 +165,9 @@ void InverseScalar(std::uint32_t* a, std::size_t n, const Field32& field) {
   for (std::size_t i = 0; i < n; ++i) a[i] = Times(a[i], scale, field);
 }
 
-void ForwardWideScalar(std::uint64_t* a, std::size_t n, const Field52& field) { Forward(a, n, field, n); }
+void ForwardWideScalar(std::uint64_t* a, std::size_t n, const Field52& field) {
+  Forward(a, n, field, n);
+}
 
 void InverseWideScalar(std::uint64_t* a, std::size_t n, const Field52& field) {
   Inverse(a, n, field, n);
@@ -213,7 +220,8 @@ class NttPart final : public MixPart {
                        static_cast<std::uint32_t>(start));
     std::uint64_t found = 0;
     if (auto fault = Work(it, known.size, rng, tamper, &found)) return fault;
-    if (found != known.answers[start]) return Fault{Check::Known, known.size, found, known.answers[start]};
+    if (found != known.answers[start])
+      return Fault{Check::Known, known.size, found, known.answers[start]};
     return std::nullopt;
   }
 
@@ -238,8 +246,11 @@ class NttPart final : public MixPart {
   // into `digest`, where asked) and back, against what went in.
   std::optional<Fault> Work(const Way& way, std::uint32_t n, Rng& rng, const Tamper* tamper,
                             std::uint64_t* digest) {
-    if (way.forward != nullptr) return Transformed(way.forward, way.inverse, TheField32(), values_, kept_, n, rng, tamper, digest);
-    return Transformed(way.forwardWide, way.inverseWide, TheField52(), wide_, wideKept_, n, rng, tamper, digest);
+    if (way.forward != nullptr)
+      return Transformed(way.forward, way.inverse, TheField32(), values_, kept_, n, rng, tamper,
+                         digest);
+    return Transformed(way.forwardWide, way.inverseWide, TheField52(), wide_, wideKept_, n, rng,
+                       tamper, digest);
   }
 
   template <typename Word, typename Field, typename Transform>
@@ -251,7 +262,8 @@ class NttPart final : public MixPart {
     std::memcpy(kept.data(), values.data(), n * sizeof(Word));
     forward(values.data(), n, field);
     if (digest != nullptr) {
-      *digest = DigestOfBytes(std::span(reinterpret_cast<const std::uint8_t*>(values.data()), n * sizeof(Word)));
+      *digest = DigestOfBytes(
+          std::span(reinterpret_cast<const std::uint8_t*>(values.data()), n * sizeof(Word)));
     }
     if (tamper != nullptr) {
       (*tamper)(std::span(reinterpret_cast<std::uint8_t*>(values.data()), n * sizeof(Word)));

@@ -52,8 +52,10 @@ void InverseIfma(std::uint64_t* a, std::size_t n, const Field52& field);
 // vector ways do the wider ones).
 void ForwardStagesBelow(std::uint32_t* a, std::size_t n, const Field32& field, std::size_t below);
 void InverseStagesBelow(std::uint32_t* a, std::size_t n, const Field32& field, std::size_t below);
-void ForwardWideStagesBelow(std::uint64_t* a, std::size_t n, const Field52& field, std::size_t below);
-void InverseWideStagesBelow(std::uint64_t* a, std::size_t n, const Field52& field, std::size_t below);
+void ForwardWideStagesBelow(std::uint64_t* a, std::size_t n, const Field52& field,
+                            std::size_t below);
+void InverseWideStagesBelow(std::uint64_t* a, std::size_t n, const Field52& field,
+                            std::size_t below);
 
 // A plain scalar transform: each product taken modulo p by division, no
 // Montgomery; the benchmark's yardstick.

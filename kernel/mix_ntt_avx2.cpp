@@ -32,7 +32,9 @@ __m256i Times(__m256i a, __m256i b, const Constants& c) {
   return Reduced(u, c.p);
 }
 
-__m256i Load(const std::uint32_t* at) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)); }
+__m256i Load(const std::uint32_t* at) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+}
 void Store(std::uint32_t* at, __m256i x) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), x); }
 
 Constants Of(const Field32& field) {

@@ -30,7 +30,8 @@ std::uint32_t BigSigma0(std::uint32_t x) { return Rotate(x, 2) ^ Rotate(x, 13) ^
 std::uint32_t BigSigma1(std::uint32_t x) { return Rotate(x, 6) ^ Rotate(x, 11) ^ Rotate(x, 25); }
 
 std::uint32_t BigEndian(const std::uint8_t* at) {
-  return std::uint32_t{at[0]} << 24 | std::uint32_t{at[1]} << 16 | std::uint32_t{at[2]} << 8 | at[3];
+  return std::uint32_t{at[0]} << 24 | std::uint32_t{at[1]} << 16 | std::uint32_t{at[2]} << 8 |
+         at[3];
 }
 
 // The 64 rounds on a block's schedule word by word as `word` gives it.
@@ -60,7 +61,8 @@ void BlocksScheduled(std::uint32_t state[8], const std::uint8_t* data, std::size
   for (std::size_t block = 0; block < blocks; ++block, data += 64) {
     std::uint32_t w[64];
     for (int t = 0; t < 16; ++t) w[t] = BigEndian(data + 4 * t);
-    for (int t = 16; t < 64; ++t) w[t] = Sigma1(w[t - 2]) + w[t - 7] + Sigma0(w[t - 15]) + w[t - 16];
+    for (int t = 16; t < 64; ++t)
+      w[t] = Sigma1(w[t - 2]) + w[t - 7] + Sigma0(w[t - 15]) + w[t - 16];
     Rounds(state, [&w](int t) { return w[t]; });
   }
 }
@@ -87,10 +89,12 @@ void Hash(Blocks blocks, const std::uint8_t* data, std::size_t n, std::uint8_t h
   last[rest] = 0x80;
   const std::size_t lastBlocks = rest < 56 ? 1 : 2;
   const std::uint64_t bits = 8 * std::uint64_t{n};
-  for (std::size_t i = 0; i < 8; ++i) last[64 * lastBlocks - 1 - i] = static_cast<std::uint8_t>(bits >> (8 * i));
+  for (std::size_t i = 0; i < 8; ++i)
+    last[64 * lastBlocks - 1 - i] = static_cast<std::uint8_t>(bits >> (8 * i));
   blocks(state, last, lastBlocks);
   for (int i = 0; i < 8; ++i) {
-    for (int b = 0; b < 4; ++b) hash[4 * i + b] = static_cast<std::uint8_t>(state[i] >> (24 - 8 * b));
+    for (int b = 0; b < 4; ++b)
+      hash[4 * i + b] = static_cast<std::uint8_t>(state[i] >> (24 - 8 * b));
   }
 }
 
@@ -120,14 +124,16 @@ class ShaPart final : public MixPart {
 
   std::optional<Fault> Known(int way, int size, int start, const Tamper* tamper) override {
     const auto& known = mix_table::kSha[size];
-    Rng rng = StartRng(Data::Sha, static_cast<std::uint32_t>(size), static_cast<std::uint32_t>(start));
+    Rng rng =
+        StartRng(Data::Sha, static_cast<std::uint32_t>(size), static_cast<std::uint32_t>(start));
     rng.Fill(std::span(known_.data(), known.size / 8));
     const std::span message(reinterpret_cast<std::uint8_t*>(known_.data()), known.size);
     std::uint8_t hash[32];
     Hash(ways_[static_cast<std::size_t>(way)].work, message.data(), message.size(), hash);
     if (auto fault = Again(way, message, hash, tamper)) return fault;
     const std::uint64_t found = DigestOfBytes(hash);
-    if (found != known.answers[start]) return Fault{Check::Known, known.size, found, known.answers[start]};
+    if (found != known.answers[start])
+      return Fault{Check::Known, known.size, found, known.answers[start]};
     return std::nullopt;
   }
 

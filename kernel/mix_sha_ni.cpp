@@ -24,14 +24,16 @@ void BlocksNi(std::uint32_t state[8], const std::uint8_t* data, std::size_t bloc
     for (int g = 0; g < 16; ++g) {
       __m128i& w = m[g % 4];
       if (g < 4) {
-        w = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * g)), swap);
+        w = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * g)),
+                             swap);
       } else {
         // W[t..t+3] from W[t-16..t-13], W[t-15..t-12], W[t-7..t-4] and W[t-4..t-1].
         const __m128i sevenBack = _mm_alignr_epi8(m[(g + 3) % 4], m[(g + 2) % 4], 4);
-        w = _mm_sha256msg2_epu32(
-            _mm_add_epi32(_mm_sha256msg1_epu32(w, m[(g + 1) % 4]), sevenBack), m[(g + 3) % 4]);
+        w = _mm_sha256msg2_epu32(_mm_add_epi32(_mm_sha256msg1_epu32(w, m[(g + 1) % 4]), sevenBack),
+                                 m[(g + 3) % 4]);
       }
-      __m128i k = _mm_add_epi32(w, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kRound + 4 * g)));
+      __m128i k =
+          _mm_add_epi32(w, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kRound + 4 * g)));
       cdgh = _mm_sha256rnds2_epu32(cdgh, abef, k);
       k = _mm_shuffle_epi32(k, 0x0E);
       abef = _mm_sha256rnds2_epu32(abef, cdgh, k);

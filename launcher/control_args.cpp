@@ -23,14 +23,22 @@ namespace {
 using run::LoadMode;
 
 constexpr Way kWays[] = {
-    {LoadMode::OneOrTwo, run::SieveLoad{}},         {LoadMode::EveryCpu, run::SieveLoad{}},
-    {LoadMode::CoreByCore, run::SieveLoad{}},       {LoadMode::OneOrTwo, run::VectorLoad{}},
-    {LoadMode::EveryCpu, run::VectorLoad{}},        {LoadMode::CoreByCore, run::VectorLoad{}},
-    {LoadMode::OneOrTwo, run::FftLoad{}},           {LoadMode::EveryCpu, run::FftLoad{}},
-    {LoadMode::CoreByCore, run::FftLoad{}},         {LoadMode::OneOrTwo, run::MixLoad{}},
-    {LoadMode::EveryCpu, run::MixLoad{}},           {LoadMode::CoreByCore, run::MixLoad{}},
-    {LoadMode::EveryCpu, run::MemoryLoad{}},        {LoadMode::CoreByCore, run::SieveLoad{}, true},
-    {LoadMode::CoreByCore, run::VectorLoad{}, true}, {LoadMode::CoreByCore, run::FftLoad{}, true},
+    {LoadMode::OneOrTwo, run::SieveLoad{}},
+    {LoadMode::EveryCpu, run::SieveLoad{}},
+    {LoadMode::CoreByCore, run::SieveLoad{}},
+    {LoadMode::OneOrTwo, run::VectorLoad{}},
+    {LoadMode::EveryCpu, run::VectorLoad{}},
+    {LoadMode::CoreByCore, run::VectorLoad{}},
+    {LoadMode::OneOrTwo, run::FftLoad{}},
+    {LoadMode::EveryCpu, run::FftLoad{}},
+    {LoadMode::CoreByCore, run::FftLoad{}},
+    {LoadMode::OneOrTwo, run::MixLoad{}},
+    {LoadMode::EveryCpu, run::MixLoad{}},
+    {LoadMode::CoreByCore, run::MixLoad{}},
+    {LoadMode::EveryCpu, run::MemoryLoad{}},
+    {LoadMode::CoreByCore, run::SieveLoad{}, true},
+    {LoadMode::CoreByCore, run::VectorLoad{}, true},
+    {LoadMode::CoreByCore, run::FftLoad{}, true},
     {LoadMode::CoreByCore, run::MixLoad{}, true},
 };
 

@@ -199,7 +199,8 @@ Refusal FftWithVector(const std::wstring& fft, const std::wstring& vector) {
 
 Refusal WrongMixSet(const std::wstring& written, const std::wstring& argument) {
   return Refuse(
-      written, L"„" + argument + L"“: der breiteste Befehlssatz des Anwendungsmixes ist einer von " +
+      written, L"„" + argument +
+                   L"“: der breiteste Befehlssatz des Anwendungsmixes ist einer von " +
                    SetList({std::begin(vectorset::kMemorySets), std::end(vectorset::kMemorySets)}) +
                    L", etwa " + written + L":avx2.");
 }
@@ -319,7 +320,8 @@ Outcome TakeMix(Options& options, const Given& given) {
   if (given.value) {
     if (given.value->empty()) return NoSet(given.written);
     mix.set = vectorset::FromArgument(std::wstring_view(*given.value));
-    if (!mix.set || !vectorset::IsMixSet(*mix.set)) return WrongMixSet(given.written, given.argument);
+    if (!mix.set || !vectorset::IsMixSet(*mix.set))
+      return WrongMixSet(given.written, given.argument);
   }
   if (std::holds_alternative<run::SieveLoad>(options.load)) options.load = mix;
   return std::nullopt;

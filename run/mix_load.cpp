@@ -88,8 +88,8 @@ RunFailure MixFaultFailure(std::wstring_view kernel, std::uint32_t elapsedMs,
   std::wstring what;
   switch (fault.check) {
     case mixway::Check::Known:
-      what = L"ein fester Start ergab " + Hex(fault.found, digits) + L" statt der vorab berechneten " +
-             L"Antwort " + Hex(fault.expected, digits);
+      what = L"ein fester Start ergab " + Hex(fault.found, digits) +
+             L" statt der vorab berechneten " + L"Antwort " + Hex(fault.expected, digits);
       break;
     case mixway::Check::TwoWays:
       what = L"zwei unabhängige Wege ergaben " + Hex(fault.found, digits) + L" und " +
@@ -102,8 +102,8 @@ RunFailure MixFaultFailure(std::wstring_view kernel, std::uint32_t elapsedMs,
   }
   return {kComputeError,
           std::wstring(kernel) + L" hat nach " + std::wstring(after.begin(), after.end()) +
-              L" ein falsches Ergebnis erhalten, im Teil „" + std::wstring(mixway::Name(fault.way)) +
-              L"“: " + what + L" (" + Size(fault) +
+              L" ein falsches Ergebnis erhalten, im Teil „" +
+              std::wstring(mixway::Name(fault.way)) + L"“: " + what + L" (" + Size(fault) +
               L"). Der Prozessor hat unter Last falsch gerechnet, in Arbeit, wie Anwendungen sie "
               L"tun. So läuft dieser PC nicht stabil. Prüfe Übertaktung, Spannung (auch "
               L"Undervolting und Kurvenversatz des Kerns) und Kühlung."};
@@ -198,7 +198,8 @@ class MixLoadPart final : public LoadPart {
   }
 
   // The kernels' switches a second each, on average over the stage so far.
-  [[nodiscard]] std::optional<std::wstring> SwitchRate(const std::vector<std::size_t>& kernels) const {
+  [[nodiscard]] std::optional<std::wstring> SwitchRate(
+      const std::vector<std::size_t>& kernels) const {
     double rate = 0;
     int counted = 0;
     for (const std::size_t kernel : kernels) {

@@ -61,12 +61,16 @@ std::string N(Way way) {
   return name;
 }
 
-std::vector<UnitsCase> EveryUnits() { return {{"x86-64", PlainUnits()}, {"this CPU", TheseUnits()}}; }
+std::vector<UnitsCase> EveryUnits() {
+  return {{"x86-64", PlainUnits()}, {"this CPU", TheseUnits()}};
+}
 
 // Turns one bit a little past the middle of what it is given.
 load::mix::Tamper TurnBit(int bit) {
   return [bit](std::span<std::uint8_t> data) {
-    if (!data.empty()) data[data.size() / 2 + 1 < data.size() ? data.size() / 2 + 1 : 0] ^= static_cast<std::uint8_t>(1u << bit);
+    if (!data.empty())
+      data[data.size() / 2 + 1 < data.size() ? data.size() / 2 + 1 : 0] ^=
+          static_cast<std::uint8_t>(1u << bit);
   };
 }
 
@@ -105,7 +109,8 @@ TEST(MixPartsTest, EveryWayGivesTheTablesAnswerAtEverySizeFromEveryStart) {
   }
   const auto cpu = vectorset::ReadCpu();
   if (cpu.adx && cpu.bmi2 && cpu.aes && cpu.vaes && cpu.sha && cpu.pclmul && cpu.vpclmul &&
-      cpu.avx512bw && cpu.avx512vbmi && cpu.avx512ifma && vectorset::CanRun(cpu, vectorset::Set::Avx512)) {
+      cpu.avx512bw && cpu.avx512vbmi && cpu.avx512ifma &&
+      vectorset::CanRun(cpu, vectorset::Set::Avx512)) {
     EXPECT_EQ(tested.size(), std::size_t{mixway::kWays});
   }
 }
@@ -125,7 +130,8 @@ TEST(MixPartsTest, ABitTurnedBetweenAPartsWorkAndItsCheckIsFoundInThatPart) {
             EXPECT_NE(known->found, known->expected) << N(named);
           }
           load::mix::Rng rng(99 + static_cast<std::uint64_t>(bit));
-          EXPECT_TRUE(part->Round(way, rng, &tamper)) << N(named) << ", bit " << bit << " in a round";
+          EXPECT_TRUE(part->Round(way, rng, &tamper))
+              << N(named) << ", bit " << bit << " in a round";
         }
       }
     }
@@ -134,10 +140,12 @@ TEST(MixPartsTest, ABitTurnedBetweenAPartsWorkAndItsCheckIsFoundInThatPart) {
 
 // The carry chains: MULX with ADCX/ADOX gives what MUL/ADC gives, carries
 // rippling through every word; a carry lost anywhere shows in the residue.
-std::uint64_t (*gWrapped)(std::uint64_t*, const std::uint64_t*, std::size_t, std::uint64_t) = nullptr;
+std::uint64_t (*gWrapped)(std::uint64_t*, const std::uint64_t*, std::size_t,
+                          std::uint64_t) = nullptr;
 int gCalls = 0;
 int gLoseAt = -1;
-std::uint64_t LosingCarry(std::uint64_t* r, const std::uint64_t* b, std::size_t n, std::uint64_t a) {
+std::uint64_t LosingCarry(std::uint64_t* r, const std::uint64_t* b, std::size_t n,
+                          std::uint64_t a) {
   const std::uint64_t carry = gWrapped(r, b, n, a);
   return gCalls++ == gLoseAt ? carry - 1 : carry;
 }
@@ -164,7 +172,8 @@ TEST(MixCarryTest, BothWaysAgreeWhereCarriesRunThroughEveryWordAndALostCarryIsCa
     gCalls = 0;
     gLoseAt = at;
     Multiply(LosingCarry, ones, ones, product, scratch);
-    EXPECT_NE(Residue(product), ResidueProduct(Residue(ones), Residue(ones))) << "carry lost in row " << at;
+    EXPECT_NE(Residue(product), ResidueProduct(Residue(ones), Residue(ones)))
+        << "carry lost in row " << at;
   }
   gLoseAt = -1;
 }
@@ -188,9 +197,11 @@ TEST(MixCrcTest, EveryWayGivesTheSameCrcAtEveryLengthAndTheStandardsCheckValue) 
   load::mix::Rng rng(7);
   for (auto& byte : data) byte = static_cast<std::uint8_t>(rng.Next());
   for (const auto& [name, crc] : ways) {
-    EXPECT_EQ(crc(reinterpret_cast<const std::uint8_t*>(check.data()), check.size()), 0xE3069283u) << name;
+    EXPECT_EQ(crc(reinterpret_cast<const std::uint8_t*>(check.data()), check.size()), 0xE3069283u)
+        << name;
     for (std::size_t n = 0; n <= 1100; n += (n < 300 ? 1 : 37)) {
-      EXPECT_EQ(crc(data.data() + 3, n), CrcByte(data.data() + 3, n)) << name << ", " << n << " bytes";
+      EXPECT_EQ(crc(data.data() + 3, n), CrcByte(data.data() + 3, n))
+          << name << ", " << n << " bytes";
     }
     EXPECT_EQ(crc(data.data(), data.size()), CrcByte(data.data(), data.size())) << name;
   }
@@ -200,7 +211,8 @@ TEST(MixCrcTest, EveryWayGivesTheSameCrcAtEveryLengthAndTheStandardsCheckValue) 
     const auto tamper = TurnBit(3);
     const auto fault = part->Known(way, 1, 0, &tamper);
     ASSERT_TRUE(fault);
-    EXPECT_EQ(fault->check, load::mix::Check::TwoWays) << N(part->Ways()[static_cast<std::size_t>(way)]);
+    EXPECT_EQ(fault->check, load::mix::Check::TwoWays)
+        << N(part->Ways()[static_cast<std::size_t>(way)]);
   }
 }
 
@@ -223,7 +235,8 @@ TEST(MixStandardsTest, AesAndSha256GiveTheStandardsExamples) {
 
   const std::string abc = "abc";
   std::uint8_t hash[32];
-  sha::Hash(sha::BlocksScheduled, reinterpret_cast<const std::uint8_t*>(abc.data()), abc.size(), hash);
+  sha::Hash(sha::BlocksScheduled, reinterpret_cast<const std::uint8_t*>(abc.data()), abc.size(),
+            hash);
   const std::uint8_t expected[8] = {0xba, 0x78, 0x16, 0xbf, 0x8f, 0x01, 0xcf, 0xea};
   EXPECT_EQ(0, std::memcmp(hash, expected, 8));
   if (vectorset::ReadCpu().sha) {
@@ -238,8 +251,8 @@ TEST(MixStandardsTest, AesAndSha256GiveTheStandardsExamples) {
 TEST(MixLzTest, EveryKindComesBackWholeAndADamagedStreamStaysInItsBuffer) {
   using namespace load::mix::lz;
   for (std::uint32_t kind = 0; kind < 3; ++kind) {
-    for (const std::size_t bytes : {std::size_t{1}, std::size_t{15}, std::size_t{100}, std::size_t{4096},
-                                    std::size_t{16384}}) {
+    for (const std::size_t bytes : {std::size_t{1}, std::size_t{15}, std::size_t{100},
+                                    std::size_t{4096}, std::size_t{16384}}) {
       load::mix::Rng rng(kind * 1000 + bytes);
       const auto data = Data(kind, rng, bytes);
       const auto compressed = Compress(data);
@@ -260,14 +273,16 @@ TEST(MixLzTest, EveryKindComesBackWholeAndADamagedStreamStaysInItsBuffer) {
         if (m) {
           EXPECT_LE(*m, data.size());
         }
-        EXPECT_TRUE(std::all_of(guarded.end() - 64, guarded.end(), [](std::uint8_t b) { return b == 0xEE; }))
+        EXPECT_TRUE(std::all_of(guarded.end() - 64, guarded.end(),
+                                [](std::uint8_t b) { return b == 0xEE; }))
             << kind << ", " << bytes << ", damage at " << at;
       }
     }
   }
 }
 
-TEST(MixRotationTest, NoPartFollowsItselfEveryPartAndWayRunsAndSlotsSpreadFromHalfAMillisecondTo20) {
+TEST(MixRotationTest,
+     NoPartFollowsItselfEveryPartAndWayRunsAndSlotsSpreadFromHalfAMillisecondTo20) {
   load::mix::Rotation rotation(42, {1, 3, 4, 1, 1, 3, 4});
   std::map<std::pair<int, int>, int> seen;
   std::vector<std::uint32_t> slots;

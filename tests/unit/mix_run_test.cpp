@@ -55,7 +55,8 @@ class MixRunTest : public runtest::LoadRunTest {
         const std::size_t turn = now / 1000 % std::size(kTurns);
         mix.now = kTurns[turn];
         // Every way so far, as the kernel keeps them.
-        for (std::size_t t = 0; t <= std::min<std::size_t>(now / 1000, std::size(kTurns) - 1); ++t) {
+        for (std::size_t t = 0; t <= std::min<std::size_t>(now / 1000, std::size(kTurns) - 1);
+             ++t) {
           mix.ran |= 1U << static_cast<unsigned>(kTurns[t]);
         }
         mix.switches = std::uint64_t{now} * 3 / 10;
@@ -123,7 +124,8 @@ TEST_F(MixRunTest, AWrongResultEndsTheRunAsRechenfehlerNamingThePartItsInstructi
     std::wstring said;
   };
   const Case cases[] = {
-      {{Way::AesVaes512, mixway::Check::TwoWays, 4096, 0x0123456789ABCDEFULL, 0x0123456789ABCDEEULL},
+      {{Way::AesVaes512, mixway::Check::TwoWays, 4096, 0x0123456789ABCDEFULL,
+        0x0123456789ABCDEEULL},
        L"im Teil „AES (VAES, 512 Bit)“: zwei unabhängige Wege ergaben 0x0123456789ABCDEF und "
        L"0x0123456789ABCDEE (4096 Bytes)."},
       {{Way::CrcClmul, mixway::Check::TwoWays, 5000, 0x30B531A0, 0x30B531A1},

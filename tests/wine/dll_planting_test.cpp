@@ -39,9 +39,9 @@ class DllPlantingTest : public LauncherTest {
   void SetUp() override {
     ASSERT_GE(planted.size(), 5U) << "no DLLs to plant: run through ctest";
     folder = std::make_unique<harness::ProgramFolder>(
-        L"calorix planted",
-        std::vector<std::wstring>{L"calorix3.exe", L"vorlak1.exe", L"vorlak2.exe", L"vorlakv.exe",
-                                  L"vorlakf.exe", L"vorlakm.exe", L"vorlaka.exe", L"dll_probe.exe"});
+        L"calorix planted", std::vector<std::wstring>{
+                                L"calorix3.exe", L"vorlak1.exe", L"vorlak2.exe", L"vorlakv.exe",
+                                L"vorlakf.exe", L"vorlakm.exe", L"vorlaka.exe", L"dll_probe.exe"});
     for (const auto& dll : planted) {
       ASSERT_TRUE(::CopyFileW((harness::BinDir() + L"planted.dll").c_str(),
                               (folder->Path() + dll).c_str(), FALSE));

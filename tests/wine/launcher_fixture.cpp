@@ -214,9 +214,9 @@ HWND LauncherTest::FocusedWindow() const {
 
 void LauncherInFolderTest::OpenIn(const std::wstring& folderName) {
   folder = std::make_unique<harness::ProgramFolder>(
-      folderName, std::vector<std::wstring>{L"calorix3.exe", L"vorlak1.exe", L"vorlak2.exe",
-                                            L"vorlakv.exe", L"vorlakf.exe", L"vorlakm.exe",
-                                            L"vorlaka.exe"});
+      folderName,
+      std::vector<std::wstring>{L"calorix3.exe", L"vorlak1.exe", L"vorlak2.exe", L"vorlakv.exe",
+                                L"vorlakf.exe", L"vorlakm.exe", L"vorlaka.exe"});
   StartLauncher(folder->Path() + L"calorix3.exe");
 }
 

@@ -1,8 +1,8 @@
 // The application mix in the real launcher: its group in the list, each
 // entry starting vorlaka.exe in this PC's widest set and bound as its way
 // binds kernels (as Linux runs them), in bursts around the core under test,
-// its hints, the hint panel naming the parts as they change; and bits of a running kernel's data turned from
-// outside, found by its checks and named by their part, CPU and core.
+// its hints, the hint panel naming the parts as they change; and bits of a running kernel's data
+// turned from outside, found by its checks and named by their part, CPU and core.
 
 #include <windows.h>
 
@@ -203,9 +203,8 @@ TEST_F(MixTest, BitsTurnedInARunningKernelsDataEndTheRunAsRechenfehlerNamingTheP
         continue;
       }
       byte ^= 0x20;
-      turned += ::WriteProcessMemory(process, reinterpret_cast<void*>(letter), &byte, 1, nullptr)
-                    ? 1
-                    : 0;
+      turned +=
+          ::WriteProcessMemory(process, reinterpret_cast<void*>(letter), &byte, 1, nullptr) ? 1 : 0;
     }
   }
   ::CloseHandle(process);

@@ -26,8 +26,8 @@ const std::set<std::string> kKnownDlls = {
     "rpcrt4.dll",   "sechost.dll",  "setupapi.dll", "shcore.dll",   "shell32.dll",  "shlwapi.dll",
     "user32.dll",   "wldap32.dll",  "ws2_32.dll"};
 
-const char* const kPrograms[] = {"calorix3.exe", "vorlak1.exe", "vorlak2.exe",
-                                 "vorlakv.exe",  "vorlakf.exe", "vorlakm.exe", "vorlaka.exe"};
+const char* const kPrograms[] = {"calorix3.exe", "vorlak1.exe", "vorlak2.exe", "vorlakv.exe",
+                                 "vorlakf.exe",  "vorlakm.exe", "vorlaka.exe"};
 
 std::string Lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),

@@ -21,13 +21,6 @@ using harness::milliseconds;
 
 class ClockTest : public LauncherInFolderTest {
  protected:
-  // The pointer away from the window, where no hint shows.
-  void PointerAway() const {
-    RECT window{};
-    ::GetWindowRect(form, &window);
-    desktop::MoveMouseTo({window.right + 40, window.bottom + 40});
-    WaitForHint(L"");
-  }
   // Waits for the hint panel to show a clock; the clock in GHz, or 0.
   [[nodiscard]] double WaitForClock(const std::wstring& after = L"") const {
     const std::wregex shown(L"Takt (\\d),(\\d\\d) GHz" + after);

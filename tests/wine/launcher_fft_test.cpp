@@ -39,35 +39,11 @@ std::wstring SetArgument() { return ui::Widen(std::string(vectorset::ArgumentNam
 class FftTest : public LauncherInFolderTest {
  protected:
   [[nodiscard]] std::wstring FftKernelPath() const { return folder->Path() + L"vorlakf.exe"; }
-  // The running FFT kernels, as Linux runs them: their arguments and the
-  // CPUs their loading thread may use.
-  struct Seen {
-    std::wstring arguments;
-    std::vector<int> cpus;
-    auto operator<=>(const Seen&) const = default;
-  };
-  [[nodiscard]] std::multiset<Seen> FftKernels() const {
-    std::multiset<Seen> seen;
-    for (const auto& process : harness::UnixProcessesOf(FftKernelPath())) {
-      for (const auto& thread : process.threads) {
-        if (thread.id == process.pid) seen.insert({process.arguments, thread.cpus});
-      }
-    }
-    return seen;
+  [[nodiscard]] std::multiset<BoundKernel> FftKernels() const {
+    return BoundKernels(FftKernelPath());
   }
   bool WaitForFftKernels(std::size_t count) const {
-    const bool there = harness::WaitUntil(
-        [&] { return harness::UnixProcessesOf(FftKernelPath()).size() == count; },
-        milliseconds(30'000));
-    std::this_thread::sleep_for(milliseconds(300));  // bound while still suspended
-    return there;
-  }
-  // The pointer away from the window, where no hint shows.
-  void PointerAway() const {
-    RECT window{};
-    ::GetWindowRect(form, &window);
-    desktop::MoveMouseTo({window.right + 40, window.bottom + 40});
-    WaitForHint(L"");
+    return WaitForBoundKernels(FftKernelPath(), count);
   }
 
   const std::size_t cpus = ::GetActiveProcessorCount(ALL_PROCESSOR_GROUPS);
@@ -93,7 +69,8 @@ TEST_F(FftTest, EachFftWayStartsVorlakfInThisPcsSetBoundAsTheWaySaysAndShowsItsL
   EXPECT_EQ(ChosenMode(), L"Zwei CPUs, " + FftName());
   Press(start);
   ASSERT_TRUE(WaitForFftKernels(2));
-  EXPECT_EQ(FftKernels(), (std::multiset<Seen>{{arguments, everyCpu}, {arguments, everyCpu}}));
+  EXPECT_EQ(FftKernels(),
+            (std::multiset<BoundKernel>{{arguments, everyCpu}, {arguments, everyCpu}}));
   EXPECT_EQ(Kernels(1) + Kernels(2), 0U) << "a sieve kernel beside the FFT load";
   EXPECT_TRUE(harness::ProcessesOf(VectorKernelPath()).empty());
   const std::wregex withLength(L"Takt \\d,\\d\\d GHz, FFT (256|512|1K|2K), L1");
@@ -113,7 +90,7 @@ TEST_F(FftTest, EachFftWayStartsVorlakfInThisPcsSetBoundAsTheWaySaysAndShowsItsL
   EXPECT_EQ(WaitForHint(allHint), allHint);
   Press(start);
   ASSERT_TRUE(WaitForFftKernels(cpus));
-  std::multiset<Seen> each;
+  std::multiset<BoundKernel> each;
   for (const int cpu : everyCpu) each.insert({arguments, {cpu}});
   EXPECT_EQ(FftKernels(), each);
   Press(stop);
@@ -129,7 +106,7 @@ TEST_F(FftTest, EachFftWayStartsVorlakfInThisPcsSetBoundAsTheWaySaysAndShowsItsL
   Press(start);
   EXPECT_TRUE(WaitForCountdown(59, 0)) << ui::Narrow(StatePanel());
   ASSERT_TRUE(WaitForFftKernels(cores[0].size()));
-  std::multiset<Seen> firstCore;
+  std::multiset<BoundKernel> firstCore;
   for (const int cpu : cores[0]) firstCore.insert({arguments, {cpu}});
   EXPECT_EQ(FftKernels(), firstCore);
   Press(stop);

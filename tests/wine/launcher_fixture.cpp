@@ -212,6 +212,32 @@ HWND LauncherTest::FocusedWindow() const {
   return info.hwndFocus;
 }
 
+void LauncherTest::PointerAway() const {
+  RECT window{};
+  ::GetWindowRect(form, &window);
+  desktop::MoveMouseTo({window.right + 40, window.bottom + 40});
+  WaitForHint(L"");
+}
+
+std::multiset<LauncherInFolderTest::BoundKernel> LauncherInFolderTest::BoundKernels(
+    const std::wstring& path) {
+  std::multiset<BoundKernel> seen;
+  for (const auto& process : harness::UnixProcessesOf(path)) {
+    for (const auto& thread : process.threads) {
+      if (thread.id == process.pid) seen.insert({process.arguments, thread.cpus});
+    }
+  }
+  return seen;
+}
+
+bool LauncherInFolderTest::WaitForBoundKernels(const std::wstring& path, std::size_t count) {
+  const bool there =
+      harness::WaitUntil([&] { return harness::UnixProcessesOf(path).size() == count; },
+                         harness::milliseconds(30'000));
+  std::this_thread::sleep_for(harness::milliseconds(300));
+  return there;
+}
+
 void LauncherInFolderTest::OpenIn(const std::wstring& folderName) {
   folder = std::make_unique<harness::ProgramFolder>(
       folderName,

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <compare>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,8 @@ class LauncherTest : public ::testing::Test {
     int secondsLeft = 0;
   };
   static std::optional<Countdown> CountdownOf(const std::wstring& state);
+  // The pointer away from the window, where no hint shows.
+  void PointerAway() const;
   // Waits until the state panel counts down with `atMost` seconds or fewer
   // left (core by core, on `core` where given): a state, not one exact
   // second, so that a look between two seconds misses nothing. The
@@ -148,6 +152,17 @@ class LauncherInFolderTest : public LauncherTest {
                                     harness::milliseconds timeout) const;
   // The controls as a run leaves them (running) or as they are between runs.
   void ExpectControls(bool running) const;
+  // The running processes of the program at `path`, as Linux runs them:
+  // their arguments and the CPUs their loading thread may use.
+  struct BoundKernel {
+    std::wstring arguments;
+    std::vector<int> cpus;
+    auto operator<=>(const BoundKernel&) const = default;
+  };
+  [[nodiscard]] static std::multiset<BoundKernel> BoundKernels(const std::wstring& path);
+  // Waits until `count` of them run, and a moment more: the launcher binds
+  // each while it is still suspended.
+  static bool WaitForBoundKernels(const std::wstring& path, std::size_t count);
 
   std::unique_ptr<harness::ProgramFolder> folder;
 };

@@ -32,34 +32,11 @@ std::wstring SetArgument() { return ui::Widen(std::string(vectorset::ArgumentNam
 class MixTest : public LauncherInFolderTest {
  protected:
   [[nodiscard]] std::wstring MixKernelPath() const { return folder->Path() + L"vorlaka.exe"; }
-  // The running mix kernels, as Linux runs them: their arguments and the
-  // CPUs their loading thread may use.
-  struct Seen {
-    std::wstring arguments;
-    std::vector<int> cpus;
-    auto operator<=>(const Seen&) const = default;
-  };
-  [[nodiscard]] std::multiset<Seen> MixKernels() const {
-    std::multiset<Seen> seen;
-    for (const auto& process : harness::UnixProcessesOf(MixKernelPath())) {
-      for (const auto& thread : process.threads) {
-        if (thread.id == process.pid) seen.insert({process.arguments, thread.cpus});
-      }
-    }
-    return seen;
+  [[nodiscard]] std::multiset<BoundKernel> MixKernels() const {
+    return BoundKernels(MixKernelPath());
   }
   bool WaitForMixKernels(std::size_t count) const {
-    const bool there = harness::WaitUntil(
-        [&] { return harness::UnixProcessesOf(MixKernelPath()).size() == count; },
-        milliseconds(30'000));
-    std::this_thread::sleep_for(milliseconds(300));  // bound while still suspended
-    return there;
-  }
-  void PointerAway() const {
-    RECT window{};
-    ::GetWindowRect(form, &window);
-    desktop::MoveMouseTo({window.right + 40, window.bottom + 40});
-    WaitForHint(L"");
+    return WaitForBoundKernels(MixKernelPath(), count);
   }
 
   const std::size_t cpus = ::GetActiveProcessorCount(ALL_PROCESSOR_GROUPS);
@@ -84,7 +61,8 @@ TEST_F(MixTest, EachMixWayStartsVorlakaBoundAsTheWaySaysAndTheHintPanelNamesTheP
   EXPECT_EQ(ChosenMode(), L"Zwei CPUs, Anwendungsmix");
   Press(start);
   ASSERT_TRUE(WaitForMixKernels(2));
-  EXPECT_EQ(MixKernels(), (std::multiset<Seen>{{arguments, everyCpu}, {arguments, everyCpu}}));
+  EXPECT_EQ(MixKernels(),
+            (std::multiset<BoundKernel>{{arguments, everyCpu}, {arguments, everyCpu}}));
   EXPECT_EQ(Kernels(1) + Kernels(2), 0U) << "a sieve kernel beside the mix";
   const std::wregex withPart(
       L"Takt \\d,\\d\\d GHz, (Übertragsketten|AES|CRC32C|SHA-256|Dekompression|Gather|NTT)");
@@ -110,7 +88,7 @@ TEST_F(MixTest, EachMixWayStartsVorlakaBoundAsTheWaySaysAndTheHintPanelNamesTheP
   EXPECT_EQ(WaitForHint(allHint), allHint);
   Press(start);
   ASSERT_TRUE(WaitForMixKernels(cpus));
-  std::multiset<Seen> each;
+  std::multiset<BoundKernel> each;
   for (const int cpu : everyCpu) each.insert({arguments, {cpu}});
   EXPECT_EQ(MixKernels(), each);
   Press(stop);
@@ -119,9 +97,9 @@ TEST_F(MixTest, EachMixWayStartsVorlakaBoundAsTheWaySaysAndTheHintPanelNamesTheP
   // Core by core: the first core's CPUs; with the load around, the mix in
   // bursts on every other CPU too.
   ASSERT_FALSE(cores.empty());
-  std::multiset<Seen> firstCore;
+  std::multiset<BoundKernel> firstCore;
   for (const int cpu : cores[0]) firstCore.insert({arguments, {cpu}});
-  std::multiset<Seen> withAround = firstCore;
+  std::multiset<BoundKernel> withAround = firstCore;
   for (std::size_t core = 1; core < cores.size(); ++core) {
     for (const int cpu : cores[core]) withAround.insert({arguments + L" stoesse", {cpu}});
   }

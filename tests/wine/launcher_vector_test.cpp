@@ -122,12 +122,14 @@ TEST_F(VectorTest, TheListNamesThisPcsSetAndVektorCapsIt) {
       std::wstring(vectorset::DisplayName(
           vectorset::WidestFftSet(vectorset::ReadCpu()).value_or(vectorset::Set::Sse2))) +
       L")";
-  EXPECT_EQ(ModeEntries(), (std::vector<std::wstring>{
-                               L"Eine CPU", L"Alle CPUs", L"Kern für Kern", L"Eine CPU, SSE2",
-                               L"Alle CPUs, SSE2", L"Kern für Kern, SSE2", L"Eine CPU, " + fft,
-                               L"Alle CPUs, " + fft, L"Kern für Kern, " + fft, L"Arbeitsspeicher",
-                               L"Kern für Kern, Last ringsum", L"Kern für Kern, SSE2, Last ringsum",
-                               L"Kern für Kern, " + fft + L", Last ringsum"}))
+  EXPECT_EQ(ModeEntries(),
+            (std::vector<std::wstring>{
+                L"Eine CPU", L"Alle CPUs", L"Kern für Kern", L"Eine CPU, SSE2", L"Alle CPUs, SSE2",
+                L"Kern für Kern, SSE2", L"Eine CPU, " + fft, L"Alle CPUs, " + fft,
+                L"Kern für Kern, " + fft, L"Eine CPU, Anwendungsmix", L"Alle CPUs, Anwendungsmix",
+                L"Kern für Kern, Anwendungsmix", L"Arbeitsspeicher", L"Kern für Kern, Last ringsum",
+                L"Kern für Kern, SSE2, Last ringsum", L"Kern für Kern, " + fft + L", Last ringsum",
+                L"Kern für Kern, Anwendungsmix, Last ringsum"}))
       << "the FFT load keeps its own set";
   EXPECT_EQ(ChosenMode(), L"Kern für Kern, SSE2");
   // Its hint says what it is for, as the pointer rests on it.

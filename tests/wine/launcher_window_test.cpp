@@ -232,7 +232,8 @@ TEST_F(LauncherTest, TheWayToLoadListSaysWhatStartLoadsAndIsPickedByMouseAndKeys
   const auto style = ::GetWindowLongPtrW(mode, GWL_STYLE);
   EXPECT_EQ(style & 3, CBS_DROPDOWNLIST);
   // The three ways, then the same with the vector load in this PC's set,
-  // with the FFT load in its set, and the memory load.
+  // with the FFT load in its set, with the application mix, and the memory
+  // load; core by core with the load around with each of the four loads.
   const std::wstring set(vectorset::DisplayName(
       vectorset::Widest(vectorset::ReadCpu()).value_or(vectorset::Set::Sse2)));
   const std::wstring fft =
@@ -244,9 +245,11 @@ TEST_F(LauncherTest, TheWayToLoadListSaysWhatStartLoadsAndIsPickedByMouseAndKeys
             (std::vector<std::wstring>{
                 L"Eine CPU", L"Alle CPUs", L"Kern für Kern", L"Eine CPU, " + set,
                 L"Alle CPUs, " + set, L"Kern für Kern, " + set, L"Eine CPU, " + fft,
-                L"Alle CPUs, " + fft, L"Kern für Kern, " + fft, L"Arbeitsspeicher",
+                L"Alle CPUs, " + fft, L"Kern für Kern, " + fft, L"Eine CPU, Anwendungsmix",
+                L"Alle CPUs, Anwendungsmix", L"Kern für Kern, Anwendungsmix", L"Arbeitsspeicher",
                 L"Kern für Kern, Last ringsum", L"Kern für Kern, " + set + L", Last ringsum",
-                L"Kern für Kern, " + fft + L", Last ringsum"}));
+                L"Kern für Kern, " + fft + L", Last ringsum",
+                L"Kern für Kern, Anwendungsmix, Last ringsum"}));
   EXPECT_EQ(ChosenMode(), L"Eine CPU");
   EXPECT_TRUE(::IsWindowEnabled(mode));
 

@@ -1,6 +1,7 @@
 #include "mix_load.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <vector>
@@ -46,7 +47,7 @@ std::wstring Size(const MixFault& fault) {
 
 // The figures are digests, CRCs and residues: as wide as their kind.
 int Digits(const MixFault& fault) {
-  return fault.found <= 0xFFFFFFFFu && fault.expected <= 0xFFFFFFFFu ? 8 : 16;
+  return fault.found <= 0xFFFFFFFFU && fault.expected <= 0xFFFFFFFFU ? 8 : 16;
 }
 
 }  // namespace
@@ -209,7 +210,7 @@ class MixLoadPart final : public LoadPart {
       ++counted;
     }
     if (counted == 0) return std::nullopt;
-    return std::to_wstring(static_cast<long long>(rate / counted + 0.5)) + L" Wechsel je Sekunde";
+    return std::to_wstring(std::lround(rate / counted)) + L" Wechsel je Sekunde";
   }
 
   std::map<std::size_t, Told> stage_;

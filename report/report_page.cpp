@@ -6,6 +6,7 @@
 #include <numeric>
 
 #include "Utils.h"
+#include "WideText.h"
 #include "clock_watch.h"
 #include "memory_plan.h"
 #include "run_record.h"
@@ -13,24 +14,6 @@
 namespace report {
 
 namespace {
-
-void AppendUtf8(std::string& out, std::uint32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6U));
-    out += static_cast<char>(0x80 | (code & 0x3FU));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12U));
-    out += static_cast<char>(0x80 | ((code >> 6U) & 0x3FU));
-    out += static_cast<char>(0x80 | (code & 0x3FU));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18U));
-    out += static_cast<char>(0x80 | ((code >> 12U) & 0x3FU));
-    out += static_cast<char>(0x80 | ((code >> 6U) & 0x3FU));
-    out += static_cast<char>(0x80 | (code & 0x3FU));
-  }
-}
 
 // Escaped, with line breaks as <br>.
 std::string Lines(std::wstring_view text) {
@@ -228,17 +211,7 @@ std::string CpuList(const std::vector<std::uint32_t>& cpus) {
 std::string Escaped(std::wstring_view text) {
   std::string out;
   out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    auto code = static_cast<std::uint32_t>(text[i]);
-    if (code >= 0xD800 && code <= 0xDBFF && i + 1 < text.size() &&
-        static_cast<std::uint32_t>(text[i + 1]) >= 0xDC00 &&
-        static_cast<std::uint32_t>(text[i + 1]) <= 0xDFFF) {
-      code =
-          0x10000 + ((code - 0xD800) << 10U) + (static_cast<std::uint32_t>(text[i + 1]) - 0xDC00);
-      ++i;
-    } else if ((code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) {
-      code = 0xFFFD;
-    }
+  widetext::ForEachCharacter(text, [&](std::uint32_t code) {
     switch (code) {
       case '&':
         out += "&amp;";
@@ -259,10 +232,10 @@ std::string Escaped(std::wstring_view text) {
         if ((code < 0x20 && code != '\n' && code != '\t') || code == 0x7F) {
           out += ' ';
         } else {
-          AppendUtf8(out, code);
+          widetext::AppendUtf8(out, code);
         }
     }
-  }
+  });
   return out;
 }
 

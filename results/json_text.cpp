@@ -4,27 +4,11 @@
 #include <cmath>
 #include <cstdio>
 
+#include "WideText.h"
+
 namespace json {
 
 namespace {
-
-void AppendUtf8(std::string& out, std::uint32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
 
 std::string Escape(std::uint32_t code) {
   char text[8];
@@ -37,18 +21,8 @@ std::string Escape(std::uint32_t code) {
 std::string Quoted(std::wstring_view text) {
   std::string out = "\"";
   out.reserve(text.size() + 2);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    auto code = static_cast<std::uint32_t>(text[i]);
-    // UTF-16 where wchar_t is 16 bits wide: a pair is one character.
-    if (code >= 0xD800 && code <= 0xDBFF && i + 1 < text.size() &&
-        static_cast<std::uint32_t>(text[i + 1]) >= 0xDC00 &&
-        static_cast<std::uint32_t>(text[i + 1]) <= 0xDFFF) {
-      code =
-          0x10000 + ((code - 0xD800) << 10U) + (static_cast<std::uint32_t>(text[i + 1]) - 0xDC00);
-      ++i;
-    } else if ((code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) {
-      code = 0xFFFD;
-    }
+  std::uint32_t previous = 0;
+  widetext::ForEachCharacter(text, [&](std::uint32_t code) {
     switch (code) {
       case '"':
         out += "\\\"";
@@ -67,16 +41,17 @@ std::string Quoted(std::wstring_view text) {
         break;
       case '/':
         // "</" would end a page's script.
-        out += i > 0 && text[i - 1] == L'<' ? "\\/" : "/";
+        out += previous == '<' ? "\\/" : "/";
         break;
       default:
         if (code < 0x20 || code == 0x2028 || code == 0x2029) {
           out += Escape(code);
         } else {
-          AppendUtf8(out, code);
+          widetext::AppendUtf8(out, code);
         }
     }
-  }
+    previous = code;
+  });
   return out + "\"";
 }
 

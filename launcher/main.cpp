@@ -53,7 +53,7 @@ TMainForm::TMainForm(options::Options options, std::optional<LogFile> log)
       TurnEnd(*this, USER_TIMER_MINIMUM),
       LateLook(*this, USER_TIMER_MINIMUM),
       Taskbar(Handle()),
-      Books(std::move(log), options.reportFile),
+      Books(std::move(log), options.reportFile, options.note.value_or(std::wstring())),
       options_(std::move(options)) {
   SliderEdit.OnChange = [this] { SliderEditChange(); };
   chk_dual.OnClick = [this] { chk_dualClick(); };

@@ -109,6 +109,11 @@ Refusal NoReportFile(const std::wstring& written) {
       written, written + L" braucht den Namen der Berichtsdatei, etwa " + written + L":lauf.html.");
 }
 
+Refusal NoNote(const std::wstring& written) {
+  return Refuse(written, written + L" braucht hinter dem Doppelpunkt den Text der Notiz, etwa \"" +
+                             written + L":Kurvenversatz -10 auf Kern 3\".");
+}
+
 Refusal NoCores(const std::wstring& written) {
   return Refuse(written, written + L" braucht hinter dem Doppelpunkt die Nummern der Kerne, " +
                              L"etwa " + written +
@@ -346,6 +351,12 @@ Outcome TakeLog(Options& options, const Given& given) {
   return std::nullopt;
 }
 
+Outcome TakeNote(Options& options, const Given& given) {
+  if (!given.value || given.value->empty()) return NoNote(given.written);
+  options.note = *given.value;
+  return std::nullopt;
+}
+
 Outcome TakeReport(Options& options, const Given& given) {
   if (!given.value || given.value->empty()) return NoReportFile(given.written);
   options.reportFile = *given.value;
@@ -495,6 +506,10 @@ const std::vector<Row>& Rows() {
        true,
        {{L"/bericht:DATEI", L"den Bericht des Laufs als Seite nach DATEI schreiben"}},
        TakeReport},
+      {L"notiz",
+       true,
+       {{L"/notiz:TEXT", L"eine Notiz zum Lauf (was geändert wurde) in Protokoll und Bericht"}},
+       TakeNote},
       // Asked for before any other is looked at.
       {L"?", false, {{L"/?", L"diese Hilfe"}}, Set<&Options::help>},
   };

@@ -36,6 +36,7 @@ struct Options {
   bool close = false;                   // /beenden: the window closes when the run has ended
   std::optional<std::wstring> logFile;  // /protokoll:DATEI, as given
   std::optional<std::wstring> reportFile;  // /bericht:DATEI, as given
+  std::optional<std::wstring> note;        // /notiz:TEXT, as given
   bool help = false;                       // /?
 
   // Nobody needs to be at the window: no message box waits for a click.

@@ -91,6 +91,7 @@ void RunBooks::RunStarted(const run::RunShape& shape) {
   logEntry_ = {start, shape.minutes, shape.cpus, shape.mode == run::LoadMode::EveryCpu, {},
                {},    shape.cores,   shape.load};
   logEntry_.around = shape.around;
+  logEntry_.note = note_;
   record_ = {};
   record_.start = start;
   record_.mode = shape.mode;
@@ -102,6 +103,7 @@ void RunBooks::RunStarted(const run::RunShape& shape) {
   record_.done = shape.done;
   record_.hardwareErrorMark = shape.hardwareErrorMark;
   record_.around = shape.around;
+  record_.note = note_;
   seenMs_ = 0;
   report_.Started(logEntry_, report::ShownTime(logEntry_.start));
   reportPath_ = reportFile_ ? *reportFile_ : ReportInFolder(logEntry_.start);

@@ -24,10 +24,11 @@
 class RunBooks final : public run::Books {
  public:
   // Each run's report goes to `reportFile` where given (/bericht), else to
-  // a file of its own in the folder of reports.
+  // a file of its own in the folder of reports; `note` (/notiz) goes into
+  // each run's line, record and report.
   explicit RunBooks(std::optional<LogFile> log,
-                    std::optional<std::wstring> reportFile = std::nullopt)
-      : log_(std::move(log)), reportFile_(std::move(reportFile)) {}
+                    std::optional<std::wstring> reportFile = std::nullopt, std::wstring note = {})
+      : log_(std::move(log)), reportFile_(std::move(reportFile)), note_(std::move(note)) {}
 
   // The PC as the reports describe it.
   void DescribePc(std::wstring cpuName, std::size_t logicalCpus, std::size_t cores,
@@ -99,6 +100,7 @@ class RunBooks final : public run::Books {
   // it was last seen.
   report::Book report_;
   const std::optional<std::wstring> reportFile_;
+  const std::wstring note_;
   std::wstring reportPath_;
   std::uint32_t seenMs_ = 0;
   // The log's line of the run going on, without its end yet.

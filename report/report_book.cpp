@@ -43,6 +43,7 @@ void Book::Started(const runlog::Entry& entry, std::wstring start) {
   fresh.windows = std::move(page.windows);
   page = std::move(fresh);
   page.way = WayOf(entry);
+  page.note = entry.note;
   page.minutes = entry.minutes;
   page.cpus = entry.cpus;
   page.start = std::move(start);

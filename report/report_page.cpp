@@ -374,6 +374,7 @@ std::string Html(const Page& page) {
 
   html += "<section id=\"lauf\"><h2>Der Lauf</h2><table>";
   html += Row("Art", Text(page.way));
+  if (!page.note.empty()) html += Row("Notiz", Lines(page.note));
   html += Row("Dauer", std::to_string(page.minutes) + (page.minutes == 1 ? " Minute" : " Minuten"));
   html += Row("CPUs", std::to_string(page.cpus));
   html += Row("Beginn", Text(page.start));

@@ -85,7 +85,8 @@ struct HardwareEvent {
 
 struct Page {
   // The run, as the window and the log name it.
-  std::wstring way;  // "Kern für Kern, AVX2"
+  std::wstring way;        // "Kern für Kern, AVX2"
+  std::wstring note = {};  // the user's (/notiz); empty where none
   std::int32_t minutes = 0;
   std::size_t cpus = 0;
   std::wstring start;  // "17.12.2026 20:03:05"

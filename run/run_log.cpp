@@ -117,6 +117,19 @@ std::wstring Field(std::wstring_view text) {
   return quoted + L'"';
 }
 
+std::wstring NoteField(std::wstring_view note) {
+  std::wstring text = OneLine(std::wstring(note));
+  if (!text.empty() && std::wstring_view(L"=+-@").find(text.front()) != std::wstring_view::npos) {
+    text.insert(text.begin(), L'\'');
+  }
+  std::wstring quoted = L"\"";
+  for (const wchar_t c : text) {
+    if (c == L'"') quoted += L'"';
+    quoted += c;
+  }
+  return quoted + L'"';
+}
+
 std::wstring CpusField(const Entry& entry) {
   std::wstring cpus;
   if (entry.core) {
@@ -152,7 +165,8 @@ std::wstring Line(const Entry& entry) {
   const std::wstring start = entry.start.year == 0 ? std::wstring() : IsoTime(entry.start);
   const std::wstring minutes = entry.minutes == 0 ? std::wstring() : std::to_wstring(entry.minutes);
   return start + L';' + minutes + L';' + cpus + L';' + Field(OneLine(entry.state)) + L';' +
-         Field(OneLine(entry.message)) + L"\r\n";
+         Field(OneLine(entry.message)) + (entry.note.empty() ? L"" : L";" + NoteField(entry.note)) +
+         L"\r\n";
 }
 
 }  // namespace runlog

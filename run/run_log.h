@@ -52,6 +52,8 @@ struct Entry {
   std::vector<std::uint32_t> coreCpus = {};
   // Core by core: the other cores loaded in bursts ("Last ringsum").
   bool around = false;
+  // The user's note on the run (/notiz); empty where none.
+  std::wstring note = {};
 };
 
 // The first line of a new log: the fields' names.
@@ -62,13 +64,18 @@ std::wstring Header();
 // its set: "Zwei CPUs, AVX2", "Alle CPUs, AVX-512: 0-15", "Kern für Kern,
 // AVX2: 0-7", with the load around "Kern für Kern, Last ringsum: 0-7"; with the memory load
 // "Arbeitsspeicher 19,5 GB: 0-15"; the line of one core's turn "Kern 3 (CPU 6, 7)", "Kern 3 (CPU
-// 6), Last ringsum"); state; message. A message's line breaks become blanks. What is not known (a
-// start of year 0, no minutes, no CPUs: a run whose record was cut off) leaves its field empty.
+// 6), Last ringsum"); state; message; where the run has a note, the note (NoteField). A message's
+// line breaks become blanks. What is not known (a start of year 0, no minutes, no CPUs: a run whose
+// record was cut off) leaves its field empty.
 std::wstring Line(const Entry& entry);
 // The line's CPUs field alone: how the run loaded, as the report names it.
 std::wstring CpusField(const Entry& entry);
 // A field as a spreadsheet reads it back: quoted, its quotes doubled, when
 // it holds a semicolon or a quote.
 std::wstring Field(std::wstring_view text);
+// The user's note as its field: on one line, always quoted, and with an
+// apostrophe before a first =, +, - or @, so that a spreadsheet shows it as
+// text and never runs it as a formula.
+std::wstring NoteField(std::wstring_view note);
 
 }  // namespace runlog

@@ -232,6 +232,7 @@ std::string Text(const Record& record) {
   if (!record.cores.empty()) text += "cores " + Numbers(record.cores) + "\n";
   if (record.loadChanges) text += "load-changes 1\n";
   if (record.around) text += "around 1\n";
+  if (!record.note.empty()) text += "note " + Escaped(record.note) + "\n";
   for (const run::CoreOutcome& done : record.done) {
     // A core that failed while it carried the load around another.
     text += std::string(done.around ? "around-failed " : "done ") + std::to_string(done.core) +
@@ -284,6 +285,8 @@ Read Parse(std::string_view text) {
       }
     } else if (key == "around") {
       read.around = value == "1";
+    } else if (key == "note") {
+      read.note = Unescaped(value).value_or(std::wstring());
     } else if (key == "stage") {
       read.stage = NumberOf<std::size_t>(value);
     } else if (load.Take(key, value)) {
@@ -412,6 +415,7 @@ std::optional<GoingOn> GoOn(const Read& read) {
   line.around = read.around;
   line.core = *read.core;
   line.coreCpus = read.coreCpus;
+  line.note = read.note;
   return going;
 }
 
@@ -430,6 +434,7 @@ runlog::Entry LogEntry(const Read& read) {
   if (read.mode == run::LoadMode::CoreByCore) entry.cores = read.cores;
   entry.load = read.load;
   entry.around = read.around;
+  entry.note = read.note;
   return entry;
 }
 

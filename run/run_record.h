@@ -46,6 +46,8 @@ struct Record {
   std::optional<std::uint64_t> hardwareErrorMark = {};
   // Core by core: the other cores loaded in bursts around the one under test.
   bool around = false;
+  // The user's note on the run (/notiz); empty where none.
+  std::wstring note = {};
 };
 
 // The record as its file holds it (UTF-8; every line ends with "\n").
@@ -70,6 +72,7 @@ struct Read {
   std::vector<run::CoreOutcome> done;
   std::optional<std::uint64_t> hardwareErrorMark;
   bool around = false;
+  std::wstring note = {};
   // Not of the record, but of the System log after it: what Windows wrote
   // at the restart after a machine check, past the run's mark ("Windows
   // meldete nach dem Neustart …"), and the core it names.

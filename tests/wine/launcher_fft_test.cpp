@@ -119,7 +119,9 @@ TEST_F(FftTest, AMinuteWithFftWalksItsLengthsOfEachLevelAndLogsThemWithItsThroug
   MakeFolder(L"calorix fft minute");
   ASSERT_FALSE(HasFatalFailure());
   const auto began = Clock::now();
-  Launch(L"/fft /minuten:1 /start /beenden \"/protokoll:" + LogPath().wstring() + L"\"");
+  // With a note, as a tuner gives one: the log's last field, never a formula.
+  Launch(L"/fft /minuten:1 /start /beenden \"/protokoll:" + LogPath().wstring() +
+         L"\" \"/notiz:=Kurve -10 auf Kern 3; LLC 2\"");
   ASSERT_FALSE(HasFatalFailure());
   const auto code = ExitCodeWithoutMessageBox(milliseconds(80'000));
   ASSERT_TRUE(code) << "the launcher did not close itself";
@@ -136,6 +138,10 @@ TEST_F(FftTest, AMinuteWithFftWalksItsLengthsOfEachLevelAndLogsThemWithItsThroug
                          L"\\(L2\\)(, [^;(]+ \\(L3\\))?(, [^;(]+ \\(RAM\\))?, "
                          L"größter Rundungsfehler 0,0\\d\\d\\. .*");
   EXPECT_TRUE(std::regex_match(lines[0], line)) << ui::Narrow(lines[0]);
+  const std::wstring note = L";\"'=Kurve -10 auf Kern 3; LLC 2\"";
+  EXPECT_TRUE(lines[0].size() > note.size() &&
+              lines[0].compare(lines[0].size() - note.size(), note.size(), note) == 0)
+      << ui::Narrow(lines[0]);
   EXPECT_TRUE(harness::WaitUntil([&] { return harness::ProcessesOf(FftKernelPath()).empty(); },
                                  milliseconds(10'000)));
 }

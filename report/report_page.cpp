@@ -370,7 +370,19 @@ std::string Html(const Page& page) {
       ".ok{color:#0a6b1f;font-weight:bold}.bad{color:#b00000;font-weight:bold}"
       ".neutral{font-weight:bold}svg{display:block;margin:4px 0}.legende span{margin-right:10px}"
       "section{break-inside:avoid}"
+      ".urteil{font-size:13pt;padding:6px 10px;margin:4px 0 10px;border:2px solid}"
+      ".urteil.ok{background:#e7f4ea}.urteil.bad{background:#fbeaea}.urteil.neutral{background:#"
+      "eee}"
+      ".urteil .zeile{font-size:10pt;font-weight:normal;color:#222}"
       "</style></head><body>\n<h1>Calorix III: Bericht</h1>\n";
+
+  // The verdict first, in its colour: what the run was, and the note.
+  html += "<div class=\"urteil " + StateClass(page.outcome) + "\" id=\"urteil\"><span class=\"" +
+          StateClass(page.outcome) + "\" id=\"ergebnis\">" + Text(page.state) +
+          "</span><div class=\"zeile\">" + Text(page.way) + ", " + std::to_string(page.minutes) +
+          (page.minutes == 1 ? " Minute" : " Minuten") + ", " + Text(page.start) + "</div>";
+  if (!page.note.empty()) html += "<div class=\"zeile\">Notiz: " + Lines(page.note) + "</div>";
+  html += "</div>\n";
 
   html += "<section id=\"lauf\"><h2>Der Lauf</h2><table>";
   html += Row("Art", Text(page.way));
@@ -379,8 +391,8 @@ std::string Html(const Page& page) {
   html += Row("CPUs", std::to_string(page.cpus));
   html += Row("Beginn", Text(page.start));
   html += Row("Ende", Text(page.end));
-  html += Row("Ergebnis", "<span class=\"" + StateClass(page.outcome) + "\" id=\"ergebnis\">" +
-                              Text(page.state) + "</span>");
+  html += Row("Ergebnis",
+              "<span class=\"" + StateClass(page.outcome) + "\">" + Text(page.state) + "</span>");
   if (!page.message.empty()) html += Row("Meldung", Lines(page.message));
   html += "</table></section>\n";
 

@@ -87,6 +87,10 @@ TEST(NotePage, ThePageShowsTheNoteEscapedWithItsLineBreaks) {
   EXPECT_NE(html.find("<tr><th>Notiz</th><td>&lt;b&gt;Kurve&lt;/b&gt; &amp; &quot;Takt&quot;<br>"
                       "zweite Zeile</td></tr>"),
             std::string::npos);
+  // And in the verdict's banner, at the top.
+  EXPECT_NE(html.find("<div class=\"zeile\">Notiz: &lt;b&gt;Kurve&lt;/b&gt; &amp; "
+                      "&quot;Takt&quot;<br>zweite Zeile</div></div>"),
+            std::string::npos);
   entry.note.clear();
   book.Started(entry, L"17.12.2026 09:05:07");
   EXPECT_EQ(report::Html(book.page).find("Notiz"), std::string::npos);

@@ -100,9 +100,14 @@ TEST(ReportPage, TheCoresTableHasARowPerCoreWithTheLogsClockAndItsState) {
   EXPECT_EQ(rows[1][6], "4,60 GHz");
   EXPECT_EQ(rows[1][9], "00:21");
   EXPECT_EQ(rows[1][10], "2");
-  // The run's verdict and its message, line by line.
-  EXPECT_NE(html.find("<span class=\"bad\" id=\"ergebnis\">Rechenfehler</span>"),
-            std::string::npos);
+  // The run's verdict first, as a banner in its colour, before every
+  // table; and its message, line by line.
+  const auto banner = html.find(
+      "<div class=\"urteil bad\" id=\"urteil\"><span class=\"bad\" "
+      "id=\"ergebnis\">Rechenfehler</span><div class=\"zeile\">");
+  EXPECT_NE(banner, std::string::npos);
+  EXPECT_LT(banner, html.find("<table>"));
+  EXPECT_NE(html.find("<span class=\"bad\">Rechenfehler</span>"), std::string::npos);
   EXPECT_NE(html.find("1 Kern mit Fehler.<br><br>Kern 1: falsch"), std::string::npos);
   EXPECT_NE(html.find("16,0 GB"), std::string::npos);
 }

@@ -1,6 +1,7 @@
 #include "Utils.h"
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace utils {
@@ -104,6 +105,21 @@ std::wstring Decimal(double value, int decimals) {
     std::wstring fraction = std::to_wstring(std::llabs(scaled) % static_cast<long long>(scale));
     fraction.insert(0, static_cast<std::size_t>(decimals) - fraction.size(), L'0');
     text += L"," + fraction;
+  }
+  return text;
+}
+
+std::wstring Hex(std::uint64_t value, int digits) {
+  wchar_t text[24];
+  std::swprintf(text, std::size(text), L"0x%0*llX", digits, static_cast<unsigned long long>(value));
+  return text;
+}
+
+std::wstring Listed(const std::vector<std::wstring>& items) {
+  std::wstring text;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) text += i + 1 == items.size() ? L" und " : L", ";
+    text += items[i];
   }
   return text;
 }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace utils {
 
@@ -34,5 +35,11 @@ std::wstring AsciiLower(std::wstring_view text);
 // A number as the window says it: `decimals` places after a decimal comma,
 // rounded ("4,71").
 std::wstring Decimal(double value, int decimals);
+
+// `value` in hexadecimal, at least `digits` digits, upper case: "0x0000ABCD".
+std::wstring Hex(std::uint64_t value, int digits = 16);
+
+// Items as a German sentence lists them: "a", "a und b", "a, b und c".
+std::wstring Listed(const std::vector<std::wstring>& items);
 
 }  // namespace utils

@@ -13,13 +13,12 @@ namespace {
 
 // The sets /vektor:SATZ names, as the user types them: "sse2, avx, avx2 und avx512".
 std::wstring SetList(const std::vector<vectorset::Set>& sets) {
-  std::wstring list;
-  for (std::size_t i = 0; i < sets.size(); ++i) {
-    if (i > 0) list += i + 1 == sets.size() ? L" und " : L", ";
-    const std::string_view name = vectorset::ArgumentName(sets[i]);
-    list += std::wstring(name.begin(), name.end());  // ASCII only
+  std::vector<std::wstring> names;
+  for (const vectorset::Set set : sets) {
+    const std::string_view name = vectorset::ArgumentName(set);
+    names.emplace_back(name.begin(), name.end());  // ASCII only
   }
-  return list;
+  return utils::Listed(names);
 }
 
 bool IsPrefix(wchar_t c) { return c == L'/' || c == L'-'; }
@@ -517,16 +516,11 @@ const std::vector<Row>& Rows() {
 }
 
 std::wstring AllOptions() {
-  std::vector<std::wstring_view> forms;
+  std::vector<std::wstring> forms;
   for (const Row& row : Rows()) {
-    for (const Form& form : row.forms) forms.push_back(form.form);
+    for (const Form& form : row.forms) forms.emplace_back(form.form);
   }
-  std::wstring list;
-  for (std::size_t i = 0; i < forms.size(); ++i) {
-    if (i > 0) list += i + 1 == forms.size() ? L" und " : L", ";
-    list += forms[i];
-  }
-  return list;
+  return utils::Listed(forms);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <bit>
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 #include "KernelExitCode.h"
@@ -12,22 +11,6 @@
 namespace run {
 
 namespace {
-
-std::wstring Hex(std::uint64_t value) {
-  wchar_t text[24];
-  std::swprintf(text, std::size(text), L"0x%016llX", static_cast<unsigned long long>(value));
-  return text;
-}
-
-// "a", "a und b", "a, b und c".
-std::wstring Listed(const std::vector<std::wstring>& items) {
-  std::wstring text;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i > 0) text += i + 1 == items.size() ? L" und " : L", ";
-    text += items[i];
-  }
-  return text;
-}
 
 std::wstring Squaring(std::uint64_t squaring) {
   return L"Quadrierung " + std::to_wstring(squaring);
@@ -111,7 +94,7 @@ RunFailure FftFaultFailure(std::wstring_view kernel, std::uint32_t elapsedMs,
       break;
     case fftcheck::Check::Residue:
       message += L"nach " + std::to_wstring(fault.squaring) + L" Quadrierungen die Prüfsumme " +
-                 Hex(fault.found) + L" statt " + Hex(fault.expected) + L".";
+                 utils::Hex(fault.found) + L" statt " + utils::Hex(fault.expected) + L".";
       break;
     case fftcheck::Check::Carries:
       message += L"die Überträge änderten den Wert der Zahl (" + Rest(fault) + L", " +
@@ -154,7 +137,7 @@ std::wstring FftWatch::Summary() const {
   for (const auto& [level, lengths] : lengths_) {
     std::vector<std::wstring> texts;
     for (const std::uint32_t length : lengths) texts.push_back(FftLengthText(length));
-    levels.push_back(Listed(texts) + L" (" + FftLevelText(level) + L")");
+    levels.push_back(utils::Listed(texts) + L" (" + FftLevelText(level) + L")");
     count += lengths.size();
   }
   std::wstring text = count == 1 ? L"Länge " : L"Längen ";

@@ -46,12 +46,6 @@ namespace {
 
 constexpr double kGigabyte = 1024.0 * 1024.0 * 1024.0;
 
-std::wstring Hex(std::uint64_t word) {
-  wchar_t text[24];
-  std::swprintf(text, std::size(text), L"0x%016llX", static_cast<unsigned long long>(word));
-  return text;
-}
-
 // The bits in which two words differ: "Bit 17", "Bits 3, 17", "40 Bits".
 std::wstring DifferentBits(std::uint64_t a, std::uint64_t b) {
   std::uint64_t differ = a ^ b;
@@ -256,8 +250,8 @@ RunFailure MemoryFaultFailure(std::wstring_view kernel, std::uint32_t elapsedMs,
   std::wstring message =
       std::wstring(kernel) + L" fand nach " + std::wstring(after.begin(), after.end()) +
       L" einen Speicherfehler: bei " + Gigabytes(fault.offset, 2) + L" ihres Bereichs stand " +
-      Hex(fault.read) + L" statt " + Hex(fault.expected) + L" (" +
-      DifferentBits(fault.read, fault.expected) + L"; erneut gelesen " + Hex(fault.reread) +
+      utils::Hex(fault.read) + L" statt " + utils::Hex(fault.expected) + L" (" +
+      DifferentBits(fault.read, fault.expected) + L"; erneut gelesen " + utils::Hex(fault.reread) +
       L"), Muster „" + std::wstring(memorypattern::Name(fault.pattern)) + L"“, Durchgang " +
       std::to_wstring(fault.pass + 1) + L". ";
   if (fault.reread == fault.expected) {

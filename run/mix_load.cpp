@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <map>
 #include <vector>
 
@@ -13,22 +12,6 @@
 namespace run {
 
 namespace {
-
-std::wstring Hex(std::uint64_t value, int digits) {
-  wchar_t text[24];
-  std::swprintf(text, std::size(text), L"0x%0*llX", digits, static_cast<unsigned long long>(value));
-  return text;
-}
-
-// "a", "a und b", "a, b und c".
-std::wstring Listed(const std::vector<std::wstring>& items) {
-  std::wstring text;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i > 0) text += i + 1 == items.size() ? L" und " : L", ";
-    text += items[i];
-  }
-  return text;
-}
 
 // The unit of a part's size, as its failure names it.
 std::wstring Size(const MixFault& fault) {
@@ -79,7 +62,7 @@ std::wstring MixParts(std::uint32_t ran) {
     seen.push_back(mixway::PartOf(w));
     parts.emplace_back(mixway::PartName(w));
   }
-  return Listed(parts);
+  return utils::Listed(parts);
 }
 
 RunFailure MixFaultFailure(std::wstring_view kernel, std::uint32_t elapsedMs,
@@ -89,16 +72,16 @@ RunFailure MixFaultFailure(std::wstring_view kernel, std::uint32_t elapsedMs,
   std::wstring what;
   switch (fault.check) {
     case mixway::Check::Known:
-      what = L"ein fester Start ergab " + Hex(fault.found, digits) +
-             L" statt der vorab berechneten " + L"Antwort " + Hex(fault.expected, digits);
+      what = L"ein fester Start ergab " + utils::Hex(fault.found, digits) +
+             L" statt der vorab berechneten Antwort " + utils::Hex(fault.expected, digits);
       break;
     case mixway::Check::TwoWays:
-      what = L"zwei unabhängige Wege ergaben " + Hex(fault.found, digits) + L" und " +
-             Hex(fault.expected, digits);
+      what = L"zwei unabhängige Wege ergaben " + utils::Hex(fault.found, digits) + L" und " +
+             utils::Hex(fault.expected, digits);
       break;
     case mixway::Check::RoundTrip:
-      what = L"der Rückweg ergab " + Hex(fault.found, digits) + L" statt " +
-             Hex(fault.expected, digits);
+      what = L"der Rückweg ergab " + utils::Hex(fault.found, digits) + L" statt " +
+             utils::Hex(fault.expected, digits);
       break;
   }
   return {kComputeError,

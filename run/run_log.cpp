@@ -107,8 +107,10 @@ LocalTime Later(const LocalTime& time, std::uint32_t seconds) {
 
 std::wstring Header() { return L"Start;Minuten;CPUs;Ergebnis;Meldung\r\n"; }
 
-std::wstring Field(std::wstring_view text) {
-  if (text.find_first_of(L";\"") == std::wstring_view::npos) return std::wstring(text);
+namespace {
+
+// In quotes, its quotes doubled, as a spreadsheet reads a field back.
+std::wstring Quoted(std::wstring_view text) {
   std::wstring quoted = L"\"";
   for (const wchar_t c : text) {
     if (c == L'"') quoted += L'"';
@@ -117,17 +119,19 @@ std::wstring Field(std::wstring_view text) {
   return quoted + L'"';
 }
 
+}  // namespace
+
+std::wstring Field(std::wstring_view text) {
+  if (text.find_first_of(L";\"") == std::wstring_view::npos) return std::wstring(text);
+  return Quoted(text);
+}
+
 std::wstring NoteField(std::wstring_view note) {
   std::wstring text = OneLine(std::wstring(note));
   if (!text.empty() && std::wstring_view(L"=+-@").find(text.front()) != std::wstring_view::npos) {
     text.insert(text.begin(), L'\'');
   }
-  std::wstring quoted = L"\"";
-  for (const wchar_t c : text) {
-    if (c == L'"') quoted += L'"';
-    quoted += c;
-  }
-  return quoted + L'"';
+  return Quoted(text);
 }
 
 std::wstring CpusField(const Entry& entry) {

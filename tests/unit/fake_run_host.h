@@ -362,6 +362,12 @@ struct FakeHost : FakeTimers, FakeChoices, FakePc, FakeKernels, FakeErrorLog, Fa
 
 class LoadRunTest : public ::testing::Test {
  protected:
+  // Start, and every kernel of the first stage started.
+  void Start() {
+    handlers.btn_startClick();
+    while (host.starterOn) handlers.StartMoreKernels();
+  }
+
   // One timer tick, `ms` after the previous one.
   void TickAfter(ticks::Tick ms) {
     host.now += ms;

@@ -34,11 +34,6 @@ class FftRunTest : public runtest::LoadRunTest {
     host.vector = vectorset::Set::Avx2;  // left over from another entry: no matter
   }
 
-  void Start() {
-    handlers.btn_startClick();
-    while (host.starterOn) handlers.StartMoreKernels();
-  }
-
   // Each kernel at 4,12 GHz, 10 GFLOP/s, through the lengths from 1K up:
   // one more each 10 s, from L1 to the RAM, its worst error growing with
   // them.

@@ -34,11 +34,6 @@ class MemoryRunTest : public runtest::LoadRunTest {
     host.ram = {10 * kGigabyte, 16 * kGigabyte};
   }
 
-  void Start() {
-    handlers.btn_startClick();
-    while (host.starterOn) handlers.StartMoreKernels();
-  }
-
   // Each kernel checks 1 GB a second from Start, locked but the fourth.
   void Checking() {
     for (std::size_t n = 1; n <= 4; ++n) {

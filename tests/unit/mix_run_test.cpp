@@ -35,11 +35,6 @@ class MixRunTest : public runtest::LoadRunTest {
     host.mix = vectorset::Set::Avx512;
   }
 
-  void Start() {
-    handlers.btn_startClick();
-    while (host.starterOn) handlers.StartMoreKernels();
-  }
-
   // Each kernel at 4,12 GHz, a new part each second in turn, 300
   // switches a second, the carry chains and AES in two ways each.
   void Mixing(std::size_t kernels) {

@@ -104,7 +104,11 @@ namespace {
 // by its part.
 class MixLoadPart final : public LoadPart {
  public:
-  void StageBegan() override { stage_.clear(); }
+  // The stage's switch rates go into the run's before its figures go.
+  void StageBegan() override {
+    earlier_ += RatesOf(AllKernels());
+    stage_.clear();
+  }
 
   void Seen(std::size_t kernel, std::uint32_t stageMs, const KernelProgress& progress) override {
     const auto* mix = std::get_if<MixProgress>(&progress.load);
@@ -142,7 +146,9 @@ class MixLoadPart final : public LoadPart {
                                         const StageClock& /*stageMs*/) const override {
     if (runRan_ == 0) return {};
     std::wstring figures = L"Anwendungsmix: " + MixParts(runRan_);
-    if (const auto rate = SwitchRate(AllKernels())) figures += L", " + *rate;
+    Tally run = earlier_;
+    run += RatesOf(AllKernels());
+    if (const auto rate = RateText(run)) figures += L", " + *rate;
     return figures + L".";
   }
 
@@ -177,26 +183,39 @@ class MixLoadPart final : public LoadPart {
     }
     if (ran == 0) return {};
     std::wstring figures = MixParts(ran);
-    if (const auto rate = SwitchRate(kernels)) figures += L", " + *rate;
+    if (const auto rate = RateText(RatesOf(kernels))) figures += L", " + *rate;
     return figures;
   }
 
-  // The kernels' switches a second each, on average over the stage so far.
-  [[nodiscard]] std::optional<std::wstring> SwitchRate(
-      const std::vector<std::size_t>& kernels) const {
-    double rate = 0;
-    int counted = 0;
+  // The kernels' switches a second, summed over the kernels counted, each
+  // on average over its stage so far (a second at least).
+  struct Tally {
+    double sum = 0;
+    int kernels = 0;
+    Tally& operator+=(const Tally& other) {
+      sum += other.sum;
+      kernels += other.kernels;
+      return *this;
+    }
+  };
+  [[nodiscard]] Tally RatesOf(const std::vector<std::size_t>& kernels) const {
+    Tally tally;
     for (const std::size_t kernel : kernels) {
       const auto it = stage_.find(kernel);
       if (it == stage_.end() || it->second.ms < 1000) continue;
-      rate += static_cast<double>(it->second.switches) * 1000.0 / it->second.ms;
-      ++counted;
+      tally.sum += static_cast<double>(it->second.switches) * 1000.0 / it->second.ms;
+      ++tally.kernels;
     }
-    if (counted == 0) return std::nullopt;
-    return std::to_wstring(std::lround(rate / counted)) + L" Wechsel je Sekunde";
+    return tally;
+  }
+  // "310 Wechsel je Sekunde", a kernel's on average; nothing before a count.
+  static std::optional<std::wstring> RateText(const Tally& tally) {
+    if (tally.kernels == 0) return std::nullopt;
+    return std::to_wstring(std::lround(tally.sum / tally.kernels)) + L" Wechsel je Sekunde";
   }
 
   std::map<std::size_t, Told> stage_;
+  Tally earlier_;
   std::uint32_t runRan_ = 0;
   std::optional<mixway::Way> first_;
   std::optional<std::uint32_t> firstSeenMs_;

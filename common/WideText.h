@@ -1,7 +1,7 @@
 #pragma once
 
 // The program's wide texts as characters, for what writes them out as
-// UTF-8 (the report page, the result's JSON): wchar_t is UTF-16 on
+// UTF-8 (the report page, the result's JSON) or read back from it: wchar_t is UTF-16 on
 // Windows, where a pair of surrogates is one character, and UTF-32
 // elsewhere; a lone surrogate, or a value past U+10FFFF, is U+FFFD.
 // Portable: no platform headers.
@@ -45,6 +45,20 @@ inline void AppendUtf8(std::string& out, std::uint32_t code) {
     out += static_cast<char>(0x80 | ((code >> 6U) & 0x3FU));
     out += static_cast<char>(0x80 | (code & 0x3FU));
   }
+}
+
+// `code` appended to a wide text: as a pair of surrogates past U+FFFF
+// where wchar_t is UTF-16.
+inline void AppendWide(std::wstring& out, std::uint32_t code) {
+  if constexpr (sizeof(wchar_t) == 2) {
+    if (code >= 0x10000) {
+      code -= 0x10000;
+      out += static_cast<wchar_t>(0xD800 + (code >> 10U));
+      out += static_cast<wchar_t>(0xDC00 + (code & 0x3FFU));
+      return;
+    }
+  }
+  out += static_cast<wchar_t>(code);
 }
 
 }  // namespace widetext

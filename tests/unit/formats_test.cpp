@@ -1,6 +1,7 @@
 // The JSON text of a run's result: texts from outside escaped so that no
 // note, CPU name or path can break the file or a page it sits in, numbers
-// in the C locale's form whatever the user's, nothing given as null; and
+// in the C locale's form whatever the user's, nothing given as null; JSON
+// read back strictly, as the history reads results it did not write; and
 // the PC's identity from SMBIOS tables as firmware writes them, with
 // strings missing, blank or out of range, and tables cut short.
 
@@ -10,8 +11,10 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <variant>
 #include <vector>
 
+#include "json_read.h"
 #include "json_text.h"
 #include "smbios.h"
 
@@ -70,6 +73,46 @@ TEST(JsonText, EveryTextFromOutsideIsEscapedAndEveryNumberReadsBack) {
             "\"clockLowestGHz\":null,\"around\":false,\"cores\":[{\"core\":3,\"verdict\":"
             "\"passed\"},{}]}");
   EXPECT_EQ(inner.Text(2), "{\n  \"core\": 3,\n  \"verdict\": \"passed\"\n}");
+}
+
+TEST(JsonRead, WhatIsWrittenReadsBackAndWhatIsNotJsonIsRefused) {
+  // Every text the writer escapes reads back as it was.
+  for (const std::wstring& text :
+       {std::wstring(L"Kurve \"−10\" auf Kern 3\n\t</b>\x2028"), std::wstring(L"\x01"),
+        std::wstring(L"C:\\Berichte\\a.json"), std::wstring()}) {
+    const auto read = json::Parse(json::Quoted(text));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->Text(), text);
+  }
+  const auto read = json::Parse(
+      " {\"a\": [1, -2.5e3, true, null, {\"b\": \"\\u00e4\\ud83d\\ude00\\udc00\"}], \"c\": 0}\r\n");
+  ASSERT_TRUE(read);
+  const json::Items* items = read->Find("a")->Array();
+  ASSERT_TRUE(items != nullptr && items->size() == 5);
+  EXPECT_EQ((*items)[1].Number(), -2500.0);
+  EXPECT_EQ((*items)[2].Bool(), true);
+  EXPECT_TRUE(std::holds_alternative<std::nullptr_t>((*items)[3].data));
+  const std::wstring b = (*items)[4].Find("b")->Text().value();
+  EXPECT_EQ(b.front(), L'\xE4');
+  EXPECT_EQ(b.back(), static_cast<wchar_t>(0xFFFD));  // a lone low surrogate
+  EXPECT_EQ(b.size(), sizeof(wchar_t) == 2 ? 4U : 3U);
+  EXPECT_EQ(read->Find("c")->Number(), 0.0);
+  EXPECT_EQ(read->Find("d"), nullptr);
+  EXPECT_EQ(read->Find("c")->Text(), std::nullopt);
+  // Malformed UTF-8 in a string is U+FFFD, not a refusal.
+  EXPECT_EQ(json::Parse("\"a\xC3(\"")->Text(), std::wstring(L"a\xFFFD("));
+
+  std::string deep(json::kDeepest + 1, '[');
+  deep += std::string(json::kDeepest + 1, ']');
+  for (const std::string& broken :
+       {std::string(), std::string("{"), std::string("{\"a\":1,}"), std::string("[1 2]"),
+        std::string("01"), std::string("1."), std::string("-"), std::string("nul"),
+        std::string("\"a\nb\""), std::string("\"\\x\""), std::string("\"\\u12\""),
+        std::string("{\"a\" 1}"), std::string("[1] [2]"), std::string("// x\n1"), deep,
+        std::string("{\"format\": \"calorix3-ergebnis\", \"version\": 1")}) {
+    EXPECT_FALSE(json::Parse(broken)) << broken;
+  }
+  EXPECT_TRUE(json::Parse(std::string(json::kDeepest, '[') + std::string(json::kDeepest, ']')));
 }
 
 // A structure: its type, its formatted bytes after the four of the head,

@@ -208,9 +208,8 @@ bool RunBooks::WriteReport(const std::wstring& path, const report::Page& page) {
          written == html.size();
 }
 
-void RunBooks::HardwareEventSeen(std::uint32_t elapsedMs, const std::wstring& what,
-                                 std::optional<std::uint32_t> core, const std::wstring& effect) {
-  report_.HardwareEventSeen(elapsedMs, what, core, effect);
+void RunBooks::HardwareEventSeen(std::uint32_t elapsedMs, const run::SeenEvent& event) {
+  report_.HardwareEventSeen(elapsedMs, event);
 }
 
 void RunBooks::RunEnded(const run::RunEnd& end, bool eventsWatched,

@@ -76,8 +76,7 @@ class RunBooks final : public run::Books {
                   const std::optional<run::CoreClocksNow>& cores) override;
   void LoadTold(std::uint32_t elapsedMs, const run::LoadNews& news) override;
   // A hardware error event: for the report.
-  void HardwareEventSeen(std::uint32_t elapsedMs, const std::wstring& what,
-                         std::optional<std::uint32_t> core, const std::wstring& effect) override;
+  void HardwareEventSeen(std::uint32_t elapsedMs, const run::SeenEvent& event) override;
   // The run ended and the launcher saw it: its report is written, its
   // record goes and its line is logged.
   void RunEnded(const run::RunEnd& end, bool eventsWatched,

@@ -41,8 +41,15 @@ void Book::Started(const runlog::Entry& entry, std::wstring start) {
   fresh.cores = page.cores;
   fresh.ramBytes = page.ramBytes;
   fresh.windows = std::move(page.windows);
+  fresh.machine = std::move(page.machine);
   page = std::move(fresh);
   page.way = WayOf(entry);
+  page.mode = !entry.cores.empty() ? run::LoadMode::CoreByCore
+              : entry.everyCpu     ? run::LoadMode::EveryCpu
+                                   : run::LoadMode::OneOrTwo;
+  page.load = entry.load;
+  page.around = entry.around;
+  if (entry.start.year != 0) page.started = entry.start;
   page.note = entry.note;
   page.minutes = entry.minutes;
   page.cpus = entry.cpus;
@@ -87,6 +94,9 @@ void Book::CoreEnded(const run::CoreEnd& end, std::uint32_t runMs) {
               end.state,  std::nullopt, std::nullopt,
               end.figures};
   row.outcome = OutcomeOf(end.verdict);
+  row.verdict = end.verdict;
+  row.values = end.values;
+  if (end.outcome.failure) row.firstError = end.outcome.failure->message;
   if (end.outcome.clock) {
     row.medianGhz = end.outcome.clock->median;
     row.lowestGhz = end.outcome.clock->lowest;
@@ -118,9 +128,9 @@ std::uint32_t Book::EventsOf(std::uint32_t core) const {
   return 0;
 }
 
-void Book::HardwareEventSeen(std::uint32_t runMs, std::wstring what,
-                             std::optional<std::uint32_t> core, std::wstring effect) {
-  page.events.push_back({runrecord::RunTime(runMs), std::move(what), std::move(effect)});
+void Book::HardwareEventSeen(std::uint32_t runMs, const run::SeenEvent& event) {
+  page.events.push_back({runrecord::RunTime(runMs), event.what, event.effect, runMs, event});
+  const auto& core = event.core;
   if (!core) return;
   auto counted = std::find_if(coreEvents_.begin(), coreEvents_.end(),
                               [&](const auto& entry) { return entry.first == *core; });
@@ -142,6 +152,7 @@ void Book::Ended(const run::RunEnd& end, std::wstring finished, std::uint32_t ru
   page.end = std::move(finished);
   page.state = end.state;
   page.outcome = OutcomeOf(end.verdict);
+  page.verdict = end.verdict;
   page.message = end.message;
   const bool failed =
       end.verdict == run::Verdict::Failed || end.verdict == run::Verdict::ComputeError;
@@ -160,7 +171,9 @@ Page InterruptedPage(const runrecord::Read& read, const std::wstring& message, c
   book.page.clocks.clear();
   for (const run::CoreOutcome& outcome : read.done) {
     CoreRow row{outcome.core, {}, 0, outcome.failure ? outcome.failure->state : run::kFinished};
-    row.outcome = OutcomeOf(run::VerdictOf(outcome.failure));
+    row.verdict = run::VerdictOf(outcome.failure);
+    row.outcome = OutcomeOf(row.verdict);
+    if (outcome.failure) row.firstError = outcome.failure->message;
     if (outcome.clock) {
       row.medianGhz = outcome.clock->median;
       row.lowestGhz = outcome.clock->lowest;
@@ -170,6 +183,20 @@ Page InterruptedPage(const runrecord::Read& read, const std::wstring& message, c
   if (read.seenMs) {
     book.page.end = L"nicht erlebt, zuletzt gesehen nach " + runrecord::RunTime(*read.seenMs);
   }
+  if (read.core) {
+    // How far the core under test got, from its record.
+    CoreRow cut{*read.core, read.coreCpus, 0, runrecord::kInterrupted};
+    if (read.seenMs && read.coreSinceMs && *read.seenMs > *read.coreSinceMs) {
+      cut.underLoadMs = *read.seenMs - *read.coreSinceMs;
+    }
+    cut.outcome = Outcome::Failed;
+    cut.verdict = run::Verdict::Failed;
+    book.page.cutOff = std::move(cut);
+  }
+  if (read.mode) book.page.mode = *read.mode;
+  book.page.loadChanges = read.loadChanges;
+  book.page.interrupted = true;
+  book.page.verdict = run::Verdict::Failed;
   book.page.state = runrecord::kInterrupted;
   book.page.outcome = Outcome::Failed;
   book.page.message = message;

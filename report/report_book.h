@@ -33,9 +33,8 @@ class Book {
   // What the load told `runMs` into the run: the memory load's coverage and
   // speed, a wrong word as a memory kernel found it.
   void LoadTold(std::uint32_t runMs, const run::LoadNews& news);
-  // A hardware error event `runMs` into the run, on `core` where it names one.
-  void HardwareEventSeen(std::uint32_t runMs, std::wstring what, std::optional<std::uint32_t> core,
-                         std::wstring effect);
+  // A hardware error event `runMs` into the run.
+  void HardwareEventSeen(std::uint32_t runMs, const run::SeenEvent& event);
   // The run ended `runMs` into it, at `finished` ("17.12.2026 20:05:06"); on
   // every CPU with each core's part of it, whose rows give way to those of
   // an end told before.

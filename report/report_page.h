@@ -15,7 +15,9 @@
 #include <string_view>
 #include <vector>
 
+#include "run_log.h"
 #include "run_ports.h"
+#include "smbios.h"
 
 namespace report {
 
@@ -58,6 +60,11 @@ struct CoreRow {
   std::optional<std::uint32_t> firstErrorMs = {};
   std::uint32_t hardwareErrors = 0;
   Outcome outcome = Outcome::Held;
+  // The same as values, for the result: how it ended, what the load did,
+  // what failed it first.
+  run::Verdict verdict = run::Verdict::Finished;
+  run::Figures values = {};
+  std::wstring firstError = {};
 };
 
 // The memory load, `runMs` into the run: the bytes its kernels checked as
@@ -81,6 +88,23 @@ struct HardwareEvent {
   std::wstring when;    // read "03:12" into the run
   std::wstring what;    // "WHEA 19 auf CPU 10 (Kern 5), MCA-Bank 1"
   std::wstring effect;  // "Kern 5 fehlerhaft", "gezählt"
+  // The same as values, for the result.
+  std::uint32_t runMs = 0;
+  run::SeenEvent seen = {};
+};
+
+// What Windows and the firmware say of the PC beyond the page's table, for
+// the result; nothing where they do not say it.
+struct Machine {
+  std::optional<std::wstring> cpuVendor;  // "GenuineIntel"
+  std::optional<std::uint32_t> cpuFamily;
+  std::optional<std::uint32_t> cpuModel;
+  std::optional<std::uint32_t> cpuStepping;
+  std::optional<std::uint64_t> microcode;
+  std::optional<std::wstring> windowsVersion;  // "10.0"
+  std::optional<std::uint32_t> windowsBuild;
+  std::optional<std::wstring> computerName;
+  smbios::Identity firmware;
 };
 
 struct Page {
@@ -94,12 +118,28 @@ struct Page {
   std::wstring state;
   Outcome outcome = Outcome::Held;
   std::wstring message;
+  // The same as values, for the result. `interrupted`: the program never saw
+  // the run end (cut off by a crash or a reset); its core under test then,
+  // core by core, as far as it got.
+  run::Verdict verdict = run::Verdict::Finished;
+  bool interrupted = false;
+  std::optional<CoreRow> cutOff = {};
+  run::LoadMode mode = run::LoadMode::OneOrTwo;
+  run::Load load = run::SieveLoad{};
+  bool around = false;
+  bool loadChanges = false;
+  std::optional<runlog::LocalTime> started = {};
+  std::optional<runlog::LocalTime> ended = {};
+  // The history of the runs on this PC, as a link from the page; none where
+  // empty.
+  std::wstring history = {};
   // The PC.
   std::wstring cpuName;
   std::size_t logicalCpus = 0;
   std::size_t cores = 0;
   std::uint64_t ramBytes = 0;
   std::wstring windows;
+  Machine machine = {};
   std::vector<CoreRow> rows;
   std::vector<CoreClocks> clocks;
   std::vector<MemoryPoint> memory;

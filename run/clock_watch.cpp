@@ -184,4 +184,18 @@ std::optional<double> ClockWatch::GflopsOf(const std::vector<std::size_t>& kerne
   return sum / count;
 }
 
+std::optional<double> ClockWatch::PassesPerSecondOf(const std::vector<std::size_t>& kernels) const {
+  double sum = 0;
+  int count = 0;
+  for (const std::size_t index : kernels) {
+    if (index >= kernels_.size()) continue;
+    const Kernel& kernel = kernels_[index];
+    if (kernel.passes == 0 || kernel.lastMs <= kernel.startedMs) continue;
+    sum += static_cast<double>(kernel.passes) * 1000.0 / (kernel.lastMs - kernel.startedMs);
+    ++count;
+  }
+  if (count == 0) return std::nullopt;
+  return sum / count;
+}
+
 }  // namespace run

@@ -92,6 +92,10 @@ class ClockWatch {
   [[nodiscard]] std::optional<double> NowOf(const std::vector<std::size_t>& kernels) const;
   [[nodiscard]] std::optional<ClockSummary> StageOf(const std::vector<std::size_t>& kernels) const;
   [[nodiscard]] std::optional<double> GflopsOf(const std::vector<std::size_t>& kernels) const;
+  // The checked passes a second of these kernels, on average over each
+  // kernel's time; nothing before a kernel told a pass.
+  [[nodiscard]] std::optional<double> PassesPerSecondOf(
+      const std::vector<std::size_t>& kernels) const;
   // How many kernels were started or told something this stage.
   [[nodiscard]] std::size_t KernelsSeen() const { return kernels_.size(); }
 

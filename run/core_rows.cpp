@@ -55,6 +55,7 @@ std::vector<CoreEnd> CoreRows::Rows(const RunEnd& end, const Stage& stage, const
                        failed ? std::optional(RunFailure{end.state, end.message}) : std::nullopt,
                        clocks.StageOf(core.kernels)};
     coreEnd.figures = part.CoreFigures(clocks, core.kernels, stageMs);
+    coreEnd.values = part.CoreValues(clocks, core.kernels, stageMs);
     coreEnd.verdict = failed                            ? end.verdict
                       : end.verdict == Verdict::Aborted ? Verdict::Aborted
                                                         : Verdict::Finished;

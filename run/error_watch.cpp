@@ -44,6 +44,7 @@ std::optional<RunFailure> ErrorWatch::Look(ErrorLog& log, Pc& pc, Books& books, 
     const auto cpu =
         event.apicId ? hwerrors::CpuOfApic(machine, apicIds_, *event.apicId) : std::nullopt;
     std::wstring effect = kEventCounted;
+    bool failed = false;
     if (!failure && hwerrors::Fails(event, run.load, cpu, run.underTest)) {
       failure = hwerrors::EventFailure(event, cpu, coreByCore);
       if (run.canFail) {
@@ -51,15 +52,18 @@ std::optional<RunFailure> ErrorWatch::Look(ErrorLog& log, Pc& pc, Books& books, 
                      ? L"Kern " + std::to_wstring(*run.underTest) + L" fehlerhaft"
                      : L"Lauf fehlerhaft";
         if (run.mode == LoadMode::EveryCpu && cpu) tell.failedOn(cpu->core.value_or(cpu->index));
+        failed = true;
       }
     } else if (run.around && run.underTest && cpu && cpu->core && *cpu->core != *run.underTest &&
                hwerrors::Fails(event, run.load, cpu, cpu->core)) {
       // A core loaded around the one under test fails as its kernel would.
       tell.aroundFailed(*cpu->core, {cpu->index}, hwerrors::EventFailure(event, cpu, false));
       effect = L"Kern " + std::to_wstring(*cpu->core) + L" fehlerhaft";
+      failed = true;
     }
-    books.HardwareEventSeen(tell.runMs(), hwerrors::Named(event, cpu),
-                            cpu ? cpu->core : std::nullopt, effect);
+    books.HardwareEventSeen(tell.runMs(), {hwerrors::Named(event, cpu), event.eventId,
+                                           cpu ? std::optional(cpu->index) : std::nullopt,
+                                           cpu ? cpu->core : std::nullopt, effect, failed});
   }
   return failure;
 }

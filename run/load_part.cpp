@@ -34,6 +34,22 @@ std::wstring LoadPart::CoreFigures(const ClockWatch& clocks,
   return gflops ? GflopsPerCpu(*gflops) : std::wstring();
 }
 
+Figures LoadPart::TurnValues(const ClockWatch& clocks) const {
+  std::vector<std::size_t> every(clocks.KernelsSeen());
+  for (std::size_t i = 0; i < every.size(); ++i) every[i] = i;
+  return CoreValues(clocks, every, 0);
+}
+
+Figures LoadPart::CoreValues(const ClockWatch& clocks, const std::vector<std::size_t>& kernels,
+                             std::uint32_t /*stageMs*/) const {
+  Figures values;
+  if (const auto passes = clocks.PassesPerSecondOf(kernels)) {
+    values.push_back({"passesPerSecond", *passes});
+  }
+  if (const auto gflops = clocks.GflopsOf(kernels)) values.push_back({"gflopsPerCpu", *gflops});
+  return values;
+}
+
 hwerrors::Load LoadPart::ErrorLoad(LoadMode mode) const {
   return mode == LoadMode::CoreByCore ? hwerrors::Load::CoreByCore : hwerrors::Load::Cpus;
 }

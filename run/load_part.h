@@ -86,6 +86,13 @@ class LoadPart {
   [[nodiscard]] virtual std::wstring CoreFigures(const ClockWatch& clocks,
                                                  const std::vector<std::size_t>& kernels,
                                                  std::uint32_t stageMs) const;
+  // What a core's turn and, on every CPU, a core's kernels did as numbers
+  // (load_figures.h): every load's checked passes a second, the GFLOP/s of
+  // the loads that count them, and what a load adds of its own.
+  [[nodiscard]] virtual Figures TurnValues(const ClockWatch& clocks) const;
+  [[nodiscard]] virtual Figures CoreValues(const ClockWatch& clocks,
+                                           const std::vector<std::size_t>& kernels,
+                                           std::uint32_t stageMs) const;
   // What a run that stopped had done, for the message of a failed or an
   // aborted run; empty where the load has nothing to say of it.
   [[nodiscard]] virtual std::wstring Done(const StageClock& /*stageMs*/) const { return {}; }

@@ -249,9 +249,11 @@ KernelsTold LoadRunHandlers::ReadProgress(const KernelList& kernels, std::uint32
 
 void LoadRunHandlers::EndCore(const std::optional<RunFailure>& failure) {
   // The core's own end, with its clock over its turn.
-  books_.CoreEnded(turns_.TurnEnded(*CurrentStage().core, CpusOf(CurrentStage()),
-                                    ticks::ElapsedMs(stageTick_, StartTick), failure,
-                                    clocks_.Stage(), part_->TurnFigures(clocks_)));
+  CoreEnd end = turns_.TurnEnded(*CurrentStage().core, CpusOf(CurrentStage()),
+                                 ticks::ElapsedMs(stageTick_, StartTick), failure, clocks_.Stage(),
+                                 part_->TurnFigures(clocks_));
+  end.values = part_->TurnValues(clocks_);
+  books_.CoreEnded(end);
   // Ended before the next core's start, so that no two cores overlap.
   TerminateStage();
   if (stage_ + 1 < plan_.stages.size()) {

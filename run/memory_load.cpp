@@ -115,6 +115,15 @@ class MemoryLoadPart final : public LoadPart {
            utils::Decimal(watch_.SpeedOf(kernels, stageMs), 1) + L" GB/s";
   }
 
+  [[nodiscard]] Figures CoreValues(const ClockWatch& clocks,
+                                   const std::vector<std::size_t>& kernels,
+                                   std::uint32_t stageMs) const override {
+    Figures values = LoadPart::CoreValues(clocks, kernels, stageMs);
+    values.push_back({"coveragePercent", watch_.CoverageOf(kernels)});
+    values.push_back({"gigabytesPerSecond", watch_.SpeedOf(kernels, stageMs)});
+    return values;
+  }
+
   // Nothing where nothing was planned (too little free).
   [[nodiscard]] std::wstring Done(const StageClock& stageMs) const override {
     return watch_.BytesUnderTest() > 0 ? watch_.Summary(stageMs()) : std::wstring();

@@ -153,13 +153,27 @@ class MixLoadPart final : public LoadPart {
   }
 
   [[nodiscard]] std::wstring TurnFigures(const ClockWatch& /*clocks*/) const override {
-    return Figures(AllKernels());
+    return FiguresText(AllKernels());
   }
 
   [[nodiscard]] std::wstring CoreFigures(const ClockWatch& /*clocks*/,
                                          const std::vector<std::size_t>& kernels,
                                          std::uint32_t /*stageMs*/) const override {
-    return Figures(kernels);
+    return FiguresText(kernels);
+  }
+
+  [[nodiscard]] Figures TurnValues(const ClockWatch& clocks) const override {
+    return CoreValues(clocks, AllKernels(), 0);
+  }
+
+  [[nodiscard]] Figures CoreValues(const ClockWatch& clocks,
+                                   const std::vector<std::size_t>& kernels,
+                                   std::uint32_t stageMs) const override {
+    Figures values = LoadPart::CoreValues(clocks, kernels, stageMs);
+    if (const Tally rates = RatesOf(kernels); rates.kernels > 0) {
+      values.push_back({"switchesPerSecond", rates.sum / rates.kernels});
+    }
+    return values;
   }
 
  private:
@@ -176,7 +190,7 @@ class MixLoadPart final : public LoadPart {
   }
 
   // "Übertragsketten, AES, …, 310 Wechsel je Sekunde"; empty before a word.
-  [[nodiscard]] std::wstring Figures(const std::vector<std::size_t>& kernels) const {
+  [[nodiscard]] std::wstring FiguresText(const std::vector<std::size_t>& kernels) const {
     std::uint32_t ran = 0;
     for (const std::size_t kernel : kernels) {
       if (const auto it = stage_.find(kernel); it != stage_.end()) ran |= it->second.ran;

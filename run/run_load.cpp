@@ -1,6 +1,7 @@
 #include "run_load.h"
 
 #include <charconv>
+#include <iterator>
 #include <utility>
 
 #include "memory_plan.h"
@@ -91,6 +92,12 @@ std::wstring LoadName(const Load& load) {
 
 std::wstring ListName(const Load& load) {
   return std::holds_alternative<MixLoad>(load) ? L"Anwendungsmix" : LoadName(load);
+}
+
+std::string_view KindName(const Load& load) {
+  static constexpr std::string_view kNames[] = {"sieve", "vector", "fft", "memory", "mix"};
+  static_assert(std::size(kNames) == std::variant_size_v<Load>);
+  return kNames[load.index()];
 }
 
 std::string RecordLines(const Load& load) {

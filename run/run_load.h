@@ -55,6 +55,10 @@ struct MixLoad {
 
 using Load = std::variant<SieveLoad, VectorLoad, FftLoad, MemoryLoad, MixLoad>;
 
+// The load's kind as results name it for scripts: "sieve", "vector",
+// "fft", "memory", "mix".
+std::string_view KindName(const Load& load);
+
 // Whether two loads are the same load, whatever their sets and sizes.
 bool SameLoad(const Load& a, const Load& b);
 

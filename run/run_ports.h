@@ -18,6 +18,7 @@
 #include "countdown.h"
 #include "hardware_errors.h"
 #include "kernel_progress.h"
+#include "load_figures.h"
 #include "load_news.h"
 #include "memory_plan.h"
 #include "processors.h"
@@ -71,9 +72,24 @@ struct CoreEnd {
   // 512 und 1K (L1), 16K und 32K (L2), 64K (L3), 256K (RAM), größter
   // Rundungsfehler 0,031"; empty for the sieve.
   std::wstring figures = {};
+  // The same as numbers, with every load's checked passes a second.
+  Figures values = {};
   // How it ended, as a value: Finished where it held (on every CPU also
   // while the run failed elsewhere).
   Verdict verdict = Verdict::Finished;
+};
+
+// A hardware error event as the run saw it: in its words ("WHEA 19 auf CPU
+// 10 (Kern 5), MCA-Bank 1"), its event ID, the logical CPU and the core it
+// names where the PC has them, and what it did to the run ("Kern 5
+// fehlerhaft", "Lauf fehlerhaft", or "gezählt" where it failed nothing).
+struct SeenEvent {
+  std::wstring what;
+  std::uint32_t eventId = 0;
+  std::optional<std::uint32_t> cpu = {};
+  std::optional<std::uint32_t> core = {};
+  std::wstring effect = {};
+  bool failed = false;
 };
 
 // On every CPU, a core's clock at a tick: the mean of the latest readings
@@ -256,10 +272,8 @@ class Books {
   // What the load told `elapsedMs` into the run beyond what every load has
   // (the memory load's coverage each second, a wrong word).
   virtual void LoadTold(std::uint32_t elapsedMs, const LoadNews& news) = 0;
-  // A hardware error event read `elapsedMs` into the run: what it was, the
-  // core it names, and what it did to the run.
-  virtual void HardwareEventSeen(std::uint32_t elapsedMs, const std::wstring& what,
-                                 std::optional<std::uint32_t> core, const std::wstring& effect) = 0;
+  // A hardware error event read `elapsedMs` into the run.
+  virtual void HardwareEventSeen(std::uint32_t elapsedMs, const SeenEvent& event) = 0;
   // The run ended, however it ended; once more where the hardware's error
   // events written after the end add to it. `eventsWatched`: whether the
   // System log could be read all along. On every CPU, each core's part of

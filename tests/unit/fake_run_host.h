@@ -309,9 +309,8 @@ struct FakeBooks : run::Books {
       wrongWords.push_back({word->expected, word->read, word->where});
     }
   }
-  void HardwareEventSeen(std::uint32_t elapsedMs, const std::wstring& what,
-                         std::optional<std::uint32_t> core, const std::wstring& effect) override {
-    events.push_back({elapsedMs, what, core, effect});
+  void HardwareEventSeen(std::uint32_t elapsedMs, const run::SeenEvent& event) override {
+    events.push_back({elapsedMs, event.what, event.core, event.effect});
   }
   void RunEnded(const run::RunEnd& end, bool eventsWatched,
                 const std::optional<std::vector<run::CoreEnd>>& cores) override {

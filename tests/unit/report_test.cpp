@@ -294,13 +294,14 @@ TEST(ReportBook, KeepsTheMemorysSeriesItsWrongWordAndEachCoresHardwareEvents) {
   book.LoadTold(3'000, run::WrongWordFound{0x1, 0x0, L"a later one"});
   // On core 1 while core 0 is under test, and on core 1 after its own turn.
   book.CoreBegan(0, {0}, 0);
-  book.HardwareEventSeen(5'000, L"WHEA 19 (korrigiert) auf CPU 1 (Kern 1)", 1U, L"gezählt");
+  book.HardwareEventSeen(5'000,
+                         {L"WHEA 19 (korrigiert) auf CPU 1 (Kern 1)", 19, 1U, 1U, L"gezählt"});
   book.CoreEnded({0, {0}, 0, L"Beendet", L""}, 60'000);
   book.CoreBegan(1, {1}, 60'001);
   book.CoreEnded({1, {1}, 60'001, L"Beendet", L""}, 120'000);
-  book.HardwareEventSeen(125'000, L"WHEA 19 (korrigiert) auf CPU 1 (Kern 1)", 1U,
-                         L"Kern 1 fehlerhaft");
-  book.HardwareEventSeen(126'000, L"WHEA 17", std::nullopt, L"gezählt");
+  book.HardwareEventSeen(125'000, {L"WHEA 19 (korrigiert) auf CPU 1 (Kern 1)", 19, 1U, 1U,
+                                   L"Kern 1 fehlerhaft", true});
+  book.HardwareEventSeen(126'000, {L"WHEA 17", 17, std::nullopt, std::nullopt, L"gezählt"});
   book.Ended({run::Verdict::Failed, L"Fehler", L""}, L"17.12.2026 20:05:10", 126'000, false);
 
   const report::Page& page = book.page;

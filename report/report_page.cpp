@@ -169,6 +169,28 @@ constexpr std::string_view kColors[] = {"#1f5fbf", "#d07a00", "#2a9d3a", "#8a3ab
 
 std::string_view ColorOf(std::size_t index) { return kColors[index % std::size(kColors)]; }
 
+// The given ones of `parts`, with blanks between.
+std::wstring Joined(std::initializer_list<std::optional<std::wstring>> parts) {
+  std::wstring joined;
+  for (const auto& part : parts) {
+    if (part) joined += (joined.empty() ? L"" : L" ") + *part;
+  }
+  return joined;
+}
+
+// What the load did, as its row says it; where the load says nothing of its
+// own (the light load), its checked passes a second.
+std::wstring LoadColumn(const CoreRow& row) {
+  if (!row.figures.empty()) return row.figures;
+  for (const run::Figure& figure : row.values) {
+    if (figure.name == "passesPerSecond") {
+      return utils::Decimal(figure.value, figure.value < 100 ? 1 : 0) +
+             L" geprüfte Durchgänge/s je CPU";
+    }
+  }
+  return {};
+}
+
 std::string Row(std::string_view head, const std::string& value) {
   return "<tr><th>" + std::string(head) + "</th><td>" + value + "</td></tr>";
 }
@@ -383,6 +405,10 @@ std::string Html(const Page& page) {
           (page.minutes == 1 ? " Minute" : " Minuten") + ", " + Text(page.start) + "</div>";
   if (!page.note.empty()) html += "<div class=\"zeile\">Notiz: " + Lines(page.note) + "</div>";
   html += "</div>\n";
+  if (!page.history.empty()) {
+    html += "<p><a id=\"verlauf\" href=\"" + Escaped(page.history) +
+            "\">Verlauf aller Läufe auf diesem PC</a></p>\n";
+  }
 
   html += "<section id=\"lauf\"><h2>Der Lauf</h2><table>";
   html += Row("Art", Text(page.way));
@@ -402,6 +428,16 @@ std::string Html(const Page& page) {
   html += Row("Kerne", std::to_string(page.cores));
   if (page.ramBytes > 0) html += Row("Arbeitsspeicher", Text(run::Gigabytes(page.ramBytes)));
   html += Row("Windows", Text(page.windows));
+  const smbios::Identity& firmware = page.machine.firmware;
+  if (const std::wstring board = Joined({firmware.boardMaker, firmware.boardProduct});
+      !board.empty()) {
+    html += Row("Mainboard", Text(board));
+  }
+  if (const std::wstring bios =
+          Joined({firmware.biosVendor, firmware.biosVersion, firmware.biosDate});
+      !bios.empty()) {
+    html += Row("BIOS", Text(bios));
+  }
   html += "</table></section>\n";
 
   if (!page.rows.empty()) {
@@ -415,7 +451,7 @@ std::string Html(const Page& page) {
               StateClass(row.outcome) + "\">" + Text(row.state) + "</td><td>" +
               (row.medianGhz ? Text(run::Ghz(*row.medianGhz)) : "") + "</td><td>" +
               (row.lowestGhz ? Text(run::Ghz(*row.lowestGhz)) : "") + "</td><td>" +
-              Text(row.figures) + "</td><td>" +
+              Text(LoadColumn(row)) + "</td><td>" +
               (row.firstErrorMs ? RunTime(*row.firstErrorMs) : "") + "</td><td>" +
               std::to_string(row.hardwareErrors) + "</td></tr>";
     }

@@ -138,8 +138,8 @@ std::string Memory(const Page& page) {
   std::string wrong = "null";
   if (page.wrongWord) {
     wrong = json::Object()
-                .Text("expected", L"0x" + utils::Hex(page.wrongWord->expected))
-                .Text("read", L"0x" + utils::Hex(page.wrongWord->read))
+                .Text("expected", utils::Hex(page.wrongWord->expected))
+                .Text("read", utils::Hex(page.wrongWord->read))
                 .Text("where", page.wrongWord->where)
                 .Text();
   }

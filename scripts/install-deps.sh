@@ -8,6 +8,7 @@ packages=(
   g++-mingw-w64-x86-64-posix mingw-w64-tools       # the Win32 programs
   wine wine64 fonts-wine xvfb xauth                # running them here
   imagemagick zip python3                          # screenshots, release zip, chime
+  python3-jsonschema                               # the result files checked by their schema
   osslsigncode openssl                             # signed releases
   "$@"
 )

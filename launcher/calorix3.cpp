@@ -21,6 +21,18 @@
 
 namespace {
 
+// `path` as the system resolves it from the current folder now; as given
+// where it cannot.
+std::wstring FullPath(const std::wstring& path) {
+  const DWORD size = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return path;
+  std::wstring full(size, L'\0');
+  const DWORD length = ::GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+  if (length == 0 || length >= size) return path;
+  full.resize(length);
+  return full;
+}
+
 int Refuse(const options::Refusal& refusal) {
   ::MessageBoxW(nullptr, refusal.message.c_str(), texts::kTitle, MB_OK | MB_ICONERROR);
   return static_cast<int>(run::Verdict::Refused);
@@ -59,6 +71,14 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*comm
     if (const auto code = RunBooks::TryReportFile(*options.reportFile)) {
       return Refuse(options::ReportFileRefused(*options.reportFile, ui::SystemMessage(*code)));
     }
+  }
+  if (options.resultFile) {
+    if (const auto code = RunBooks::TryReportFile(*options.resultFile)) {
+      return Refuse(options::ResultFileRefused(*options.resultFile, ui::SystemMessage(*code)));
+    }
+    // Kept as a full path: a run cut off writes it at the next start, from
+    // whatever folder that start is made in.
+    *options.resultFile = FullPath(*options.resultFile);
   }
 
   app.CreateForm<TMainForm>(std::move(options), std::move(log));

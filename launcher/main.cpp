@@ -8,6 +8,7 @@
 #include "application.h"
 #include "control_args.h"
 #include "dpi_scale.h"
+#include "machine_win32.h"
 #include "processors_win32.h"
 #include "report_book.h"
 #include "text.h"
@@ -53,7 +54,8 @@ TMainForm::TMainForm(options::Options options, std::optional<LogFile> log)
       TurnEnd(*this, USER_TIMER_MINIMUM),
       LateLook(*this, USER_TIMER_MINIMUM),
       Taskbar(Handle()),
-      Books(std::move(log), options.reportFile, options.note.value_or(std::wstring())),
+      Books(std::move(log), options.reportFile, options.note.value_or(std::wstring()),
+            options.resultFile),
       options_(std::move(options)) {
   SliderEdit.OnChange = [this] { SliderEditChange(); };
   chk_dual.OnClick = [this] { chk_dualClick(); };
@@ -144,26 +146,6 @@ void TMainForm::ApplyLayout() {
                         ui::ScaleForDpi(layout::kPanelTextMargin, layout_.dpi));
 }
 
-namespace {
-
-// Windows' version as it says it of itself, not as it tells a program it
-// thinks older: "Windows 10.0 (Build 19045)".
-std::wstring WindowsVersion() {
-  using GetVersion = LONG(WINAPI*)(OSVERSIONINFOW*);
-  const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
-  const auto get = ntdll == nullptr ? nullptr
-                                    : reinterpret_cast<GetVersion>(reinterpret_cast<void*>(
-                                          ::GetProcAddress(ntdll, "RtlGetVersion")));
-  OSVERSIONINFOW version{};
-  version.dwOSVersionInfoSize = sizeof(version);
-  if (get == nullptr || get(&version) != 0) return L"Windows";
-  return L"Windows " + std::to_wstring(version.dwMajorVersion) + L"." +
-         std::to_wstring(version.dwMinorVersion) + L" (Build " +
-         std::to_wstring(version.dwBuildNumber) + L")";
-}
-
-}  // namespace
-
 void TMainForm::FormCreate() {
   StatusBar.SetPanelText(StatePanel, texts::kReady);
   TimeUp = false;
@@ -176,9 +158,10 @@ void TMainForm::FormCreate() {
     }
   };
   const processors::Machine machine = pc_.Description();
-  Books.DescribePc(
-      ui::Widen(vectorset::ProcessorName()), processors::EveryLogicalCpu(machine).size(),
-      processors::PhysicalCores(machine).size(), pc_.RamNow().totalBytes, WindowsVersion());
+  Books.DescribePc(ui::Widen(vectorset::ProcessorName()),
+                   processors::EveryLogicalCpu(machine).size(),
+                   processors::PhysicalCores(machine).size(), pc_.RamNow().totalBytes,
+                   WindowsName(), DescribeMachine());
   // The pages of runs that never ended are written now; the window offers
   // the last of them.
   Books.TakeInterruptedRuns(options_.Unattended(), options_.goOn);

@@ -62,7 +62,7 @@ std::optional<std::vector<std::uint32_t>> CoresOf(std::wstring_view value) {
 }
 
 // Every form of every option, as the refusals list them: "/minuten:N, /ht,
-// …, /bericht:DATEI und /?".
+// …, /bericht:DATEI, /ergebnis:DATEI, /notiz:TEXT und /?".
 std::wstring AllOptions();
 
 Refusal Refuse(std::wstring option, std::wstring message) {
@@ -106,6 +106,11 @@ Refusal NoLogFile(const std::wstring& written) {
 Refusal NoReportFile(const std::wstring& written) {
   return Refuse(
       written, written + L" braucht den Namen der Berichtsdatei, etwa " + written + L":lauf.html.");
+}
+
+Refusal NoResultFile(const std::wstring& written) {
+  return Refuse(written, written + L" braucht den Namen der Ergebnisdatei, etwa " + written +
+                             L":ergebnis.json.");
 }
 
 Refusal NoNote(const std::wstring& written) {
@@ -356,6 +361,12 @@ Outcome TakeNote(Options& options, const Given& given) {
   return std::nullopt;
 }
 
+Outcome TakeResult(Options& options, const Given& given) {
+  if (!given.value || given.value->empty()) return NoResultFile(given.written);
+  options.resultFile = *given.value;
+  return std::nullopt;
+}
+
 Outcome TakeReport(Options& options, const Given& given) {
   if (!given.value || given.value->empty()) return NoReportFile(given.written);
   options.reportFile = *given.value;
@@ -505,9 +516,14 @@ const std::vector<Row>& Rows() {
        true,
        {{L"/bericht:DATEI", L"den Bericht des Laufs als Seite nach DATEI schreiben"}},
        TakeReport},
+      {L"ergebnis",
+       true,
+       {{L"/ergebnis:DATEI", L"das Ergebnis des Laufs als JSON nach DATEI schreiben"}},
+       TakeResult},
       {L"notiz",
        true,
-       {{L"/notiz:TEXT", L"eine Notiz zum Lauf (was geändert wurde) in Protokoll und Bericht"}},
+       {{L"/notiz:TEXT",
+         L"eine Notiz zum Lauf (was geändert wurde) in Protokoll, Bericht und Ergebnis"}},
        TakeNote},
       // Asked for before any other is looked at.
       {L"?", false, {{L"/?", L"diese Hilfe"}}, Set<&Options::help>},
@@ -656,6 +672,12 @@ Refusal ReportFileRefused(const std::wstring& file, const std::wstring& systemMe
   std::wstring message = L"/bericht: Die Datei „" + file + L"“ lässt sich nicht schreiben.";
   if (!systemMessage.empty()) message += L"\n\n" + systemMessage;
   return Refuse(L"/bericht", message);
+}
+
+Refusal ResultFileRefused(const std::wstring& file, const std::wstring& systemMessage) {
+  std::wstring message = L"/ergebnis: Die Datei „" + file + L"“ lässt sich nicht schreiben.";
+  if (!systemMessage.empty()) message += L"\n\n" + systemMessage;
+  return Refuse(L"/ergebnis", message);
 }
 
 std::wstring HelpText() {

@@ -36,6 +36,7 @@ struct Options {
   bool close = false;                   // /beenden: the window closes when the run has ended
   std::optional<std::wstring> logFile;  // /protokoll:DATEI, as given
   std::optional<std::wstring> reportFile;  // /bericht:DATEI, as given
+  std::optional<std::wstring> resultFile;  // /ergebnis:DATEI, as given
   std::optional<std::wstring> note;        // /notiz:TEXT, as given
   bool help = false;                       // /?
 
@@ -98,6 +99,9 @@ std::optional<Refusal> CheckMemory(const Options& options, const run::MemoryStat
 Refusal LogFileRefused(const std::wstring& file, const std::wstring& systemMessage);
 // A report file that cannot be written, with the system's reason.
 Refusal ReportFileRefused(const std::wstring& file, const std::wstring& systemMessage);
+
+// A result file that cannot be written, with the system's reason.
+Refusal ResultFileRefused(const std::wstring& file, const std::wstring& systemMessage);
 
 // What /? shows.
 std::wstring HelpText();

@@ -1,7 +1,11 @@
 #include "run_books.h"
 
+#include <algorithm>
 #include <string>
 
+#include "Utils.h"
+#include "history_page.h"
+#include "result_json.h"
 #include "texts.h"
 
 namespace {
@@ -25,10 +29,10 @@ void RunBooks::TakeInterruptedRuns(bool unattended, bool goOn) {
     // Its page, as the run's own end would have written it, from what its
     // record kept.
     if (read.start) {
-      const std::wstring path = ReportInFolder(*read.start);
-      if (WriteReport(path,
-                      report::InterruptedPage(read, runrecord::Message(read), report_.page))) {
-        reportPath_ = path;
+      report::Page page = report::InterruptedPage(read, runrecord::Message(read), report_.page);
+      if (auto path = WriteBooks(InReports(report::FileName(*read.start)), page, read.resultFile);
+          !path.empty()) {
+        reportPath_ = std::move(path);
       }
     }
     const auto going = runrecord::GoOn(read);
@@ -104,9 +108,11 @@ void RunBooks::RunStarted(const run::RunShape& shape) {
   record_.hardwareErrorMark = shape.hardwareErrorMark;
   record_.around = shape.around;
   record_.note = note_;
+  record_.resultFile = resultFile_.value_or(std::wstring());
   seenMs_ = 0;
   report_.Started(logEntry_, report::ShownTime(logEntry_.start));
-  reportPath_ = reportFile_ ? *reportFile_ : ReportInFolder(logEntry_.start);
+  report_.page.loadChanges = shape.loadChanges;
+  reportPath_ = reportFile_ ? *reportFile_ : InReports(report::FileName(logEntry_.start));
   recordFile_ = RunRecordFile::Create();
   WriteRunRecord();
   if (goingOn_) {
@@ -158,12 +164,13 @@ void RunBooks::WriteRunRecord() {
 }
 
 void RunBooks::DescribePc(std::wstring cpuName, std::size_t logicalCpus, std::size_t cores,
-                          std::uint64_t ramBytes, std::wstring windows) {
+                          std::uint64_t ramBytes, std::wstring windows, report::Machine machine) {
   report_.page.cpuName = std::move(cpuName);
   report_.page.logicalCpus = logicalCpus;
   report_.page.cores = cores;
   report_.page.ramBytes = ramBytes;
   report_.page.windows = std::move(windows);
+  report_.page.machine = std::move(machine);
 }
 
 void RunBooks::ClocksSeen(std::uint32_t elapsedMs, std::optional<double> ghz,
@@ -175,13 +182,13 @@ void RunBooks::LoadTold(std::uint32_t elapsedMs, const run::LoadNews& news) {
   report_.LoadTold(elapsedMs, news);
 }
 
-std::wstring RunBooks::ReportInFolder(const runlog::LocalTime& start) {
+std::wstring RunBooks::InReports(const std::wstring& name) {
   const std::wstring folder = DataFolder();
   if (folder.empty()) return {};
   const std::wstring reports = folder + L"Berichte";
   const bool made = ::CreateDirectoryW(reports.c_str(), nullptr) != FALSE ||
                     ::GetLastError() == ERROR_ALREADY_EXISTS;
-  return made ? reports + L"\\" + report::FileName(start) : std::wstring();
+  return made ? reports + L"\\" + name : std::wstring();
 }
 
 std::optional<DWORD> RunBooks::TryReportFile(const std::wstring& path) {
@@ -195,17 +202,102 @@ std::optional<DWORD> RunBooks::TryReportFile(const std::wstring& path) {
   return std::nullopt;
 }
 
-bool RunBooks::WriteReport(const std::wstring& path, const report::Page& page) {
+bool RunBooks::WriteText(const std::wstring& path, const std::string& text) {
   if (path.empty()) return false;
-  const std::string html = report::Html(page);
   const HANDLE opened = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                       CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (opened == INVALID_HANDLE_VALUE) return false;
   const ui::UniqueKernelHandle file(opened);
   DWORD written = 0;
-  return ::WriteFile(file.get(), html.data(), static_cast<DWORD>(html.size()), &written, nullptr) !=
+  return ::WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) !=
              FALSE &&
-         written == html.size();
+         written == text.size();
+}
+
+namespace {
+
+// The text of a file in the folder of reports; nothing where it cannot be
+// read or is past what a result can be.
+std::optional<std::string> ReadText(const std::wstring& path) {
+  constexpr LONGLONG kLargest = 16LL << 20;
+  const HANDLE opened = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (opened == INVALID_HANDLE_VALUE) return std::nullopt;
+  const ui::UniqueKernelHandle file(opened);
+  LARGE_INTEGER size{};
+  if (::GetFileSizeEx(file.get(), &size) == FALSE || size.QuadPart > kLargest) return std::nullopt;
+  std::string text(static_cast<std::size_t>(size.QuadPart), '\0');
+  DWORD read = 0;
+  if (!text.empty() && (::ReadFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &read,
+                                   nullptr) == FALSE ||
+                        read != text.size())) {
+    return std::nullopt;
+  }
+  return text;
+}
+
+// The part of a file's name before its extension, and the extension.
+std::pair<std::wstring, std::wstring> Split(const std::wstring& name) {
+  const auto dot = name.rfind(L'.');
+  if (dot == std::wstring::npos) return {name, {}};
+  return {name.substr(0, dot), utils::AsciiLower(name.substr(dot + 1))};
+}
+
+}  // namespace
+
+void RunBooks::WriteHistory() {
+  const std::wstring history = InReports(report::kHistoryFile);
+  if (history.empty()) return;
+  const std::wstring folder = history.substr(0, history.rfind(L'\\') + 1);
+  // The results by their names, and the pages that have none.
+  std::vector<report::ResultFile> files;
+  std::vector<std::wstring> pages;
+  WIN32_FIND_DATAW found{};
+  const HANDLE search = ::FindFirstFileW((folder + L"*").c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
+      const std::wstring name = found.cFileName;
+      const auto [stem, extension] = Split(name);
+      if (extension == L"json") {
+        files.push_back({name, ReadText(folder + name)});
+      } else if (report::IsPageName(name) && name != report::kHistoryFile) {
+        pages.push_back(stem);
+      }
+    } while (::FindNextFileW(search, &found) != FALSE);
+    ::FindClose(search);
+  }
+  for (const std::wstring& stem : pages) {
+    auto result = std::find_if(files.begin(), files.end(),
+                               [&](const auto& file) { return Split(file.name).first == stem; });
+    if (result != files.end()) {
+      result->page = true;
+    } else {
+      files.push_back({stem + L".json", std::nullopt, true});
+    }
+  }
+  // A history that cannot be written changes nothing of the run.
+  WriteText(history, report::HistoryHtml(files));
+}
+
+std::wstring RunBooks::WriteBooks(const std::wstring& path, report::Page& page,
+                                  const std::wstring& resultFile) {
+  const std::wstring history = InReports(report::kHistoryFile);
+  if (!history.empty()) {
+    // Beside the page, by its name, which holds wherever the folder goes.
+    const auto folderOf = [](const std::wstring& file) {
+      return utils::AsciiLower(file.substr(0, file.find_last_of(L"\\/") + 1));
+    };
+    page.history =
+        folderOf(path) == folderOf(history) ? std::wstring(report::kHistoryFile) : history;
+  }
+  const bool written = WriteText(path, report::Html(page));
+  // A result that cannot be written changes nothing of the run.
+  const std::string result = report::ResultJson(page);
+  if (page.started) WriteText(InReports(report::ResultFileName(*page.started)), result);
+  if (!resultFile.empty()) WriteText(resultFile, result);
+  WriteHistory();
+  return written ? path : std::wstring();
 }
 
 void RunBooks::HardwareEventSeen(std::uint32_t elapsedMs, const run::SeenEvent& event) {
@@ -214,9 +306,11 @@ void RunBooks::HardwareEventSeen(std::uint32_t elapsedMs, const run::SeenEvent& 
 
 void RunBooks::RunEnded(const run::RunEnd& end, bool eventsWatched,
                         const std::optional<run::CoreEnds>& cores) {
-  report_.Ended(end, report::ShownTime(LocalNow()), seenMs_, eventsWatched, cores);
+  const runlog::LocalTime now = LocalNow();
+  report_.Ended(end, report::ShownTime(now), seenMs_, eventsWatched, cores);
+  report_.page.ended = now;
   // A report that cannot be written changes nothing of the run.
-  if (!WriteReport(reportPath_, report_.page)) reportPath_.clear();
+  reportPath_ = WriteBooks(reportPath_, report_.page, resultFile_.value_or(std::wstring()));
   // The launcher saw the run end: nothing to report at the next start.
   if (recordFile_) recordFile_->Remove();
   recordFile_.reset();

@@ -24,21 +24,28 @@
 class RunBooks final : public run::Books {
  public:
   // Each run's report goes to `reportFile` where given (/bericht), else to
-  // a file of its own in the folder of reports; `note` (/notiz) goes into
-  // each run's line, record and report.
+  // a file of its own in the folder of reports; its result into that folder
+  // always, beside the page, and to `resultFile` too where given
+  // (/ergebnis, a full path); `note` (/notiz) goes into each run's line,
+  // record, report and result.
   explicit RunBooks(std::optional<LogFile> log,
-                    std::optional<std::wstring> reportFile = std::nullopt, std::wstring note = {})
-      : log_(std::move(log)), reportFile_(std::move(reportFile)), note_(std::move(note)) {}
+                    std::optional<std::wstring> reportFile = std::nullopt, std::wstring note = {},
+                    std::optional<std::wstring> resultFile = std::nullopt)
+      : log_(std::move(log)),
+        reportFile_(std::move(reportFile)),
+        note_(std::move(note)),
+        resultFile_(std::move(resultFile)) {}
 
-  // The PC as the reports describe it.
+  // The PC as the reports and the results describe it.
   void DescribePc(std::wstring cpuName, std::size_t logicalCpus, std::size_t cores,
-                  std::uint64_t ramBytes, std::wstring windows);
+                  std::uint64_t ramBytes, std::wstring windows, report::Machine machine = {});
   // The last report written: of the last run, or of the last run found
   // never to have ended; empty before, or where it could not be written.
   [[nodiscard]] const std::wstring& ReportPath() const { return reportPath_; }
-  // Whether a report can be written to `path` (/bericht), tried at start as
-  // the log is: the system's error where not. A file made for the try goes
-  // again; one already there stays as it is until a run's end.
+  // Whether a report or a result can be written to `path` (/bericht,
+  // /ergebnis), tried at start as the log is: the system's error where not.
+  // A file made for the try goes again; one already there stays as it is
+  // until a run's end.
   static std::optional<DWORD> TryReportFile(const std::wstring& path);
 
   // Completes a run's record from the System log after it: what Windows
@@ -85,12 +92,19 @@ class RunBooks final : public run::Books {
  private:
   // Writes the record of the run in progress, if the launcher keeps one.
   void WriteRunRecord();
-  // Writes a report: the page into the file at `path`; false where it
-  // could not be written.
-  static bool WriteReport(const std::wstring& path, const report::Page& page);
-  // A new file in the folder of reports for a run begun at `start`; empty
-  // where the folder cannot be made.
-  static std::wstring ReportInFolder(const runlog::LocalTime& start);
+  // Writes `text` into the file at `path`; false where it could not be
+  // written.
+  static bool WriteText(const std::wstring& path, const std::string& text);
+  // The file `name` in the folder of reports; empty where the folder cannot
+  // be made.
+  static std::wstring InReports(const std::wstring& name);
+  // A run's page at `path`, with the link to the history; its result into
+  // the folder of reports and to `resultFile` where given; the history
+  // anew. The page's path, or empty where it could not be written.
+  static std::wstring WriteBooks(const std::wstring& path, report::Page& page,
+                                 const std::wstring& resultFile);
+  // The history of the runs in the folder of reports, from their results.
+  static void WriteHistory();
   // A record of a run that never ended, as read, completed by AfterRestart.
   [[nodiscard]] runrecord::Read ReadOf(const InterruptedRun& run) const;
 
@@ -100,6 +114,7 @@ class RunBooks final : public run::Books {
   report::Book report_;
   const std::optional<std::wstring> reportFile_;
   const std::wstring note_;
+  const std::optional<std::wstring> resultFile_;
   std::wstring reportPath_;
   std::uint32_t seenMs_ = 0;
   // The log's line of the run going on, without its end yet.

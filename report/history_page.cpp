@@ -232,29 +232,4 @@ std::string HistoryHtml(const std::vector<ResultFile>& files) {
   return html + "</body></html>\n";
 }
 
-std::string LinkTo(std::wstring_view path) {
-  std::string link;
-  if (path.size() >= 2 && path[1] == L':') link = "file:///";
-  widetext::ForEachCharacter(path, [&](std::uint32_t code) {
-    if (code == '\\') code = '/';
-    const bool plain = (code >= 'a' && code <= 'z') || (code >= 'A' && code <= 'Z') ||
-                       (code >= '0' && code <= '9') || code == '-' || code == '_' || code == '.' ||
-                       code == '~' || code == '/' || code == ':';
-    if (plain) {
-      link += static_cast<char>(code);
-      return;
-    }
-    std::string bytes;
-    widetext::AppendUtf8(bytes, code);
-    for (const char each : bytes) {
-      const auto byte = static_cast<unsigned char>(each);
-      constexpr char kHex[] = "0123456789ABCDEF";
-      link += '%';
-      link += kHex[byte >> 4U];
-      link += kHex[byte & 0xFU];
-    }
-  });
-  return link;
-}
-
 }  // namespace report

@@ -60,9 +60,4 @@ std::string HistoryHtml(const std::vector<ResultFile>& files);
 // The file name of the history in the folder of reports.
 inline constexpr wchar_t kHistoryFile[] = L"Verlauf.html";
 
-// A path as a link's target: '\' as '/', what a URL may not hold (a blank,
-// '%', '#', '?', anything past ASCII) percent-encoded from UTF-8; "file:///"
-// before a path with a drive.
-std::string LinkTo(std::wstring_view path);
-
 }  // namespace report

@@ -151,6 +151,11 @@ struct Page {
   std::wstring eventsNote = {};
 };
 
+// A path as a link's target: '\' as '/', what a URL may not hold (a blank,
+// '%', '#', '?', anything past ASCII) percent-encoded from UTF-8; "file:///"
+// before a path with a drive.
+std::string LinkTo(std::wstring_view path);
+
 // The whole page, UTF-8.
 std::string Html(const Page& page);
 

@@ -233,6 +233,7 @@ std::string Text(const Record& record) {
   if (record.loadChanges) text += "load-changes 1\n";
   if (record.around) text += "around 1\n";
   if (!record.note.empty()) text += "note " + Escaped(record.note) + "\n";
+  if (!record.resultFile.empty()) text += "result-file " + Escaped(record.resultFile) + "\n";
   for (const run::CoreOutcome& done : record.done) {
     // A core that failed while it carried the load around another.
     text += std::string(done.around ? "around-failed " : "done ") + std::to_string(done.core) +
@@ -287,6 +288,8 @@ Read Parse(std::string_view text) {
       read.around = value == "1";
     } else if (key == "note") {
       read.note = Unescaped(value).value_or(std::wstring());
+    } else if (key == "result-file") {
+      read.resultFile = Unescaped(value).value_or(std::wstring());
     } else if (key == "stage") {
       read.stage = NumberOf<std::size_t>(value);
     } else if (load.Take(key, value)) {

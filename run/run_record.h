@@ -48,6 +48,9 @@ struct Record {
   bool around = false;
   // The user's note on the run (/notiz); empty where none.
   std::wstring note = {};
+  // Where its result goes besides the folder of reports (/ergebnis, as a
+  // full path); empty where nowhere.
+  std::wstring resultFile = {};
 };
 
 // The record as its file holds it (UTF-8; every line ends with "\n").
@@ -73,6 +76,7 @@ struct Read {
   std::optional<std::uint64_t> hardwareErrorMark;
   bool around = false;
   std::wstring note = {};
+  std::wstring resultFile = {};
   // Not of the record, but of the System log after it: what Windows wrote
   // at the restart after a machine check, past the run's mark ("Windows
   // meldete nach dem Neustart …"), and the core it names.

@@ -16,6 +16,7 @@
 
 #include "json_read.h"
 #include "json_text.h"
+#include "processor_key.h"
 #include "smbios.h"
 
 namespace {
@@ -210,6 +211,25 @@ TEST(Smbios, ATableCutShortKeepsWhatCameBeforeTheCutAndNothingReadsPastIt) {
   EXPECT_EQ(read.biosVendor, L"American Firmware");
   EXPECT_EQ(read.systemMaker, std::nullopt);
   EXPECT_EQ(smbios::Parse({}), smbios::Identity{});
+}
+
+TEST(ProcessorKey, TheSignatureAndTheMicrocodeAsWindowsWritesThem) {
+  EXPECT_EQ(processorkey::ParseIdentifier(L"Intel64 Family 6 Model 183 Stepping 1"),
+            (processorkey::Signature{6, 183, 1}));
+  EXPECT_EQ(processorkey::ParseIdentifier(L"AMD64 Family 25 Model 97 Stepping 2"),
+            (processorkey::Signature{25, 97, 2}));
+  for (const wchar_t* broken : {L"", L"Intel64 Family 6 Model 183", L"Family x Model 1 Stepping 1",
+                                L"Family 6 Model 18a Stepping 1", L"Model 1 Family 6 Stepping 1"}) {
+    EXPECT_EQ(processorkey::ParseIdentifier(broken), std::nullopt) << broken;
+  }
+  const std::uint8_t intel[] = {0, 0, 0, 0, 0x2B, 0x01, 0, 0};
+  const std::uint8_t amd[] = {0x15, 0x10, 0x20, 0x0A, 0, 0, 0, 0};
+  const std::uint8_t none[] = {0, 0, 0, 0, 0, 0, 0, 0};
+  const std::uint8_t odd[] = {1, 2, 3};
+  EXPECT_EQ(processorkey::MicrocodeRevision(intel), 0x12BU);
+  EXPECT_EQ(processorkey::MicrocodeRevision(amd), 0x0A201015U);
+  EXPECT_EQ(processorkey::MicrocodeRevision(none), std::nullopt);
+  EXPECT_EQ(processorkey::MicrocodeRevision(odd), std::nullopt);
 }
 
 }  // namespace

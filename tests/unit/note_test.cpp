@@ -67,8 +67,10 @@ TEST(NoteRecord, ARunsRecordKeepsItsNoteAndARunCutOffTellsItInItsLineAndPage) {
   record.cpus = 1;
   record.cores = {0, 1};
   record.note = L"VCore −10 mV\nLLC 3, Pfad C:\\x";
+  record.resultFile = L"\\\\server\\Ergebnisse\\PC 7\nneu.json";
   const auto read = runrecord::Parse(runrecord::Text(record));
   EXPECT_EQ(read.note, record.note);
+  EXPECT_EQ(read.resultFile, record.resultFile) << "where its result goes after a crash";
   EXPECT_EQ(runrecord::LogEntry(read).note, record.note);
   const auto line = runlog::Line(runrecord::LogEntry(read));
   EXPECT_NE(line.find(L";\"VCore −10 mV LLC 3, Pfad C:\\x\"\r\n"), std::wstring::npos)
@@ -76,6 +78,7 @@ TEST(NoteRecord, ARunsRecordKeepsItsNoteAndARunCutOffTellsItInItsLineAndPage) {
   const auto page = report::InterruptedPage(read, L"Der Lauf endete nicht.", report::Page{});
   EXPECT_EQ(page.note, record.note);
   EXPECT_EQ(runrecord::Parse(runrecord::Text(runrecord::Record{})).note, L"");
+  EXPECT_EQ(runrecord::Parse(runrecord::Text(runrecord::Record{})).resultFile, L"");
 }
 
 TEST(NotePage, ThePageShowsTheNoteEscapedWithItsLineBreaks) {

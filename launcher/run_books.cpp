@@ -276,8 +276,15 @@ void RunBooks::WriteHistory() {
       files.push_back({stem + L".json", std::nullopt, true});
     }
   }
-  // A history that cannot be written changes nothing of the run.
-  WriteText(history, report::HistoryHtml(files));
+  // Written whole beside it, then put in its place: a browser showing it, or
+  // a launcher beside this one reading it, never finds it half written. A
+  // history that cannot be written changes nothing of the run.
+  const std::wstring fresh = history + L"." + std::to_wstring(::GetCurrentProcessId()) + L".neu";
+  if (WriteText(fresh, report::HistoryHtml(files)) &&
+      ::MoveFileExW(fresh.c_str(), history.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE) {
+    return;
+  }
+  ::DeleteFileW(fresh.c_str());
 }
 
 std::wstring RunBooks::WriteBooks(const std::wstring& path, report::Page& page,

@@ -184,8 +184,11 @@ std::wstring LoadColumn(const CoreRow& row) {
   if (!row.figures.empty()) return row.figures;
   for (const run::Figure& figure : row.values) {
     if (figure.name == "passesPerSecond") {
-      return utils::Decimal(figure.value, figure.value < 100 ? 1 : 0) +
-             L" geprüfte Durchgänge/s je CPU";
+      // Millions a second for the light load's small sieve.
+      const std::wstring rate = figure.value >= 1e6
+                                    ? utils::Decimal(figure.value / 1e6, 2) + L" Mio."
+                                    : utils::Decimal(figure.value, figure.value < 100 ? 1 : 0);
+      return rate + L" geprüfte Durchgänge/s je CPU";
     }
   }
   return {};

@@ -377,3 +377,25 @@ TEST(ReportBook, ARunThatNeverEndedGetsItsPageFromItsRecord) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ReportPage, EveryLoadHasItsFigureInTheLoadColumnTheLightLoadItsCheckedPasses) {
+  report::Page page = TwoCores();
+  page.rows[0].values = {{"passesPerSecond", 15.0}, {"gflopsPerCpu", 14.3}};
+  page.rows[1].values = {{"passesPerSecond", 7'155'513.3}};
+  page.machine.firmware.boardMaker = L"Borealis <Boards>";
+  page.machine.firmware.boardProduct = L"X870";
+  page.history = L"Verlauf.html";
+  const std::string html = report::Html(page);
+  EXPECT_NE(html.find("<td>14,3 GFLOP/s je CPU</td>"), std::string::npos) << "its own text stays";
+  EXPECT_NE(html.find("<td>7,16 Mio. geprüfte Durchgänge/s je CPU</td>"), std::string::npos);
+  EXPECT_NE(html.find("<tr><th>Mainboard</th><td>Borealis &lt;Boards&gt; X870</td></tr>"),
+            std::string::npos);
+  EXPECT_EQ(html.find("<th>BIOS</th>"), std::string::npos) << "none named, no row";
+  EXPECT_NE(html.find("<a id=\"verlauf\" href=\"Verlauf.html\">"), std::string::npos);
+  page.history.clear();
+  EXPECT_EQ(report::Html(page).find("id=\"verlauf\""), std::string::npos);
+}
+
+}  // namespace

@@ -140,6 +140,7 @@ TEST_F(LauncherCommandLineTest, ARefusedCommandLineGivesCode2AndAMessageNamingTh
       {L"/ht /HT", L"/HT"},
       {L"/start \"/protokoll:" + folder->Path() + L"kein Ordner\\lauf.csv\"", L"/protokoll"},
       {L"\"/bericht:" + folder->Path() + L"kein Ordner\\bericht.html\"", L"/bericht"},
+      {L"/start \"/ergebnis:" + folder->Path() + L"kein Ordner\\ergebnis.json\"", L"/ergebnis"},
       {L"/kerne:99 /start", L"/kerne: Kern 99 gibt es auf diesem PC nicht. Er hat " +
                                 std::to_wstring(harness::CoreCpus().size())},
       {L"/kerne:0,,1", L"/kerne"},

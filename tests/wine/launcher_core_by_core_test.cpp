@@ -97,9 +97,16 @@ TEST_F(CoreByCoreTest, EachCoreInTurnForItsMinuteBoundToItsCpusThenBeendetUnatte
   const auto two = TwoCores();
   const auto launched = Clock::now();
   const std::wstring reportFile = folder->Path() + L"bericht des laufs.html";
+  // Its result beside the page and the log's lines, for the browser's look
+  // at them (report_in_browser.sh), with a note the history shows.
+  const auto artifacts = std::filesystem::path(harness::BinDir()) / ".." / "artifacts";
+  std::filesystem::create_directories(artifacts);
+  const auto resultFile = artifacts / "result-core-by-core.json";
+  std::filesystem::remove(resultFile);
   StartLauncher(folder->Path() + L"calorix3.exe",
                 TwoCoresOption() + L" /ht /minuten:1 /start /beenden \"/protokoll:" +
-                    LogPath().wstring() + L"\" \"/bericht:" + reportFile + L"\"");
+                    LogPath().wstring() + L"\" \"/bericht:" + reportFile + L"\" \"/ergebnis:" +
+                    resultFile.wstring() + L"\" \"/notiz:Browser <Kern> & Co\"");
   ASSERT_FALSE(HasFatalFailure());
   EXPECT_EQ(ChosenMode(), L"Kern für Kern");
   EXPECT_TRUE(
@@ -261,7 +268,8 @@ TEST_F(CoreByCoreTest, EachCoreInTurnForItsMinuteBoundToItsCpusThenBeendetUnatte
   EXPECT_TRUE(harness::RunRecords().empty()) << "a record of a run that ended";
 
   // A line for each core as its turn ended, with the clock its kernels
-  // read, then the run's own with the table of the cores' clocks.
+  // read and the run's note, then the run's own with the table of the
+  // cores' clocks.
   const auto lines = LogLines(LogPath());
   ASSERT_EQ(lines.size(), 3U);
   const std::wstring clock = L"\\d,\\d\\d GHz";
@@ -273,7 +281,8 @@ TEST_F(CoreByCoreTest, EachCoreInTurnForItsMinuteBoundToItsCpusThenBeendetUnatte
     EXPECT_TRUE(std::regex_match(
         lines[stage],
         std::wregex(L"[^;]+;1;Kern " + std::to_wstring(two[stage]) + L" \\(CPU " + cpus +
-                    L"\\);Beendet;Takt " + clock + L" \\(Median\\), niedrigster " + clock)))
+                    L"\\);Beendet;Takt " + clock + L" \\(Median\\), niedrigster " + clock +
+                    L";\"Browser <Kern> & Co\"")))
         << ui::Narrow(lines[stage]);
   }
   const std::wstring ht =
@@ -310,11 +319,27 @@ TEST_F(CoreByCoreTest, EachCoreInTurnForItsMinuteBoundToItsCpusThenBeendetUnatte
         std::string::npos)
         << "core " << two[stage] << "'s clock";
   }
-  // The page and the log's lines for the browser's look at them
-  // (report_in_browser.sh), and for the record.
-  const auto artifacts = std::filesystem::path(harness::BinDir()) / ".." / "artifacts";
-  std::filesystem::create_directories(artifacts);
+  // Its result, with a row for each core as the page has it, and the
+  // history, which it links, with this run in it.
+  const std::string result = harness::FileBytes(resultFile);
+  EXPECT_NE(result.find("\"verdict\": \"passed\""), std::string::npos) << result;
+  EXPECT_NE(result.find("\"note\": \"Browser <Kern> & Co\""), std::string::npos) << result;
+  for (const int core : two) {
+    EXPECT_NE(result.find("{\"core\":" + std::to_string(core) + ",\"cpus\":["), std::string::npos)
+        << "core " << core << "\n"
+        << result;
+  }
+  const auto history =
+      std::filesystem::path(harness::RunRecordFolder()) / L"Berichte" / L"Verlauf.html";
+  EXPECT_NE(page.find("id=\"verlauf\" href=\"file:///"), std::string::npos)
+      << "a page elsewhere links the history by its full path";
+  const std::string shown = harness::FileBytes(history);
+  EXPECT_NE(shown.find("Browser &lt;Kern&gt; &amp; Co"), std::string::npos) << "not in the history";
+  // The page, the history and the log's lines for the browser's look at
+  // them (report_in_browser.sh), and for the record.
   std::filesystem::copy_file(reportFile, artifacts / "report-core-by-core.html",
+                             std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::copy_file(history, artifacts / "history.html",
                              std::filesystem::copy_options::overwrite_existing);
   std::ofstream logged(artifacts / "report-core-by-core.log", std::ios::binary);
   for (const auto& line : lines) logged << ui::Narrow(line) << "\n";

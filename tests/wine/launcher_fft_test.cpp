@@ -11,6 +11,7 @@
 #include <cmath>
 #include <compare>
 #include <cstring>
+#include <filesystem>
 #include <regex>
 #include <set>
 #include <string>
@@ -119,9 +120,12 @@ TEST_F(FftTest, AMinuteWithFftWalksItsLengthsOfEachLevelAndLogsThemWithItsThroug
   MakeFolder(L"calorix fft minute");
   ASSERT_FALSE(HasFatalFailure());
   const auto began = Clock::now();
+  // A relative result file is taken from the current folder, the test's.
+  const auto result = std::filesystem::current_path() / L"ergebnis fft-minute.json";
+  std::filesystem::remove(result);
   // With a note, as a tuner gives one: the log's last field, never a formula.
   Launch(L"/fft /minuten:1 /start /beenden \"/protokoll:" + LogPath().wstring() +
-         L"\" \"/notiz:=Kurve -10 auf Kern 3; LLC 2\"");
+         L"\" \"/notiz:=Kurve -10 auf Kern 3; LLC 2\" \"/ergebnis:ergebnis fft-minute.json\"");
   ASSERT_FALSE(HasFatalFailure());
   const auto code = ExitCodeWithoutMessageBox(milliseconds(80'000));
   ASSERT_TRUE(code) << "the launcher did not close itself";
@@ -142,6 +146,30 @@ TEST_F(FftTest, AMinuteWithFftWalksItsLengthsOfEachLevelAndLogsThemWithItsThroug
   EXPECT_TRUE(lines[0].size() > note.size() &&
               lines[0].compare(lines[0].size() - note.size(), note.size(), note) == 0)
       << ui::Narrow(lines[0]);
+  // Its result, for scripts: the note as given, the load and its set, this
+  // PC as Windows describes it, the figures as numbers.
+  const std::string json = harness::FileBytes(result);
+  std::filesystem::remove(result);
+  ASSERT_FALSE(json.empty()) << "no result";
+  const std::string set(vectorset::ArgumentName(ThisPcsSet()));
+  for (const std::string& field :
+       {std::string("\"format\": \"calorix3-ergebnis\""), std::string("\"verdict\": \"passed\""),
+        std::string("\"exitCode\": 0"), std::string("\"state\": \"Beendet\""),
+        std::string("\"note\": \"=Kurve -10 auf Kern 3; LLC 2\""),
+        std::string("\"way\": \"one-cpu\""), std::string("\"load\": \"fft\""),
+        std::string("\"set\": \"") + set + "\"", std::string("\"minutes\": 1"),
+        "\"logicalCpus\":" + std::to_string(cpus) + ",",
+        "\"cores\":" + std::to_string(cores.size()) + ","}) {
+    EXPECT_NE(json.find(field), std::string::npos) << field << "\n" << json;
+  }
+  EXPECT_TRUE(std::regex_search(
+      json,
+      std::regex("\"started\": \"\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d[+-]\\d\\d:\\d\\d\",\n"
+                 "  \"ended\": \"\\d{4}-")))
+      << json;
+  // The processor as the registry names it, the computer as Windows does.
+  EXPECT_TRUE(std::regex_search(json, std::regex("\"cpuFamily\":\\d+,\"cpuModel\":\\d+,"))) << json;
+  EXPECT_TRUE(std::regex_search(json, std::regex("\"computerName\":\"[^\"]+\"")));
   EXPECT_TRUE(harness::WaitUntil([&] { return harness::ProcessesOf(FftKernelPath()).empty(); },
                                  milliseconds(10'000)));
 }

@@ -26,6 +26,7 @@ struct KilledRun {
   milliseconds killedAfter;
   std::wstring report;   // a pattern
   bool offered = false;  // to go on with the next core; declined
+  bool result = false;   // with a result file of its own (/ergebnis)
 };
 
 class InterruptedRunTest : public LauncherInFolderTest {
@@ -80,18 +81,22 @@ class InterruptedRunTest : public LauncherInFolderTest {
     EXPECT_TRUE(launcher->WaitForExit(milliseconds(5000)));
   }
 
-  // The report last written to the folder of reports.
-  static std::string NewestPage() {
+  // The report last written to the folder of reports (not the history of
+  // them, nor a result).
+  static std::filesystem::path NewestPage() {
     const std::filesystem::path folder =
         std::filesystem::path(harness::RunRecordFolder()) / L"Berichte";
     std::filesystem::path newest;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+      if (entry.path().extension() != L".html" || entry.path().filename() == L"Verlauf.html") {
+        continue;
+      }
       if (newest.empty() || entry.last_write_time() > std::filesystem::last_write_time(newest)) {
         newest = entry.path();
       }
     }
-    return harness::FileBytes(newest);
+    return newest;
   }
 
   void ExpectReportedOnce(const KilledRun& run);
@@ -109,16 +114,33 @@ void InterruptedRunTest::ExpectReportedOnce(const KilledRun& c) {
   SCOPED_TRACE(ui::Narrow(c.name));
   MakeFolder(c.name);
   ASSERT_FALSE(HasFatalFailure());
-  KillRunAfter(c.arguments, c.killedAfter);
+  const std::wstring resultFile = folder->Path() + L"ergebnis des laufs.json";
+  KillRunAfter(c.arguments + (c.result ? L" \"/ergebnis:" + resultFile + L"\"" : L""),
+               c.killedAfter);
   ASSERT_FALSE(HasFatalFailure());
   const auto report = ReportAtTheNextStart(L"", c.offered);
   EXPECT_TRUE(std::regex_match(report.text, std::wregex(c.report))) << ui::Narrow(report.text);
   // Its page, written at this start from its record, which the window offers.
   const HWND link = desktop::FindDescendant(logoPanel, L"SysLink");
   EXPECT_TRUE(link != nullptr && ::IsWindowVisible(link)) << "no report offered";
-  const std::string page = NewestPage();
+  auto pageFile = NewestPage();
+  const std::string page = harness::FileBytes(pageFile);
   EXPECT_NE(page.find(">Unterbrochen<"), std::string::npos);
   EXPECT_NE(page.find("endete nicht"), std::string::npos);
+  // Its result beside it, interrupted, with no exit code; and where the run
+  // had a result file of its own, the same in it.
+  const std::string result = harness::FileBytes(pageFile.replace_extension(".json"));
+  EXPECT_NE(result.find("\"verdict\": \"interrupted\""), std::string::npos) << result;
+  EXPECT_NE(result.find("\"exitCode\": null,"), std::string::npos) << result;
+  EXPECT_NE(result.find("\"ended\": null,"), std::string::npos) << result;
+  if (c.result) {
+    EXPECT_EQ(harness::FileBytes(std::filesystem::path(resultFile)), result);
+    // The core under test then, as far as it got.
+    EXPECT_TRUE(std::regex_search(
+        result, std::regex("\\{\"core\":0,\"cpus\":\\[[\\d,]+\\],\"verdict\":\"interrupted\","
+                           "\"state\":\"Unterbrochen\",\"seconds\":\\d")))
+        << result;
+  }
   ::PostMessageW(form, WM_CLOSE, 0, 0);
   ASSERT_TRUE(launcher->WaitForExit(milliseconds(5000)));
   ExpectNoReport();
@@ -140,7 +162,7 @@ TEST_F(InterruptedRunTest, AKilledRunIsReportedOnceAtTheNextStartWithHowFarItGot
            L"\\) lief seit 00:00, zuletzt gesehen nach 00:00\\." + kWhatHappened +
            L"Kern 0 ist bei seiner Einstellung wahrscheinlich nicht stabil\\." +
            (coreLeft ? L"\n\nWeiter mit Kern 1\\?" : L""),
-       coreLeft});
+       coreLeft, true});
   if (HasFatalFailure()) return;
   ExpectReportedOnce({L"calorix killed one cpu", L"/minuten:3 /start", milliseconds(5000),
                       std::wstring(L"Der Lauf vom ") + kWhen +

@@ -391,8 +391,22 @@ TEST_F(LauncherTest, AfterARunTheLinkInTheLogosCornerOpensItsReportUntilTheNextS
   ASSERT_FALSE(handed.empty()) << "nothing handed to the browser";
   EXPECT_TRUE(handed.ends_with(".html")) << handed;
   EXPECT_NE(handed.find("/Berichte/"), std::string::npos) << handed;
-  EXPECT_NE(harness::FileBytes(HandedPage(handed)).find("Abgebrochen"), std::string::npos)
-      << "the page of the run just aborted";
+  const std::string page = harness::FileBytes(HandedPage(handed));
+  EXPECT_NE(page.find("Abgebrochen"), std::string::npos) << "the page of the run just aborted";
+  // Beside it its result, by its name, and the history it links.
+  auto result = HandedPage(handed);
+  result.replace_extension(".json");
+  const std::string json = harness::FileBytes(result);
+  EXPECT_NE(json.find("\"verdict\": \"aborted\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"exitCode\": 1,"), std::string::npos) << json;
+  EXPECT_NE(page.find("<a id=\"verlauf\" href=\"Verlauf.html\">"), std::string::npos);
+  const std::string history =
+      harness::FileBytes(HandedPage(handed).replace_filename(L"Verlauf.html"));
+  const std::string pageName = HandedPage(handed).filename().string();
+  std::string linked;
+  for (const char c : pageName) linked += c == ' ' ? std::string("%20") : std::string(1, c);
+  EXPECT_NE(history.find("<a href=\"" + linked + "\">"), std::string::npos)
+      << "the run is not in the history";
 
   Press(start);
   EXPECT_FALSE(::IsWindowVisible(link)) << "a new run's report comes at its end";

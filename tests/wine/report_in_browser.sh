@@ -1,16 +1,24 @@
 #!/usr/bin/env bash
 # The report of a real run core by core, as a browser shows it: the page the
 # core-by-core minute under Wine wrote (and copied to the artifacts with its
-# log's lines) opened in headless Chromium. What the browser reads from the
-# page holds the verdict, and each core's row with the clock its log line
-# has; its screenshot is not blank and has the clock picture where the page
-# puts it, drawn in the first core's colour. The screenshot is kept as
-# artifacts/report.png (the README's picture of a report).
+# log's lines, its result and the history) opened in headless Chromium. What
+# the browser reads from the page holds the verdict, and each core's row with
+# the clock its log line has; its screenshot is not blank and has the clock
+# picture where the page puts it, drawn in the first core's colour. The
+# history holds the run under its note, its two cores green and titled with
+# their state, every other core grey. The result holds to its schema. The
+# screenshot is kept as artifacts/report.png (the README's picture of a
+# report).
 set -euo pipefail
 artifacts="$(cd "$1" && pwd)"
+source_dir="$(cd "$(dirname "$0")/../.." && pwd)"
 page="$artifacts/report-core-by-core.html"
 log="$artifacts/report-core-by-core.log"
-[[ -s "$page" && -s "$log" ]] || { echo "no report of the core-by-core minute in $artifacts"; exit 1; }
+history="$artifacts/history.html"
+result="$artifacts/result-core-by-core.json"
+[[ -s "$page" && -s "$log" && -s "$history" && -s "$result" ]] ||
+  { echo "no report, history or result of the core-by-core minute in $artifacts"; exit 1; }
+python3 "$source_dir/scripts/check-results.py" "$source_dir/docs/result.schema.json" "$result"
 browser="$(command -v chromium || command -v chromium-browser || true)"
 [[ -n "$browser" ]] || { echo "no chromium"; exit 1; }
 
@@ -35,18 +43,21 @@ sed 's|</body>|<script>const r = document.querySelector("#takt svg").getBounding
   "$page" >"$measured"
 run_browser --dump-dom "file://$measured" >"$work/measured-dom.html"
 run_browser --screenshot="$work/report.png" "file://$page" >/dev/null
-if [[ ! -s "$work/dom.html" || ! -s "$work/measured-dom.html" || ! -s "$work/report.png" ]]; then
+run_browser --dump-dom "file://$history" >"$work/history-dom.html"
+if [[ ! -s "$work/dom.html" || ! -s "$work/measured-dom.html" || ! -s "$work/report.png" ||
+      ! -s "$work/history-dom.html" ]]; then
   echo "the browser showed nothing:"
   grep -v dbus "$work/browser.log" | tail -20
   exit 1
 fi
 cp "$work/report.png" "$artifacts/report.png"
 
-python3 - "$work/dom.html" "$work/measured-dom.html" "$log" "$work/report.png" <<'PYTHON'
+python3 - "$work/dom.html" "$work/measured-dom.html" "$log" "$work/report.png" \
+  "$work/history-dom.html" <<'PYTHON'
 import re, subprocess, sys
 from html.parser import HTMLParser
 
-dom_file, measured_file, log_file, shot = sys.argv[1:]
+dom_file, measured_file, log_file, shot, history_file = sys.argv[1:]
 failures = []
 
 class Rows(HTMLParser):
@@ -126,6 +137,48 @@ else:
     above = colours(f"{width}x{min(height, top)}+{left}+{max(0, top - height)}")
     if above.get("#1F5FBF", 0) >= first_core:
         failures.append("the first core's line is not where the page puts the picture")
+
+class History(HTMLParser):
+    """Each run's row of the history: its cells' texts, classes and titles."""
+    def __init__(self):
+        super().__init__()
+        self.rows, self.cell = [], None
+    def handle_starttag(self, tag, attrs):
+        attrs = dict(attrs)
+        if tag == "tr" and attrs.get("class") == "lauf":
+            self.rows.append([])
+        elif tag == "td" and self.rows:
+            self.cell = {"text": "", "class": attrs.get("class", ""), "title": attrs.get("title")}
+    def handle_endtag(self, tag):
+        if tag == "td" and self.cell is not None:
+            self.cell["text"] = self.cell["text"].strip()
+            self.rows[-1].append(self.cell)
+            self.cell = None
+    def handle_data(self, data):
+        if self.cell is not None:
+            self.cell["text"] += data
+
+history = History()
+history.feed(open(history_file, encoding="utf-8").read())
+ours = [row for row in history.rows if len(row) > 4 and row[1]["text"] == "Browser <Kern> & Co"]
+# The newest first: where the prefix kept earlier suites' runs, this one's.
+if not ours:
+    failures.append("no row of the run under its note in the history")
+else:
+    row = ours[0]
+    if row[3]["text"] != "Beendet" or row[3]["class"] != "ok":
+        failures.append(f"the history's verdict {row[3]}, not Beendet in green")
+    tested = {re.search(r";Kern (\d+) \(CPU", line).group(1) for line in cores}
+    for index, cell in enumerate(row[4:]):
+        core = str(index)
+        if core in tested:
+            wanted = ("kern gut", f"Kern {core}: Beendet")
+        else:
+            wanted = ("kern nicht", "nicht geprüft")
+        if (cell["class"], cell["title"]) != wanted:
+            failures.append(f"core {core}'s cell in the history: {cell}, not {wanted}")
+    if len(row) - 4 < len(tested):
+        failures.append(f"the history has {len(row) - 4} cores' cells")
 
 for failure in failures:
     print("FAIL:", failure)

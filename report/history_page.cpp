@@ -40,18 +40,6 @@ Outcome OutcomeOfName(std::wstring_view verdict) {
   return Outcome::Failed;
 }
 
-std::string ClassOf(Outcome outcome) {
-  switch (outcome) {
-    case Outcome::Held:
-      return "ok";
-    case Outcome::Aborted:
-      return "neutral";
-    case Outcome::Failed:
-      break;
-  }
-  return "bad";
-}
-
 // Minutes since 1 January 1970, in UTC, for the order newest first.
 std::int64_t UtcMinutes(const runlog::LocalTime& time) {
   // Days from the civil date (Howard Hinnant's algorithm).
@@ -77,36 +65,6 @@ std::string Cell(const PastCore* core) {
 
 }  // namespace
 
-std::optional<runlog::LocalTime> ReadIsoTime(std::wstring_view text) {
-  // 2026-12-15T22:41:05+01:00
-  if (text.size() != 25) return std::nullopt;
-  const auto number = [&](std::size_t at, std::size_t digits) -> std::optional<int> {
-    int value = 0;
-    for (std::size_t i = at; i < at + digits; ++i) {
-      if (text[i] < L'0' || text[i] > L'9') return std::nullopt;
-      value = value * 10 + (text[i] - L'0');
-    }
-    return value;
-  };
-  const auto year = number(0, 4);
-  const auto month = number(5, 2);
-  const auto day = number(8, 2);
-  const auto hour = number(11, 2);
-  const auto minute = number(14, 2);
-  const auto second = number(17, 2);
-  const auto offsetHours = number(20, 2);
-  const auto offsetMinutes = number(23, 2);
-  if (!year || !month || !day || !hour || !minute || !second || !offsetHours || !offsetMinutes ||
-      text[4] != L'-' || text[7] != L'-' || text[10] != L'T' || text[13] != L':' ||
-      text[16] != L':' || (text[19] != L'+' && text[19] != L'-') || text[22] != L':' ||
-      *month < 1 || *month > 12 || *day < 1 || *day > 31 || *hour > 23 || *minute > 59 ||
-      *second > 60) {
-    return std::nullopt;
-  }
-  const int offset = (*offsetHours * 60 + *offsetMinutes) * (text[19] == L'-' ? -1 : 1);
-  return runlog::LocalTime{*year, *month, *day, *hour, *minute, *second, offset};
-}
-
 std::optional<PastRun> ReadResult(std::string_view text) {
   const auto read = json::Parse(text);
   if (!read || TextOf(*read, "format") != L"calorix3-ergebnis" ||
@@ -116,7 +74,7 @@ std::optional<PastRun> ReadResult(std::string_view text) {
   const std::wstring verdict = TextOf(*read, "verdict");
   if (verdict.empty()) return std::nullopt;
   PastRun run;
-  run.started = ReadIsoTime(TextOf(*read, "started"));
+  run.started = runlog::ReadIsoTime(TextOf(*read, "started"));
   run.note = TextOf(*read, "note");
   run.way = TextOf(*read, "wayShown");
   if (const auto minutes = CountOf(*read, "minutes", 60 * 4096)) {
@@ -206,8 +164,8 @@ std::string HistoryHtml(const std::vector<ResultFile>& files) {
         start = "<a href=\"" + LinkTo(page) + "\">" + start + "</a>";
       }
       html += "<tr class=\"lauf\"><td>" + start + "</td><td class=\"notiz\">" + Escaped(run.note) +
-              "</td><td>" + Escaped(run.way) + "</td><td class=\"" + ClassOf(run.outcome) + "\">" +
-              Escaped(run.state) + "</td>";
+              "</td><td>" + Escaped(run.way) + "</td><td class=\"" + StateClass(run.outcome) +
+              "\">" + Escaped(run.state) + "</td>";
       for (std::uint32_t core = 0; core < cores; ++core) {
         // A core tested twice (a run that went on) shows its last turn.
         const PastCore* found = nullptr;

@@ -51,9 +51,6 @@ struct PastRun {
 // result of ours (broken, another format or a newer version).
 std::optional<PastRun> ReadResult(std::string_view text);
 
-// "2026-12-15T22:41:05+01:00" read back; nothing where it is not one.
-std::optional<runlog::LocalTime> ReadIsoTime(std::wstring_view text);
-
 // The history page of the results `files`, UTF-8.
 std::string HistoryHtml(const std::vector<ResultFile>& files);
 

@@ -211,8 +211,6 @@ Outcome OutcomeOf(run::Verdict verdict) {
   }
 }
 
-namespace {
-
 std::string StateClass(Outcome outcome) {
   switch (outcome) {
     case Outcome::Held:
@@ -224,6 +222,8 @@ std::string StateClass(Outcome outcome) {
   }
   return "bad";
 }
+
+namespace {
 
 std::string CpuList(const std::vector<std::uint32_t>& cpus) {
   std::string list;

@@ -46,6 +46,8 @@ struct CoreClocks {
 // held while the run failed elsewhere), aborted, or failed in any way.
 enum class Outcome { Held, Aborted, Failed };
 Outcome OutcomeOf(run::Verdict verdict);
+// The class the pages colour it by: "ok", "neutral", "bad".
+std::string StateClass(Outcome outcome);
 
 // A row of the cores' table.
 struct CoreRow {

@@ -81,6 +81,43 @@ std::wstring IsoTime(const LocalTime& time) {
          Digits(offset % 60, 2);
 }
 
+namespace {
+
+template <typename Char>
+std::optional<LocalTime> ReadIso(std::basic_string_view<Char> text) {
+  // 2026-12-15T22:41:05+01:00
+  if (text.size() != 25) return std::nullopt;
+  const auto number = [&](std::size_t at, std::size_t digits) -> std::optional<int> {
+    int value = 0;
+    for (std::size_t i = at; i < at + digits; ++i) {
+      if (text[i] < '0' || text[i] > '9') return std::nullopt;
+      value = value * 10 + (text[i] - Char{'0'});
+    }
+    return value;
+  };
+  const auto year = number(0, 4);
+  const auto month = number(5, 2);
+  const auto day = number(8, 2);
+  const auto hour = number(11, 2);
+  const auto minute = number(14, 2);
+  const auto second = number(17, 2);
+  const auto offsetHours = number(20, 2);
+  const auto offsetMinutes = number(23, 2);
+  if (!year || !month || !day || !hour || !minute || !second || !offsetHours || !offsetMinutes ||
+      text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':' ||
+      (text[19] != '+' && text[19] != '-') || text[22] != ':' || *month < 1 || *month > 12 ||
+      *day < 1 || *day > 31 || *hour > 23 || *minute > 59 || *second > 60) {
+    return std::nullopt;
+  }
+  const int offset = (*offsetHours * 60 + *offsetMinutes) * (text[19] == '-' ? -1 : 1);
+  return LocalTime{*year, *month, *day, *hour, *minute, *second, offset};
+}
+
+}  // namespace
+
+std::optional<LocalTime> ReadIsoTime(std::string_view text) { return ReadIso(text); }
+std::optional<LocalTime> ReadIsoTime(std::wstring_view text) { return ReadIso(text); }
+
 LocalTime Later(const LocalTime& time, std::uint32_t seconds) {
   LocalTime later = time;
   const auto daysIn = [](int year, int month) {

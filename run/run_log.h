@@ -31,6 +31,9 @@ std::wstring Digits(int value, std::size_t width);
 
 // ISO 8601 with the offset: "2026-12-15T22:41:05+01:00".
 std::wstring IsoTime(const LocalTime& time);
+// Such a time read back; nothing where the text is not one.
+std::optional<LocalTime> ReadIsoTime(std::string_view text);
+std::optional<LocalTime> ReadIsoTime(std::wstring_view text);
 
 // `seconds` later, on the same offset: across midnight, months and years.
 LocalTime Later(const LocalTime& time, std::uint32_t seconds);

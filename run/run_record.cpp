@@ -63,33 +63,6 @@ std::optional<std::vector<std::uint32_t>> NumbersOf(std::string_view text) {
   return numbers;
 }
 
-// "2026-12-16T14:03:00+01:00", as runlog::IsoTime writes it.
-std::optional<runlog::LocalTime> TimeOf(std::string_view text) {
-  if (text.size() != 25 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
-      text[16] != ':' || (text[19] != '+' && text[19] != '-') || text[22] != ':') {
-    return std::nullopt;
-  }
-  const auto field = [&](std::size_t at, std::size_t length) {
-    return NumberOf<int>(text.substr(at, length));
-  };
-  const auto year = field(0, 4);
-  const auto month = field(5, 2);
-  const auto day = field(8, 2);
-  const auto hour = field(11, 2);
-  const auto minute = field(14, 2);
-  const auto second = field(17, 2);
-  const auto offsetHours = field(20, 2);
-  const auto offsetMinutes = field(23, 2);
-  if (!year || !month || !day || !hour || !minute || !second || !offsetHours || !offsetMinutes ||
-      *month < 1 || *month > 12 || *day < 1 || *day > 31 || *hour > 23 || *minute > 59 ||
-      *second > 60) {
-    return std::nullopt;
-  }
-  const int offset = *offsetHours * 60 + *offsetMinutes;
-  return runlog::LocalTime{
-      *year, *month, *day, *hour, *minute, *second, text[19] == '-' ? -offset : offset};
-}
-
 std::wstring TwoDigits(int value) { return (value < 10 ? L"0" : L"") + std::to_wstring(value); }
 
 std::wstring Minutes(std::int32_t minutes) {
@@ -270,7 +243,7 @@ Read Parse(std::string_view text) {
     const std::string_view key = line.substr(0, blank);
     const std::string_view value = line.substr(blank + 1);
     if (key == "start") {
-      read.start = TimeOf(value);
+      read.start = runlog::ReadIsoTime(value);
     } else if (key == "mode") {
       read.mode = ModeOf(value);
     } else if (key == "minutes") {

@@ -299,7 +299,7 @@ TEST(HistoryPage, TheResultsItWritesReadBack) {
   EXPECT_EQ(run->cores[1].outcome, report::Outcome::Failed);
   for (const wchar_t* broken : {L"2026-12-17 20:03:05", L"2026-13-17T20:03:05+01:00",
                                 L"2026-12-17T20:03:05Z", L"2026-12-17T20:03:05+0100"}) {
-    EXPECT_FALSE(report::ReadIsoTime(broken)) << broken;
+    EXPECT_FALSE(runlog::ReadIsoTime(std::wstring_view(broken))) << broken;
   }
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Utils.h"
+#include "find_files.h"
 #include "history_page.h"
 #include "result_json.h"
 #include "texts.h"
@@ -252,21 +253,14 @@ void RunBooks::WriteHistory() {
   // The results by their names, and the pages that have none.
   std::vector<report::ResultFile> files;
   std::vector<std::wstring> pages;
-  WIN32_FIND_DATAW found{};
-  const HANDLE search = ::FindFirstFileW((folder + L"*").c_str(), &found);
-  if (search != INVALID_HANDLE_VALUE) {
-    do {
-      if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
-      const std::wstring name = found.cFileName;
-      const auto [stem, extension] = Split(name);
-      if (extension == L"json") {
-        files.push_back({name, ReadText(folder + name)});
-      } else if (report::IsPageName(name) && name != report::kHistoryFile) {
-        pages.push_back(stem);
-      }
-    } while (::FindNextFileW(search, &found) != FALSE);
-    ::FindClose(search);
-  }
+  ui::ForEachFile(folder + L"*", [&](const std::wstring& name) {
+    const auto [stem, extension] = Split(name);
+    if (extension == L"json") {
+      files.push_back({name, ReadText(folder + name)});
+    } else if (report::IsPageName(name) && name != report::kHistoryFile) {
+      pages.push_back(stem);
+    }
+  });
   for (const std::wstring& stem : pages) {
     auto result = std::find_if(files.begin(), files.end(),
                                [&](const auto& file) { return Split(file.name).first == stem; });

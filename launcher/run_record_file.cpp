@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "find_files.h"
 #include "texts.h"
 
 namespace {
@@ -84,25 +85,20 @@ std::vector<InterruptedRun> FindInterruptedRuns() {
   std::vector<InterruptedRun> runs;
   const std::wstring folder = DataFolder();
   if (folder.empty()) return runs;
-  WIN32_FIND_DATAW found{};
-  const HANDLE search = ::FindFirstFileW((folder + kPattern).c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return runs;
-  do {
-    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
-    const std::wstring path = folder + found.cFileName;
+  ui::ForEachFile(folder + kPattern, [&](const std::wstring& name) {
+    const std::wstring path = folder + name;
     // Shared with nobody: a launcher still holding it (its run goes on)
     // makes this fail, and while we hold it no other launcher reports it.
     const HANDLE opened = ::CreateFileW(path.c_str(), GENERIC_READ | DELETE, 0, nullptr,
                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (opened == INVALID_HANDLE_VALUE) continue;
+    if (opened == INVALID_HANDLE_VALUE) return;
     ui::UniqueKernelHandle file(opened);
     std::string text(kMaxRecordBytes, '\0');
     DWORD read = 0;
     if (::ReadFile(file.get(), text.data(), kMaxRecordBytes, &read, nullptr) == FALSE) read = 0;
     text.resize(read);
     runs.push_back({std::move(file), path, std::move(text)});
-  } while (::FindNextFileW(search, &found) != FALSE);
-  ::FindClose(search);
+  });
   return runs;
 }
 

@@ -12,6 +12,9 @@
 #include <atomic>
 #include <cstdint>
 
+#include "MemoryErrors.h"
+#include "MemoryPattern.h"
+
 namespace kernel {
 
 inline constexpr wchar_t kChannelVariable[] = L"CALORIX_KERNEL_CHANNEL";
@@ -21,7 +24,7 @@ inline constexpr wchar_t kChannelVariable[] = L"CALORIX_KERNEL_CHANNEL";
 // own, so that the launcher reads each whole at any moment.
 struct ChannelHead {
   static constexpr std::uint32_t kMagic = 0x33584C43;  // "CLX3"
-  static constexpr std::uint32_t kVersion = 7;
+  static constexpr std::uint32_t kVersion = 8;
 
   std::uint32_t magic;
   std::uint32_t version;
@@ -65,6 +68,28 @@ struct MemoryChannel {
   // failed (LockStep).
   std::uint32_t lockError;
   std::uint32_t lockStep;
+  // The wrong words it counted and went on from (memoryerrors::Tally),
+  // `wrongWords` written after the rest of the counts; the first
+  // kFirstWords of them in full, `firstTold` of them written (each before
+  // the count grows). A kernel that ends at its first tells only the fault.
+  std::uint64_t wrongWords;
+  std::uint64_t byPattern[memorypattern::kPatterns];
+  std::uint64_t byBit[64];
+  std::uint64_t byLane[8];
+  std::uint64_t readRightAgain;
+  std::uint64_t storedWrong;
+  struct Word {
+    std::uint64_t offset;
+    std::uint64_t expected;
+    std::uint64_t read;
+    std::uint64_t reread;
+    std::uint64_t pass;
+    std::uint64_t ms;  // into the kernel's load
+    std::uint32_t pattern;
+    std::uint32_t padding;
+  } first[memoryerrors::kFirstWords];
+  std::uint32_t firstTold;
+  std::uint32_t padding;
 };
 
 // The FFT load's part.

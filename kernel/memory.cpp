@@ -128,6 +128,9 @@ const MemoryOps& MemoryOpsOf(vectorset::Set set) {
 
 std::variant<MemoryRun, kernel::ExitCode> MemoryArguments(std::span<const std::string> arguments,
                                                           const vectorset::CpuReadings& cpu) {
+  // The word that keeps the first wrong word the kernel's end, last.
+  const bool firstErrorEnds = arguments.size() >= 3 && arguments.back() == kFirstErrorEnds;
+  if (firstErrorEnds) arguments = arguments.first(arguments.size() - 1);
   if (arguments.size() != 2 && arguments.size() != 3) return kernel::ExitCode::Refused;
   const auto minutes = DurationFromArguments(arguments.first(1));
   if (!minutes) return kernel::ExitCode::Refused;
@@ -144,7 +147,7 @@ std::variant<MemoryRun, kernel::ExitCode> MemoryArguments(std::span<const std::s
     if (!set || !vectorset::IsMemorySet(*set)) return kernel::ExitCode::Refused;
   }
   if (!set || !vectorset::CanRun(cpu, *set)) return kernel::ExitCode::SetNotSupported;
-  return MemoryRun{*minutes, megabytes, *set};
+  return MemoryRun{*minutes, megabytes, *set, firstErrorEnds};
 }
 
 MemoryTest::MemoryTest(std::span<std::uint64_t> slice, std::size_t stepWords, MemoryTestSetup setup)
@@ -155,6 +158,8 @@ MemoryTest::MemoryTest(std::span<std::uint64_t> slice, std::size_t stepWords, Me
       seed_(setup.seed),
       clockMs_(setup.clockMs ? std::move(setup.clockMs) : SteadyMs),
       rotation_(setup.rotation.empty() ? EveryPattern() : std::move(setup.rotation)),
+      goOn_(setup.goOn),
+      startMs_(clockMs_()),
       partWords_(slice.size() / kHoldParts / kBlockWords * kBlockWords) {
   EnterPass();
 }
@@ -336,17 +341,35 @@ std::optional<MemoryFault> MemoryTest::Sequential(Round round, std::size_t first
         break;
       case Round::InvertUp:
       case Round::InvertDown: {
-        const std::size_t wrong = ops_.invert(words, copy.data(), n, run, down);
-        if (wrong < n) {
-          const std::size_t upTo = std::min(n, wrong + words::kLineWords);
-          return FaultIn(copy.data() + wrong, upTo - wrong, words::RunFrom(run, wrong), at + wrong);
+        // Going on, the inversion goes on past each unit that differed (below
+        // it, downward), the unit inverted from the words it should have held.
+        std::size_t low = 0;
+        std::size_t high = n;
+        while (low < high) {
+          const InvertStop stop =
+              ops_.invert(words + low, copy.data(), high - low, words::RunFrom(run, low), down);
+          if (stop.first == high - low) break;
+          const std::size_t unit = low + stop.first;
+          if (auto fault = Found({copy.data() + stop.first, stop.end - stop.first,
+                                  words::RunFrom(run, unit), at + unit, kEveryBit, true})) {
+            return fault;
+          }
+          if (down) {
+            high = unit;
+          } else {
+            low = low + stop.end;
+          }
         }
         break;
       }
       default:
         break;
     }
-    if (differs) return FaultIn(copy.data(), n, run, at);
+    if (differs) {
+      Unit unit{copy.data(), n, run, at};
+      if (round == Round::CopyHalf) unit.copiedTo = Physical(logical + half) - at;
+      if (auto fault = Found(unit)) return fault;
+    }
     if (round != Round::Write && round != Round::WriteHalf) bytesChecked_ += n * 8;
     done += n;
   }
@@ -366,10 +389,18 @@ std::optional<MemoryFault> MemoryTest::Shuffled(Round round, std::size_t first, 
   walk.readInvert = round == Round::ShuffleBack ? kEveryBit : 0;
   walk.writeInvert = round == Round::ShuffleFlip ? kEveryBit : 0;
   alignas(64) std::array<std::uint64_t, words::kLineWords> copy{};
-  const std::size_t wrong = ops_.shuffled(slice_.data(), copy.data(), first, count, walk);
-  if (wrong < first + count) {
+  // Going on, the walk goes on past each line that differed, the line
+  // written as the walk would have written it.
+  for (std::size_t from = first; from < first + count;) {
+    const std::size_t wrong =
+        ops_.shuffled(slice_.data(), copy.data(), from, first + count - from, walk);
+    if (wrong == first + count) break;
     const std::size_t at = words::SliceLineAt(walk, wrong) * words::kLineWords;
-    return FaultIn(copy.data(), words::kLineWords, WordsAt(at, walk.readInvert), at);
+    if (auto fault = Found({copy.data(), words::kLineWords, WordsAt(at, walk.readInvert), at,
+                            walk.readInvert ^ walk.writeInvert, true})) {
+      return fault;
+    }
+    from = wrong + 1;
   }
   bytesChecked_ += count * words::kLineWords * 8;
   return std::nullopt;
@@ -391,7 +422,7 @@ std::optional<MemoryFault> MemoryTest::Holding(Round round, std::size_t first, s
       // The words of the pass that wrote it.
       run.key = hold_->key;
       if (ops_.check(slice_.data() + at, copy.data(), n, run)) {
-        return FaultIn(copy.data(), n, run, at);
+        if (auto fault = Found({copy.data(), n, run, at})) return fault;
       }
       bytesChecked_ += n * 8;
     }
@@ -409,12 +440,36 @@ MemoryFault MemoryTest::FaultIn(const std::uint64_t* copy, std::size_t count,
                      PatternOf(pass_),    pass_};
 }
 
+std::optional<MemoryFault> MemoryTest::Found(const Unit& unit) {
+  if (!goOn_) return FaultIn(unit.copy, unit.count, unit.expected, unit.index);
+  for (std::size_t k = 0; k < unit.count; ++k) {
+    const std::uint64_t expected = words::WordOf(unit.expected, k);
+    std::uint64_t* word = &slice_[unit.index + k];
+    const bool wrong = unit.copy[k] != expected;
+    if (wrong) {
+      MemoryFault fault{(unit.index + k) * 8, expected, unit.copy[k],         ReadAgain(word),
+                        PatternOf(pass_),     pass_,    clockMs_() - startMs_};
+      errors_.Add(fault.expected, fault.read, fault.reread, fault.pattern);
+      if (firstWrong_.size() < memoryerrors::kFirstWords) firstWrong_.push_back(fault);
+    }
+    if (!wrong && !unit.left) continue;
+    _mm_stream_si64(reinterpret_cast<long long*>(word),
+                    static_cast<long long>(expected ^ unit.after));
+    if (wrong && unit.copiedTo) {
+      _mm_stream_si64(reinterpret_cast<long long*>(word + *unit.copiedTo),
+                      static_cast<long long>(expected));
+    }
+  }
+  return std::nullopt;
+}
+
 std::variant<std::int32_t, kernel::ExitCode> MemoryLoad::Accept(
     std::span<const std::string> arguments) {
   const auto run = MemoryArguments(arguments, Cpu());
   if (const auto* refused = std::get_if<kernel::ExitCode>(&run)) return *refused;
   megabytes_ = std::get<MemoryRun>(run).megabytes;
   set_ = std::get<MemoryRun>(run).set;
+  firstErrorEnds_ = std::get<MemoryRun>(run).firstErrorEnds;
   return std::get<MemoryRun>(run).minutes;
 }
 
@@ -426,7 +481,7 @@ std::optional<kernel::ExitCode> MemoryLoad::Prepare() {
   lockError_ = slice->lockError;
   lockStep_ = slice->lockStep;
   test_.emplace(slice->words.first(bytes / 8), kMemoryStepWords,
-                MemoryTestSetup{set_, Seed(), Clock(), Rotation()});
+                MemoryTestSetup{set_, Seed(), Clock(), Rotation(), !firstErrorEnds_});
   return std::nullopt;
 }
 
@@ -441,6 +496,34 @@ void MemoryLoad::Tell(kernel::Channel& channel) const {
   kernel::Write(channel.memory.memoryLocked, std::uint32_t{locked_ ? 1U : 0U});
   kernel::Write(channel.memory.lockError, lockError_);
   kernel::Write(channel.memory.lockStep, static_cast<std::uint32_t>(lockStep_));
+  if (test_ && test_->Errors().words > kernel::Read(channel.memory.wrongWords)) {
+    // The words in full first, then the counts, the count of words last.
+    const auto& first = test_->FirstWrong();
+    for (std::size_t i = kernel::Read(channel.memory.firstTold); i < first.size(); ++i) {
+      auto& told = channel.memory.first[i];
+      kernel::Write(told.offset, first[i].offset);
+      kernel::Write(told.expected, first[i].expected);
+      kernel::Write(told.read, first[i].read);
+      kernel::Write(told.reread, first[i].reread);
+      kernel::Write(told.pass, first[i].pass);
+      kernel::Write(told.ms, first[i].ms);
+      kernel::Write(told.pattern, static_cast<std::uint32_t>(first[i].pattern));
+    }
+    kernel::Write(channel.memory.firstTold, static_cast<std::uint32_t>(first.size()));
+    const memoryerrors::Tally& errors = test_->Errors();
+    for (std::size_t i = 0; i < errors.byPattern.size(); ++i) {
+      kernel::Write(channel.memory.byPattern[i], errors.byPattern[i]);
+    }
+    for (std::size_t i = 0; i < errors.byBit.size(); ++i) {
+      kernel::Write(channel.memory.byBit[i], errors.byBit[i]);
+    }
+    for (std::size_t i = 0; i < errors.byLane.size(); ++i) {
+      kernel::Write(channel.memory.byLane[i], errors.byLane[i]);
+    }
+    kernel::Write(channel.memory.readRightAgain, errors.readRightAgain);
+    kernel::Write(channel.memory.storedWrong, errors.storedWrong);
+    kernel::Write(channel.memory.wrongWords, errors.words);
+  }
   if (!fault_) return;
   kernel::Write(channel.memory.faultOffset, fault_->offset);
   kernel::Write(channel.memory.faultExpected, fault_->expected);

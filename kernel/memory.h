@@ -13,10 +13,12 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
 #include "KernelExitCode.h"
+#include "MemoryErrors.h"
 #include "MemoryPattern.h"
 #include "VectorSet.h"
 #include "load.h"
@@ -44,12 +46,16 @@ const MemoryOps& MemoryOpsOf(vectorset::Set set);
 // What vorlakm.exe's arguments ask for: its minutes as the other kernels
 // take them ("-5"), then the megabytes of its slice ("512"), a whole number
 // from 1 to kMostMegabytes without sign, then, where given, the set
-// ("avx2"; else the widest this CPU runs).
+// ("avx2"; else the widest this CPU runs), then, where given,
+// kFirstErrorEnds: the first wrong word ends the kernel; else it counts
+// them and goes on.
 struct MemoryRun {
   std::int32_t minutes = 0;
   std::uint32_t megabytes = 0;
   vectorset::Set set = vectorset::Set::Sse2;
+  bool firstErrorEnds = false;
 };
+inline constexpr std::string_view kFirstErrorEnds = "erster-fehler";
 inline constexpr std::uint32_t kMostMegabytes = 1U << 22;  // 4 TB
 // Refused for anything else; a set that `cpu` cannot run with SetNotSupported.
 std::variant<MemoryRun, kernel::ExitCode> MemoryArguments(std::span<const std::string> arguments,
@@ -63,6 +69,7 @@ struct MemoryFault {
   std::uint64_t reread = 0;    // what a second read, past the caches, gave
   MemoryPattern pattern = MemoryPattern::Random;
   std::uint64_t pass = 0;
+  std::uint64_t ms = 0;  // into the test, where it goes on after it
   bool operator==(const MemoryFault&) const = default;
 };
 
@@ -77,6 +84,9 @@ struct MemoryTestSetup {
   // The patterns in the order the passes take them; every pattern if empty.
   // The inverse random pattern inverts the pass before it.
   std::vector<MemoryPattern> rotation;
+  // Whether the test counts its wrong words and goes on; else the first
+  // ends it.
+  bool goOn = false;
 };
 
 // The test of one slice of words, pass after pass; the slice is the
@@ -93,7 +103,14 @@ class MemoryTest {
 
   // The next step: a part of a round of the pass (writing, reading back,
   // ...). A fault found ends the test: every later call gives it again.
+  // Going on, a wrong word is counted instead, and the words of the round
+  // around it are set to what the round leaves there, so that the rounds
+  // after it find only what goes wrong anew: a step then never ends it.
   std::optional<MemoryFault> Step();
+
+  // Going on: the wrong words so far, and the first kFirstWords in full.
+  [[nodiscard]] const memoryerrors::Tally& Errors() const { return errors_; }
+  [[nodiscard]] const std::vector<MemoryFault>& FirstWrong() const { return firstWrong_; }
 
   // Bytes read back and compared so far: each comparison counts once.
   [[nodiscard]] std::uint64_t BytesChecked() const { return bytesChecked_; }
@@ -147,6 +164,22 @@ class MemoryTest {
   // the word at `at` in the slice, looked at from `index` on.
   MemoryFault FaultIn(const std::uint64_t* copy, std::size_t count, const words::Run& expected,
                       std::size_t index);
+  // The `count` words a round read into `copy` from word `index` on, where
+  // one differs from `expected`: the first of them where the test ends
+  // there; else each counted, and set to what the round leaves there (the
+  // word expected, turned by `after`): every word of the unit where the
+  // round `left` it as it was, else those that differ, and their copies
+  // `copiedTo` words on where it copies.
+  struct Unit {
+    const std::uint64_t* copy = nullptr;
+    std::size_t count = 0;
+    words::Run expected;
+    std::size_t index = 0;
+    std::uint64_t after = 0;
+    bool left = false;
+    std::optional<std::size_t> copiedTo = {};
+  };
+  std::optional<MemoryFault> Found(const Unit& unit);
   // Ends the pass and enters the next; enters the current one.
   void NextPass();
   void EnterPass();
@@ -159,6 +192,10 @@ class MemoryTest {
   std::uint64_t seed_;
   std::function<std::uint64_t()> clockMs_;
   std::vector<MemoryPattern> rotation_;
+  bool goOn_;
+  std::uint64_t startMs_;
+  memoryerrors::Tally errors_;
+  std::vector<MemoryFault> firstWrong_;
 
   std::uint64_t pass_ = 0;
   std::size_t round_ = 0;  // of the current pass's rounds
@@ -194,7 +231,7 @@ class MemoryLoad : public Load {
   std::optional<kernel::ExitCode> Prepare() override;
   bool Pass() override;
   // The bytes checked, whether the slice is locked (and why not), and a
-  // wrong word.
+  // wrong word, or going on, the wrong words counted.
   void Tell(kernel::Channel& channel) const override;
   [[nodiscard]] kernel::ChannelPart Part() const override { return kernel::ChannelPart::Memory; }
   // Its slice is tested at full speed or not at all.
@@ -204,6 +241,7 @@ class MemoryLoad : public Load {
   [[nodiscard]] vectorset::Set Set() const { return set_; }
   [[nodiscard]] const std::optional<MemoryFault>& Fault() const { return fault_; }
   [[nodiscard]] std::uint64_t BytesChecked() const { return test_ ? test_->BytesChecked() : 0; }
+  [[nodiscard]] bool FirstErrorEnds() const { return firstErrorEnds_; }
 
  protected:
   struct Slice {
@@ -229,6 +267,7 @@ class MemoryLoad : public Load {
  private:
   std::uint32_t megabytes_ = 0;
   vectorset::Set set_ = vectorset::Set::Sse2;
+  bool firstErrorEnds_ = false;
   bool locked_ = false;
   std::uint32_t lockError_ = 0;
   kernel::LockStep lockStep_ = kernel::LockStep::None;

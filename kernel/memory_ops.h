@@ -15,6 +15,15 @@
 
 namespace load {
 
+// Where an inversion stopped: the words [first, end) of the unit (a word,
+// or a vector) that differed, all of them read into the copy and left as
+// they were, and with them the words after it (before it, downward);
+// first == end == count where none differs.
+struct InvertStop {
+  std::size_t first = 0;
+  std::size_t end = 0;
+};
+
 struct MemoryOps {
   // Writes `count` words of `run` at `to`, past the caches.
   void (*write)(std::uint64_t* to, std::size_t count, const words::Run& run);
@@ -28,16 +37,15 @@ struct MemoryOps {
   bool (*copy)(const std::uint64_t* from, std::uint64_t* to, std::uint64_t* copy, std::size_t count,
                const words::Run& run);
   // Word after word, upward or `down`ward: reads it (into `copy`), compares
-  // it with `run`'s and writes its inverse in its place, past the caches.
-  // Where one differs, the number of the first word of the vector it lies
-  // in, which is left as it was (and with it the rest); else `count`.
-  std::size_t (*invert)(std::uint64_t* at, std::uint64_t* copy, std::size_t count,
-                        const words::Run& run, bool down);
+  // it with `run`'s and writes its inverse in its place, past the caches,
+  // up to the first unit that differs.
+  InvertStop (*invert)(std::uint64_t* at, std::uint64_t* copy, std::size_t count,
+                       const words::Run& run, bool down);
   // Lines `first` to `first + count - 1` of `walk`'s order: each read (its
   // words into `copy`), compared with the random words of `walk.key` turned
   // by `walk.readInvert`, and written again turned by `walk.writeInvert`.
-  // The number of the first line that differs (the rest are left as they
-  // are), or `first + count` where none does.
+  // The number of the first line that differs (it and the rest are left as
+  // they are), or `first + count` where none does.
   std::size_t (*shuffled)(std::uint64_t* slice, std::uint64_t* copy, std::size_t first,
                           std::size_t count, const words::LineWalk& walk);
 };

@@ -159,8 +159,8 @@ bool Copy(const std::uint64_t* from, std::uint64_t* to, std::uint64_t* copy, std
 // The first word (or the first of a vector) that differs is left as it
 // was read, and with it the words after it (before it, downward).
 template <typename V, typename Words>
-std::size_t InvertWords(std::uint64_t* __restrict at, std::uint64_t* __restrict copy,
-                        std::size_t count, const words::Run& run, bool down) {
+InvertStop InvertWords(std::uint64_t* __restrict at, std::uint64_t* __restrict copy,
+                       std::size_t count, const words::Run& run, bool down) {
   const std::size_t begin = AlignedFrom<V>(at, count);
   const std::size_t end = begin + (count - begin) / V::K * V::K;
   const auto scalar = [at, copy, &run](std::size_t j) {
@@ -181,35 +181,35 @@ std::size_t InvertWords(std::uint64_t* __restrict at, std::uint64_t* __restrict 
   };
   if (!down) {
     for (std::size_t j = 0; j < begin; ++j) {
-      if (!scalar(j)) return j;
+      if (!scalar(j)) return {j, j + 1};
     }
     Words next(run, begin, 1);
     for (std::size_t j = begin; j < end; j += V::K) {
-      if (!vector(j, next)) return j;
+      if (!vector(j, next)) return {j, j + V::K};
     }
     for (std::size_t j = end; j < count; ++j) {
-      if (!scalar(j)) return j;
+      if (!scalar(j)) return {j, j + 1};
     }
-    return count;
+    return {count, count};
   }
   for (std::size_t j = count; j > end; --j) {
-    if (!scalar(j - 1)) return j - 1;
+    if (!scalar(j - 1)) return {j - 1, j};
   }
   if (end > begin) {
     Words next(run, end - V::K, -1);
     for (std::size_t j = end; j > begin; j -= V::K) {
-      if (!vector(j - V::K, next)) return j - V::K;
+      if (!vector(j - V::K, next)) return {j - V::K, j};
     }
   }
   for (std::size_t j = begin; j > 0; --j) {
-    if (!scalar(j - 1)) return j - 1;
+    if (!scalar(j - 1)) return {j - 1, j};
   }
-  return count;
+  return {count, count};
 }
 
 template <typename V>
-std::size_t Invert(std::uint64_t* at, std::uint64_t* copy, std::size_t count, const words::Run& run,
-                   bool down) {
+InvertStop Invert(std::uint64_t* at, std::uint64_t* copy, std::size_t count, const words::Run& run,
+                  bool down) {
   if (run.kind == words::Run::Kind::Table) {
     return InvertWords<V, TableWords<V>>(at, copy, count, run, down);
   }

@@ -87,8 +87,8 @@ std::optional<run::StartError> KernelProcesses::Create(KernelRecord& record,
   // never a search of the path or the current directory.
   const std::wstring path =
       run::DirectoryOf(ui::Application::Instance().ExeName()) + std::wstring(kernel.file);
-  std::wstring commandLine =
-      run::KernelCommandLine(path, minutes, kernel.set, kernel.megabytes, kernel.bursts);
+  std::wstring commandLine = run::KernelCommandLine(path, minutes, kernel.set, kernel.megabytes,
+                                                    kernel.bursts, kernel.firstErrorEnds);
   record.channel = NewChannel(kernel);
   PROCESS_INFORMATION created{};
   {

@@ -167,31 +167,36 @@ Refusal WrongMegabytes(const std::wstring& written, const std::wstring& argument
                    L"1, der Befehlssatz einer von " +
                    SetList({std::begin(vectorset::kMemorySets), std::end(vectorset::kMemorySets)}) +
                    L", etwa " + written + L":4096, " + written + L":avx2 oder " + written +
-                   L":4096:avx2.");
+                   L":4096:avx2; dazu " + written + L":erster-fehler, etwa " + written +
+                   L":1024:erster-fehler.");
 }
 
-// The memory load's value: megabytes ("4096"), a set ("avx2"), or both
-// ("4096:avx2"); nothing when it is none of these.
+// The memory load's value: its words in any order, each at most once:
+// megabytes ("4096"), a set ("avx2"), "erster-fehler"; nothing when a word
+// is none of these or comes twice.
 struct MemoryValue {
   std::optional<std::uint64_t> megabytes;
   std::optional<vectorset::Set> set;
+  bool firstErrorEnds = false;
 };
 std::optional<MemoryValue> MemoryValueOf(std::wstring_view value) {
-  const auto setOf = [](std::wstring_view text) -> std::optional<vectorset::Set> {
-    const auto set = vectorset::FromArgument(text);
-    if (!set || !vectorset::IsMemorySet(*set)) return std::nullopt;
-    return set;
-  };
-  const auto colon = value.find(L':');
-  if (colon != std::wstring_view::npos) {
-    const auto megabytes = MegabytesOf(value.substr(0, colon));
-    const auto set = setOf(value.substr(colon + 1));
-    if (!megabytes || !set) return std::nullopt;
-    return MemoryValue{megabytes, set};
+  MemoryValue taken;
+  while (true) {
+    const auto colon = value.find(L':');
+    const std::wstring_view word = value.substr(0, colon);
+    const auto set = vectorset::FromArgument(word);
+    if (const auto megabytes = MegabytesOf(word); megabytes && !taken.megabytes) {
+      taken.megabytes = megabytes;
+    } else if (set && vectorset::IsMemorySet(*set) && !taken.set) {
+      taken.set = set;
+    } else if (utils::AsciiLower(word) == L"erster-fehler" && !taken.firstErrorEnds) {
+      taken.firstErrorEnds = true;
+    } else {
+      return std::nullopt;
+    }
+    if (colon == std::wstring_view::npos) return taken;
+    value.remove_prefix(colon + 1);
   }
-  if (const auto megabytes = MegabytesOf(value)) return MemoryValue{megabytes, std::nullopt};
-  if (const auto set = setOf(value)) return MemoryValue{std::nullopt, set};
-  return std::nullopt;
 }
 
 Refusal WrongFftSet(const std::wstring& written, const std::wstring& argument) {
@@ -344,6 +349,7 @@ Outcome TakeMemory(Options& options, const Given& given) {
     if (!value) return WrongMegabytes(given.written, given.argument);
     if (value->megabytes) memory.bytes = *value->megabytes * run::kMegabyte;
     memory.set = value->set;
+    memory.firstErrorEnds = value->firstErrorEnds;
   }
   if (std::holds_alternative<run::SieveLoad>(options.load)) options.load = memory;
   return std::nullopt;
@@ -491,7 +497,10 @@ const std::vector<Row>& Rows() {
          L"„Arbeitsspeicher“ wählen: den freien Arbeitsspeicher mit allen CPUs prüfen"},
         {L"/speicher:MB", L"so viele Megabytes prüfen"},
         {L"/speicher:SATZ", L"im Befehlssatz sse2, avx2 oder avx512 (auch /speicher:MB:SATZ)"},
-        {L"/speicher:MB:SATZ", L""}},
+        {L"/speicher:MB:SATZ", L""},
+        {L"/speicher:erster-fehler",
+         L"beim ersten falschen Wort enden, statt sie bis zum Ende zu zählen (auch mit MB und "
+         L"SATZ, in beliebiger Reihenfolge)"}},
        TakeMemory,
        MemoryFits,
        MemoryOnPc},

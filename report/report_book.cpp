@@ -118,6 +118,14 @@ void Book::LoadTold(std::uint32_t runMs, const run::LoadNews& news) {
   } else if (const auto* word = std::get_if<run::WrongWordFound>(&news)) {
     // The first one found is the one the run failed on.
     if (!page.wrongWord) page.wrongWord = WrongWord{word->expected, word->read, word->where};
+  } else if (const auto* counted = std::get_if<run::WrongWordsCounted>(&news)) {
+    page.wrongWords = *counted;
+    if (!page.wrongWord && !counted->first.empty()) {
+      const auto& first = counted->first.front();
+      page.wrongWord = WrongWord{
+          first.fault.expected, first.fault.read,
+          first.where + L", bei " + run::Gigabytes(first.fault.offset, 2) + L" ihres Bereichs"};
+    }
   }
 }
 

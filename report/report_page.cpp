@@ -380,6 +380,51 @@ std::string BitsPicture(const WrongWord& word) {
   return svg + "</svg>";
 }
 
+std::string ErrorBitsPicture(const memoryerrors::Tally& errors) {
+  constexpr int kCell = 9;
+  constexpr int kLeft = 8;
+  constexpr int kTop = 16;
+  constexpr int kBars = 80;
+  const int width = kLeft + 64 * kCell + 8;
+  const std::uint64_t most = *std::max_element(errors.byBit.begin(), errors.byBit.end());
+  std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(width) +
+                    "\" height=\"" + std::to_string(kTop + kBars + 30) +
+                    "\" role=\"img\" aria-label=\"Falsche Bits je Bit und Byte-Spur\">";
+  // The lanes, every other one shaded, each named below its bits.
+  for (int lane = 7; lane >= 0; --lane) {
+    const int x = kLeft + (63 - (lane * 8 + 7)) * kCell;
+    if (lane % 2 == 1) {
+      svg += "<rect x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(kTop) + "\" width=\"" +
+             std::to_string(8 * kCell) + "\" height=\"" + std::to_string(kBars) +
+             "\" fill=\"#f0f0f0\"/>";
+    }
+    svg += "<text class=\"spur\" x=\"" + std::to_string(x + 4 * kCell) + "\" y=\"" +
+           std::to_string(kTop + kBars + 24) + "\" text-anchor=\"middle\" font-size=\"9\">Spur " +
+           std::to_string(lane) + ": " +
+           std::to_string(errors.byLane[static_cast<std::size_t>(lane)]) + "</text>";
+  }
+  for (const int bit : {63, 47, 31, 15, 0}) {
+    svg += "<text x=\"" + std::to_string(kLeft + (63 - bit) * kCell + kCell / 2) + "\" y=\"" +
+           std::to_string(kTop + kBars + 11) + "\" text-anchor=\"middle\" font-size=\"9\">" +
+           std::to_string(bit) + "</text>";
+  }
+  for (int bit = 63; bit >= 0; --bit) {
+    const std::uint64_t count = errors.byBit[static_cast<std::size_t>(bit)];
+    if (count == 0) continue;
+    const int height = std::max(
+        2, static_cast<int>(static_cast<double>(count) * kBars / static_cast<double>(most)));
+    svg += "<rect class=\"bit\" data-bit=\"" + std::to_string(bit) + "\" data-anzahl=\"" +
+           std::to_string(count) + "\" x=\"" + std::to_string(kLeft + (63 - bit) * kCell) +
+           "\" y=\"" + std::to_string(kTop + kBars - height) + "\" width=\"" +
+           std::to_string(kCell - 1) + "\" height=\"" + std::to_string(height) +
+           "\" fill=\"#d22\"><title>Bit " + std::to_string(bit) + ": " + std::to_string(count) +
+           "</title></rect>";
+  }
+  svg += "<text x=\"" + std::to_string(kLeft) +
+         "\" y=\"10\" font-size=\"9\">höchster Balken: " + std::to_string(most) + "</text>";
+  return svg + "</svg>";
+}
+
 std::string Html(const Page& page) {
   std::string html =
       "<!DOCTYPE html>\n<html lang=\"de\"><head><meta charset=\"utf-8\">"
@@ -491,6 +536,31 @@ std::string Html(const Page& page) {
     html += "<section id=\"bits\"><h2>Das falsche Wort</h2><p>" + Text(page.wrongWord->where) +
             ": " + std::to_string(count) + (count == 1 ? " Bit" : " Bits") + " anders (Bit " +
             bits + ")</p>" + BitsPicture(*page.wrongWord) + "</section>\n";
+  }
+
+  if (page.wrongWords && page.wrongWords->errors.words > 0) {
+    const memoryerrors::Tally& errors = page.wrongWords->errors;
+    html += "<section id=\"falsche-woerter\"><h2>Falsche Wörter</h2><p id=\"anzahl\">" +
+            Text(run::WrongWords(errors.words)) + ": " + std::to_string(errors.readRightAgain) +
+            " erneut gelesen richtig (falsch gelesen), " + std::to_string(errors.storedWrong) +
+            " falsch gespeichert.</p>" + ErrorBitsPicture(errors) +
+            "<table><tr><th>nach</th><th>Kernel</th><th>Stelle</th><th>erwartet</th>"
+            "<th>gelesen</th><th>erneut gelesen</th><th>Muster</th><th>Durchgang</th></tr>";
+    for (const auto& word : page.wrongWords->first) {
+      const run::MemoryFault& fault = word.fault;
+      html += "<tr class=\"wort\"><td>" +
+              RunTime(static_cast<std::uint32_t>(std::min<std::uint64_t>(fault.ms, 0xFFFFFFFFU))) +
+              "</td><td>" + Text(word.where) + "</td><td>" + Text(run::Gigabytes(fault.offset, 2)) +
+              "</td><td>" + Text(utils::Hex(fault.expected)) + "</td><td>" +
+              Text(utils::Hex(fault.read)) + "</td><td>" + Text(utils::Hex(fault.reread)) +
+              "</td><td>" + Text(std::wstring(memorypattern::Name(fault.pattern))) + "</td><td>" +
+              std::to_string(fault.pass + 1) + "</td></tr>";
+    }
+    html +=
+        "</table><p>Ein Programm im Benutzermodus sieht keine physische Adresse und kein "
+        "Modul: Ein Bit immer wieder deutet auf einen Chip, viele Bits einer Spur auf eine "
+        "Datenleitung, Bits überall auf ein Timing oder den Speichercontroller.</p>"
+        "</section>\n";
   }
 
   html += "<section id=\"hardware\"><h2>Hardwarefehler</h2>";

@@ -146,6 +146,9 @@ struct Page {
   std::vector<CoreClocks> clocks;
   std::vector<MemoryPoint> memory;
   std::optional<WrongWord> wrongWord;
+  // The wrong words a run that went on after them counted, where it
+  // counted any.
+  std::optional<run::WrongWordsCounted> wrongWords = {};
   std::vector<HardwareEvent> events;
   // Whether the System log could be read all along.
   bool eventsWatched = true;
@@ -178,6 +181,11 @@ std::string ClockPicture(const std::vector<CoreClocks>& clocks, int width = 680,
 // The picture of a wrong word: its 64 bits as expected and as read, bit 63
 // first, the differing ones marked.
 std::string BitsPicture(const WrongWord& word);
+
+// The wrong words' bits: a bar for each of the 64, as high as the count of
+// wrong words with that bit wrong, bit 63 first, the eight byte lanes marked
+// and named.
+std::string ErrorBitsPicture(const memoryerrors::Tally& errors);
 
 // The memory load's coverage and GB/s over the run.
 std::string MemoryPicture(const std::vector<MemoryPoint>& points, int width = 680,

@@ -143,11 +143,44 @@ std::string Memory(const Page& page) {
                 .Text("where", page.wrongWord->where)
                 .Text();
   }
+  std::string counted = "null";
+  if (page.wrongWords) {
+    const memoryerrors::Tally& errors = page.wrongWords->errors;
+    const auto numbers = [](const auto& counts) {
+      std::vector<std::string> values;
+      for (const std::uint64_t count : counts) values.push_back(json::Unsigned(count));
+      return json::Array(values);
+    };
+    std::vector<std::string> first;
+    for (const auto& word : page.wrongWords->first) {
+      first.push_back(json::Object()
+                          .Number("seconds", static_cast<double>(word.fault.ms) / 1000.0)
+                          .Text("where", word.where)
+                          .Unsigned("offset", word.fault.offset)
+                          .Text("expected", utils::Hex(word.fault.expected))
+                          .Text("read", utils::Hex(word.fault.read))
+                          .Text("reread", utils::Hex(word.fault.reread))
+                          .Text("pattern", memorypattern::Name(word.fault.pattern))
+                          .Unsigned("pass", word.fault.pass + 1)
+                          .Text());
+    }
+    counted = json::Object()
+                  .Unsigned("words", errors.words)
+                  .Unsigned("readRightAgain", errors.readRightAgain)
+                  .Unsigned("storedWrong", errors.storedWrong)
+                  .Raw("byPattern", numbers(errors.byPattern))
+                  .Raw("byBit", numbers(errors.byBit))
+                  .Raw("byLane", numbers(errors.byLane))
+                  .Raw("first", json::Array(first))
+                  .Text();
+  }
   return json::Object()
       .Unsigned("bytes", memory->bytes)
+      .Bool("firstErrorEnds", memory->firstErrorEnds)
       .Number("coveragePercent", coverage)
       .Number("gigabytesPerSecond", speed)
       .Raw("wrongWord", wrong)
+      .Raw("wrongWords", counted)
       .Text();
 }
 

@@ -9,6 +9,6 @@
 
 namespace run {
 
-using LoadNews = std::variant<MemorySecond, WrongWordFound>;
+using LoadNews = std::variant<MemorySecond, WrongWordFound, WrongWordsCounted>;
 
 }  // namespace run

@@ -5,6 +5,9 @@
 
 #include "memory_load.h"
 
+#include <algorithm>
+#include <map>
+
 #include "KernelExitCode.h"
 #include "Utils.h"
 #include "load_part.h"
@@ -24,6 +27,31 @@ MemoryProgress ReadMemoryChannel(const kernel::MemoryChannel& channel) {
                                  static_cast<memorypattern::Pattern>(pattern - 1),
                                  kernel::Read(channel.faultPass)};
   }
+  // The count first: what it counts was written before it.
+  progress.errors.words = kernel::Read(channel.wrongWords);
+  if (progress.errors.words == 0) return progress;
+  for (std::size_t i = 0; i < progress.errors.byPattern.size(); ++i) {
+    progress.errors.byPattern[i] = kernel::Read(channel.byPattern[i]);
+  }
+  for (std::size_t i = 0; i < progress.errors.byBit.size(); ++i) {
+    progress.errors.byBit[i] = kernel::Read(channel.byBit[i]);
+  }
+  for (std::size_t i = 0; i < progress.errors.byLane.size(); ++i) {
+    progress.errors.byLane[i] = kernel::Read(channel.byLane[i]);
+  }
+  progress.errors.readRightAgain = kernel::Read(channel.readRightAgain);
+  progress.errors.storedWrong = kernel::Read(channel.storedWrong);
+  const std::size_t told =
+      std::min<std::size_t>(kernel::Read(channel.firstTold), memoryerrors::kFirstWords);
+  for (std::size_t i = 0; i < told; ++i) {
+    const auto& word = channel.first[i];
+    const std::uint32_t pattern = kernel::Read(word.pattern);
+    if (pattern >= memorypattern::kPatterns) continue;
+    progress.firstWrong.push_back({kernel::Read(word.offset), kernel::Read(word.expected),
+                                   kernel::Read(word.read), kernel::Read(word.reread),
+                                   static_cast<memorypattern::Pattern>(pattern),
+                                   kernel::Read(word.pass), kernel::Read(word.ms)});
+  }
   return progress;
 }
 
@@ -40,6 +68,11 @@ class MemoryLoadPart final : public LoadPart {
       }
     }
     watch_.Clear(memory != nullptr ? memory->bytes.value_or(0) : 0, std::move(cpus));
+    if (!plan.stages.empty()) {
+      for (const PlannedKernel& kernel : plan.stages.front().kernels) {
+        names_.push_back(KernelName(kernel.file, kernel.cpu, kernel.set));
+      }
+    }
   }
 
   void Seen(std::size_t kernel, std::uint32_t stageMs, const KernelProgress& progress) override {
@@ -48,17 +81,25 @@ class MemoryLoadPart final : public LoadPart {
                   {progress.settingUp, memory != nullptr ? memory->bytesChecked : 0,
                    memory != nullptr && memory->locked, memory != nullptr ? memory->lockStep : 0,
                    memory != nullptr ? memory->lockError : 0});
+    if (memory != nullptr && memory->errors.words > 0) {
+      errors_[kernel] = {memory->errors, memory->firstWrong};
+    }
   }
 
   [[nodiscard]] bool FollowsClock() const override { return false; }
 
   [[nodiscard]] std::wstring Shown(const std::wstring& /*clock*/,
                                    std::uint32_t stageMs) const override {
-    return watch_.Now(stageMs);
+    const std::uint64_t wrong = Total().words;
+    return watch_.Now(stageMs) + (wrong > 0 ? L", " + ErrorsNow(wrong) : std::wstring());
   }
 
   void TellBooks(Books& books, std::uint32_t /*runMs*/, std::uint32_t stageMs) override {
     books.LoadTold(stageMs, MemorySecond{watch_.Coverage(), watch_.Speed(stageMs)});
+    if (const auto counted = Counted(); counted.errors.words > toldWords_) {
+      toldWords_ = counted.errors.words;
+      books.LoadTold(stageMs, counted);
+    }
   }
 
   // One that has not yet told anything has not set up either.
@@ -92,9 +133,16 @@ class MemoryLoadPart final : public LoadPart {
     return std::nullopt;
   }
 
-  // It held only where every kernel checked its whole slice.
+  // It held only where no kernel counted a wrong word, and every one
+  // checked its whole slice.
   [[nodiscard]] std::optional<Lagging> AtTimeUp(const Stage& stage,
                                                 std::int32_t minutes) const override {
+    if (const auto counted = Counted(); !counted.first.empty()) {
+      const auto& first = counted.first.front();
+      return Lagging{first.kernel,
+                     MemoryErrorsFailure(counted.errors, first.where,
+                                         static_cast<std::uint32_t>(first.fault.ms), first.fault)};
+    }
     const auto lagging = watch_.CheckedLessThanOnce();
     if (!lagging || lagging->kernel >= stage.kernels.size()) return std::nullopt;
     const PlannedKernel& kernel = stage.kernels[lagging->kernel];
@@ -126,7 +174,10 @@ class MemoryLoadPart final : public LoadPart {
 
   // Nothing where nothing was planned (too little free).
   [[nodiscard]] std::wstring Done(const StageClock& stageMs) const override {
-    return watch_.BytesUnderTest() > 0 ? watch_.Summary(stageMs()) : std::wstring();
+    if (watch_.BytesUnderTest() == 0) return {};
+    const std::uint64_t wrong = Total().words;
+    return watch_.Summary(stageMs()) +
+           (wrong > 0 ? L" Bis dahin " + WrongWords(wrong) + L"." : std::wstring());
   }
 
   [[nodiscard]] hwerrors::Load ErrorLoad(LoadMode /*mode*/) const override {
@@ -134,7 +185,37 @@ class MemoryLoadPart final : public LoadPart {
   }
 
  private:
+  [[nodiscard]] memoryerrors::Tally Total() const {
+    memoryerrors::Tally total;
+    for (const auto& [kernel, counted] : errors_) total += counted.errors;
+    return total;
+  }
+
+  // Every kernel's wrong words, the earliest of them in full (each kernel's
+  // time into its test is the stage's: they start with it).
+  [[nodiscard]] WrongWordsCounted Counted() const {
+    WrongWordsCounted counted{Total(), {}};
+    for (const auto& [kernel, each] : errors_) {
+      for (const MemoryFault& fault : each.first) {
+        counted.first.push_back({fault, kernel < names_.size() ? names_[kernel] : L"", kernel});
+      }
+    }
+    std::stable_sort(counted.first.begin(), counted.first.end(),
+                     [](const auto& a, const auto& b) { return a.fault.ms < b.fault.ms; });
+    if (counted.first.size() > memoryerrors::kFirstWords) {
+      counted.first.resize(memoryerrors::kFirstWords);
+    }
+    return counted;
+  }
+
   MemoryWatch watch_;
+  std::vector<std::wstring> names_;
+  struct Counts {
+    memoryerrors::Tally errors;
+    std::vector<MemoryFault> first;
+  };
+  std::map<std::size_t, Counts> errors_;
+  std::uint64_t toldWords_ = 0;
 };
 
 }  // namespace

@@ -9,8 +9,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "KernelChannel.h"
+#include "MemoryErrors.h"
 #include "memory_plan.h"
 
 namespace run {
@@ -22,11 +24,14 @@ struct MemoryProgress {
   // Where its slice is not locked: why (LockRefusal).
   std::uint32_t lockStep = 0;
   std::uint32_t lockError = 0;
-  // The wrong word it found.
+  // The wrong word it found, where it ended at it.
   std::optional<MemoryFault> fault = {};
+  // Going on: the wrong words it counted, and the first of them in full.
+  memoryerrors::Tally errors = {};
+  std::vector<MemoryFault> firstWrong = {};
 };
 // As its part of the channel holds it; a fault is read once the kernel has
-// ended, all of it there by then.
+// ended, all of it there by then; the counts as far as they are told.
 MemoryProgress ReadMemoryChannel(const kernel::MemoryChannel& channel);
 
 // The books' news of the memory load: its coverage of the RAM (per cent) and
@@ -40,6 +45,17 @@ struct WrongWordFound {
   std::uint64_t expected = 0;
   std::uint64_t read = 0;
   std::wstring where;
+};
+// The wrong words counted so far over every kernel of a run that goes on
+// after them, and the earliest of them in full.
+struct WrongWordsCounted {
+  memoryerrors::Tally errors;
+  struct Word {
+    MemoryFault fault;
+    std::wstring where;      // "vorlakm.exe auf CPU 2 (Kern 1)"
+    std::size_t kernel = 0;  // of the stage, from 0
+  };
+  std::vector<Word> first;  // at most memoryerrors::kFirstWords, by their time
 };
 
 }  // namespace run

@@ -1,6 +1,7 @@
 #include "memory_plan.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdio>
 #include <limits>
@@ -244,16 +245,68 @@ std::wstring MemoryWatch::Summary(std::uint32_t elapsedMs) const {
          utils::Decimal(Speed(elapsedMs), 1) + L" GB/s, " + lock + L".";
 }
 
+namespace {
+
+// Where and what the word was: "bei 3,21 GB ihres Bereichs stand … statt …
+// (Bit 17 anders; erneut gelesen …), Muster „Zufall“, Durchgang 3. "
+std::wstring WordSaid(const MemoryFault& fault) {
+  return L"bei " + Gigabytes(fault.offset, 2) + L" ihres Bereichs stand " + utils::Hex(fault.read) +
+         L" statt " + utils::Hex(fault.expected) + L" (" +
+         DifferentBits(fault.read, fault.expected) + L"; erneut gelesen " +
+         utils::Hex(fault.reread) + L"), Muster „" +
+         std::wstring(memorypattern::Name(fault.pattern)) + L"“, Durchgang " +
+         std::to_wstring(fault.pass + 1) + L". ";
+}
+
+std::wstring After(std::uint32_t elapsedMs) {
+  const std::string after = utils::FormatMinSec(static_cast<std::int32_t>(elapsedMs / 1000));
+  return {after.begin(), after.end()};
+}
+
+// "3 (4), 11 (1)": each of `counts` that is not 0, by its number, and how
+// often.
+template <std::size_t N>
+std::wstring Counted(const std::array<std::uint64_t, N>& counts) {
+  std::wstring said;
+  for (std::size_t i = 0; i < N; ++i) {
+    if (counts[i] == 0) continue;
+    said += (said.empty() ? L"" : L", ") + std::to_wstring(i) + L" (" + std::to_wstring(counts[i]) +
+            L")";
+  }
+  return said;
+}
+
+}  // namespace
+
+std::wstring WrongWords(std::uint64_t words) {
+  return std::to_wstring(words) + (words == 1 ? L" falsches Wort" : L" falsche Wörter");
+}
+
+std::wstring ErrorsNow(std::uint64_t words) { return std::to_wstring(words) + L" Fehler"; }
+
+RunFailure MemoryErrorsFailure(const memoryerrors::Tally& errors, std::wstring_view kernel,
+                               std::uint32_t elapsedMs, const MemoryFault& first) {
+  std::wstring patterns;
+  for (std::size_t p = 0; p < errors.byPattern.size(); ++p) {
+    if (errors.byPattern[p] == 0) continue;
+    patterns += (patterns.empty() ? L"" : L", ") + std::wstring(L"„") +
+                std::wstring(memorypattern::Name(static_cast<memorypattern::Pattern>(p))) + L"“ " +
+                std::to_wstring(errors.byPattern[p]);
+  }
+  const std::wstring message =
+      L"Der Speichertest fand " + WrongWords(errors.words) + L": " +
+      std::to_wstring(errors.readRightAgain) + L" erneut gelesen richtig (falsch gelesen), " +
+      std::to_wstring(errors.storedWrong) + L" falsch gespeichert. Bits (Anzahl): " +
+      Counted(errors.byBit) + L"; Byte-Spuren: " + Counted(errors.byLane) + L"; Muster: " +
+      patterns + L". Das erste fand " + std::wstring(kernel) + L" nach " + After(elapsedMs) +
+      L": " + WordSaid(first) + L"So läuft dieser PC nicht stabil. " + kMemoryAdvice;
+  return {kComputeError, message};
+}
+
 RunFailure MemoryFaultFailure(std::wstring_view kernel, std::uint32_t elapsedMs,
                               const MemoryFault& fault) {
-  const std::string after = utils::FormatMinSec(static_cast<std::int32_t>(elapsedMs / 1000));
-  std::wstring message =
-      std::wstring(kernel) + L" fand nach " + std::wstring(after.begin(), after.end()) +
-      L" einen Speicherfehler: bei " + Gigabytes(fault.offset, 2) + L" ihres Bereichs stand " +
-      utils::Hex(fault.read) + L" statt " + utils::Hex(fault.expected) + L" (" +
-      DifferentBits(fault.read, fault.expected) + L"; erneut gelesen " + utils::Hex(fault.reread) +
-      L"), Muster „" + std::wstring(memorypattern::Name(fault.pattern)) + L"“, Durchgang " +
-      std::to_wstring(fault.pass + 1) + L". ";
+  std::wstring message = std::wstring(kernel) + L" fand nach " + After(elapsedMs) +
+                         L" einen Speicherfehler: " + WordSaid(fault);
   if (fault.reread == fault.expected) {
     message +=
         L"Erneut gelesen stimmte das Wort: Das Lesen schlug fehl, meist am "

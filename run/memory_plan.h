@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "MemoryErrors.h"
 #include "MemoryPattern.h"
 #include "VectorSet.h"
 #include "run_failure.h"
@@ -146,11 +147,22 @@ struct MemoryFault {
   std::uint64_t reread = 0;  // a second read, past the caches
   memorypattern::Pattern pattern = memorypattern::Pattern::Random;
   std::uint64_t pass = 0;
+  std::uint64_t ms = 0;  // into its kernel's test, where it went on after it
 };
 
 // `kernel` (as KernelName names it) found `fault` `elapsedMs` into the run.
 RunFailure MemoryFaultFailure(std::wstring_view kernel, std::uint32_t elapsedMs,
                               const MemoryFault& fault);
+// "5 falsche Wörter", "1 falsches Wort".
+std::wstring WrongWords(std::uint64_t words);
+// The hint panel's count as it grows: "3 Fehler".
+std::wstring ErrorsNow(std::uint64_t words);
+// A run that went on after its wrong words, at its end: how many, how many
+// read right a second time or were stored wrong, their bits and byte lanes
+// and patterns, and the first of them, which `kernel` found `elapsedMs`
+// into the run.
+RunFailure MemoryErrorsFailure(const memoryerrors::Tally& errors, std::wstring_view kernel,
+                               std::uint32_t elapsedMs, const MemoryFault& first);
 // At Start, SplitMemory found too little: `askedBytes` were asked for, but
 // only `memory.freeBytes` are free, or they are less than `leastBytes`; or,
 // where nothing was asked, what is free is not more than the reserve and

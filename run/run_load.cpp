@@ -46,7 +46,7 @@ Load OnCpu(const Load& load, const vectorset::CpuReadings& cpu) {
                  [&](const MemoryLoad& memory) -> Load {
                    return MemoryLoad{
                        memory.set ? memory.set : widest(vectorset::WidestMemorySet(cpu)),
-                       memory.bytes};
+                       memory.bytes, memory.firstErrorEnds};
                  },
                  [&](const MixLoad& mix) -> Load {
                    return MixLoad{mix.set ? mix.set : widest(vectorset::WidestMixSet(cpu))};
@@ -108,6 +108,7 @@ std::string RecordLines(const Load& load) {
   if (std::holds_alternative<MixLoad>(load)) lines += "mix 1\n";
   if (const auto* memory = std::get_if<MemoryLoad>(&load); memory && memory->bytes) {
     lines += "memory-mb " + std::to_string(*memory->bytes / kMegabyte) + "\n";
+    if (memory->firstErrorEnds) lines += "memory-first-error 1\n";
   }
   return lines;
 }
@@ -119,6 +120,8 @@ bool RecordedLoad::Take(std::string_view key, std::string_view value) {
     fft = value == "1";
   } else if (key == "mix") {
     mix = value == "1";
+  } else if (key == "memory-first-error") {
+    memoryFirstErrorEnds = value == "1";
   } else if (key == "memory-mb") {
     std::uint64_t megabytes = 0;
     const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), megabytes);
@@ -132,7 +135,7 @@ bool RecordedLoad::Take(std::string_view key, std::string_view value) {
 }
 
 Load RecordedLoad::Loaded() const {
-  if (memoryBytes) return MemoryLoad{vector, memoryBytes};
+  if (memoryBytes) return MemoryLoad{vector, memoryBytes, memoryFirstErrorEnds};
   if (fft && vector) return FftLoad{vector};
   if (mix && vector) return MixLoad{vector};
   if (vector) return VectorLoad{vector};

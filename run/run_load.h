@@ -43,6 +43,9 @@ struct FftLoad {
 struct MemoryLoad {
   std::optional<vectorset::Set> set;
   std::optional<std::uint64_t> bytes;
+  // The first wrong word ends the run (/speicher:erster-fehler); else the
+  // kernels count them and go on to the run's end.
+  bool firstErrorEnds = false;
   bool operator==(const MemoryLoad&) const = default;
 };
 
@@ -96,6 +99,7 @@ struct RecordedLoad {
   bool fft = false;
   bool mix = false;
   std::optional<std::uint64_t> memoryBytes;
+  bool memoryFirstErrorEnds = false;
   // Takes a line of the record that is the load's; false for any other.
   bool Take(std::string_view key, std::string_view value);
   [[nodiscard]] Load Loaded() const;

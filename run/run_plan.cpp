@@ -108,12 +108,13 @@ RunPlan PlanRun(LoadMode mode, bool dual, const processors::Machine& machine,
 }
 
 RunPlan PlanMemoryRun(const processors::Machine& machine, std::uint32_t megabytesEach,
-                      std::optional<vectorset::Set> set, std::uint64_t bytes) {
-  RunPlan plan{LoadMode::EveryCpu, {}, MemoryLoad{set, bytes}};
+                      std::optional<vectorset::Set> set, std::uint64_t bytes, bool firstErrorEnds) {
+  RunPlan plan{LoadMode::EveryCpu, {}, MemoryLoad{set, bytes, firstErrorEnds}};
   Stage& stage = plan.stages.emplace_back();
   for (const auto& cpu : processors::EveryLogicalCpu(machine)) {
-    stage.kernels.push_back(
-        {NumberedKernel(stage.kernels.size() + 1), kMemoryKernelFile, cpu, set, megabytesEach});
+    PlannedKernel& kernel = stage.kernels.emplace_back(PlannedKernel{
+        NumberedKernel(stage.kernels.size() + 1), kMemoryKernelFile, cpu, set, megabytesEach});
+    kernel.firstErrorEnds = firstErrorEnds;
   }
   return plan;
 }
@@ -145,13 +146,14 @@ PlannedRun PlanFor(LoadMode mode, bool dual, const Load& load, const processors:
     return {RunPlan{LoadMode::EveryCpu, {}, MemoryLoad{asked->set, 0}},
             MemoryShortFailure(asked->bytes, memory, least * kMegabyte)};
   }
-  return {
-      PlanMemoryRun(machine, split->megabytesEach, asked->set, split->megabytesTotal * kMegabyte)};
+  return {PlanMemoryRun(machine, split->megabytesEach, asked->set,
+                        split->megabytesTotal * kMegabyte, asked->firstErrorEnds)};
 }
 
 std::wstring KernelCommandLine(std::wstring_view kernelPath, std::int32_t minutes,
                                std::optional<vectorset::Set> set,
-                               std::optional<std::uint32_t> megabytes, bool bursts) {
+                               std::optional<std::uint32_t> megabytes, bool bursts,
+                               bool firstErrorEnds) {
   std::wstring line = L"\"" + std::wstring(kernelPath) + L"\" -" + std::to_wstring(minutes);
   if (megabytes) line += L" " + std::to_wstring(*megabytes);
   if (set) {
@@ -159,6 +161,7 @@ std::wstring KernelCommandLine(std::wstring_view kernelPath, std::int32_t minute
     line += L" " + std::wstring(name.begin(), name.end());  // ASCII only
   }
   if (bursts) line += L" stoesse";
+  if (firstErrorEnds) line += L" erster-fehler";
   return line;
 }
 

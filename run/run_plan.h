@@ -73,6 +73,8 @@ struct PlannedKernel {
   // Busy and at rest in turns of its own (a neighbour of the core under
   // test, in a run core by core with the load around it).
   bool bursts = false;
+  // The memory kernel: its first wrong word ends it; else it counts them.
+  bool firstErrorEnds = false;
   // The FFT kernel: its share of each level of caches, as the kernels of
   // its stage divide them; 0 where unknown.
   cpucaches::Shares cacheShares = {};
@@ -111,7 +113,8 @@ RunPlan PlanRun(LoadMode mode, bool dual, const processors::Machine& machine,
 // bound to each logical CPU, each testing a slice of `megabytesEach`, in
 // `set` where given (else the kernel's widest), `bytes` in all.
 RunPlan PlanMemoryRun(const processors::Machine& machine, std::uint32_t megabytesEach,
-                      std::optional<vectorset::Set> set = std::nullopt, std::uint64_t bytes = 0);
+                      std::optional<vectorset::Set> set = std::nullopt, std::uint64_t bytes = 0,
+                      bool firstErrorEnds = false);
 
 // The memory load's share of the RAM on `machine`: each kernel's slice of
 // what `memory` says is free less the reserve, or of the total `asked`, no
@@ -144,7 +147,7 @@ PlannedRun PlanFor(LoadMode mode, bool dual, const Load& load, const processors:
 std::wstring KernelCommandLine(std::wstring_view kernelPath, std::int32_t minutes,
                                std::optional<vectorset::Set> set = std::nullopt,
                                std::optional<std::uint32_t> megabytes = std::nullopt,
-                               bool bursts = false);
+                               bool bursts = false, bool firstErrorEnds = false);
 
 // The logical CPUs of a stage's kernels, as the books name them.
 CpuNumbers CpusOf(const Stage& stage);

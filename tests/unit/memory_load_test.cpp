@@ -208,6 +208,107 @@ TEST(MemoryLoad, AFlippedBitInAnyPatternAndSetIsFoundWithItsOffsetAndBits) {
   }
 }
 
+// Going on after wrong words, as vorlakm.exe does unless told otherwise.
+load::MemoryTestSetup GoingOn(FakeClock& clock, vectorset::Set set) {
+  load::MemoryTestSetup setup = TestSetup(clock, set);
+  setup.goOn = true;
+  return setup;
+}
+
+TEST(MemoryLoad, GoingOnEachWrongWordIsCountedOnceWithItsBitsAndLanesAndTheRestOfThePassHolds) {
+  // Three words, four bits: 17 (lane 2), 3 and 60 (lanes 0 and 7), 40 (lane 5).
+  const std::pair<std::size_t, std::uint64_t> flips[] = {
+      {0, std::uint64_t{1} << 17},
+      {1234, (std::uint64_t{1} << 3) | (std::uint64_t{1} << 60)},
+      {kWords / 2 - 1, std::uint64_t{1} << 40}};
+  for (const auto set : Sets()) {
+    SCOPED_TRACE(NameOf(set));
+    for (std::uint64_t pass = 0; pass + 1 < kRotation; ++pass) {
+      const auto pattern = load::PatternOfPass(pass);
+      SCOPED_TRACE(NameOf(pattern));
+      FakeClock clock;
+      Slice slice(kWords);
+      MemoryTest test(slice.words_, kWords, GoingOn(clock, set));
+      WriteUpTo(test, pass);
+      for (const auto& [word, bits] : flips) slice.words_[word] ^= bits;
+      clock.ms += 1500;
+      // The round that reads them counts them; the rounds after it, and the
+      // passes after it, find nothing new.
+      while (test.Pass() < pass + kRotation) ASSERT_EQ(test.Step(), std::nullopt);
+      const memoryerrors::Tally& errors = test.Errors();
+      EXPECT_EQ(errors.words, 3U);
+      EXPECT_EQ(errors.byPattern[static_cast<std::size_t>(pattern)], 3U);
+      for (std::size_t bit = 0; bit < 64; ++bit) {
+        EXPECT_EQ(errors.byBit[bit], bit == 17 || bit == 3 || bit == 60 || bit == 40 ? 1U : 0U)
+            << "bit " << bit;
+      }
+      for (std::size_t lane = 0; lane < 8; ++lane) {
+        EXPECT_EQ(errors.byLane[lane], lane == 2 || lane == 0 || lane == 7 || lane == 5 ? 1U : 0U)
+            << "lane " << lane;
+      }
+      EXPECT_EQ(errors.storedWrong, 3U) << "wrong in the RAM, read again";
+      EXPECT_EQ(errors.readRightAgain, 0U);
+      ASSERT_EQ(test.FirstWrong().size(), 3U);
+      std::set<std::uint64_t> offsets;
+      for (const MemoryFault& fault : test.FirstWrong()) {
+        offsets.insert(fault.offset);
+        EXPECT_EQ(fault.expected, load::PatternWord(pattern, pass, fault.offset / 8));
+        EXPECT_EQ(fault.pass, pass);
+        EXPECT_EQ(fault.ms, 1500U);
+      }
+      EXPECT_EQ(offsets, (std::set<std::uint64_t>{0, 1234 * 8, (kWords / 2 - 1) * 8}));
+    }
+  }
+}
+
+TEST(MemoryLoad, GoingOnTheFirstSixteenAreKeptInFullAndAStuckBitIsCountedInEveryPass) {
+  for (const auto set : Sets()) {
+    SCOPED_TRACE(NameOf(set));
+    FakeClock clock;
+    Slice slice(kWords);
+    MemoryTest test(slice.words_, kWords, GoingOn(clock, set));
+    WriteUpTo(test, 0);
+    for (std::size_t word = 100; word < 120; ++word) slice.words_[word] ^= 1;
+    ASSERT_EQ(test.Step(), std::nullopt);
+    EXPECT_EQ(test.Errors().words, 20U);
+    ASSERT_EQ(test.FirstWrong().size(), memoryerrors::kFirstWords);
+    EXPECT_EQ(test.FirstWrong().front().offset, 100U * 8);
+    EXPECT_EQ(test.FirstWrong().back().offset, 115U * 8);
+
+    // Bit 5 of word 3000 stuck at 1: whatever is written, it reads 1. Every
+    // pass that leaves it 0 somewhere finds it, and the test goes on.
+    const std::uint64_t before = test.Errors().words;
+    while (test.Pass() < 3 * kRotation) {
+      slice.words_[3000] |= std::uint64_t{1} << 5;
+      ASSERT_EQ(test.Step(), std::nullopt);
+      slice.words_[3000] |= std::uint64_t{1} << 5;
+    }
+    // Walking ones leave it 0 in each rotation, solid words in every other,
+    // random words about half the time.
+    EXPECT_GE(test.Errors().words - before, 3U);
+    EXPECT_EQ(test.Errors().byBit[5], test.Errors().words - before);
+    EXPECT_EQ(test.FirstWrong().size(), memoryerrors::kFirstWords) << "the first stay the first";
+  }
+}
+
+TEST(MemoryErrors, AWordReadRightAgainIsOfTheReadPathOneWrongAgainStoredWrongAndTalliesAdd) {
+  memoryerrors::Tally tally;
+  tally.Add(0xFF, 0xFE, 0xFF, memorypattern::Pattern::Copy);  // right when read again
+  tally.Add(0xFF, 0x7F00000000000000ULL, 0x7F00000000000000ULL, memorypattern::Pattern::Hold);
+  EXPECT_EQ(tally.readRightAgain, 1U);
+  EXPECT_EQ(tally.storedWrong, 1U);
+  EXPECT_EQ(tally.byLane[0], 2U) << "once a word, however many of its bits";
+  EXPECT_EQ(tally.byLane[7], 1U);
+  EXPECT_EQ(tally.byBit[0], 2U);
+  EXPECT_EQ(tally.byBit[63], 0U);
+  EXPECT_EQ(tally.byBit[62], 1U);
+  memoryerrors::Tally sum = tally;
+  sum += tally;
+  EXPECT_EQ(sum.words, 4U);
+  EXPECT_EQ(sum.byPattern[static_cast<std::size_t>(memorypattern::Pattern::Hold)], 2U);
+  EXPECT_EQ(sum.byBit[0], 4U);
+}
+
 TEST(MemoryLoad, TheCopyIsReadFromTheFirstHalfAndAWrongCopyIsFoundInTheSecond) {
   const std::uint64_t pass = static_cast<std::uint64_t>(MemoryPattern::Copy);
   FakeClock clock;
@@ -380,6 +481,10 @@ TEST(MemoryArguments, TakesTheMinutesTheMegabytesAndASetThisCpuRuns) {
       {{"-5", "512", ""}, Code::Refused},
       {{"-5"}, Code::Refused},
       {{"-5", "512", "sse2", "1"}, Code::Refused},
+      {{"-5", "512", "erster-fehler"}, load::MemoryRun{5, 512, Set::Avx2, true}},
+      {{"-5", "512", "sse2", "erster-fehler"}, load::MemoryRun{5, 512, Set::Sse2, true}},
+      {{"-5", "512", "erster-fehler", "sse2"}, Code::Refused},
+      {{"-5", "erster-fehler"}, Code::Refused},
       {{"-0", "512"}, Code::Refused},
       {{"-5", "0"}, Code::Refused},
       {{"-5", ""}, Code::Refused},
@@ -403,6 +508,7 @@ TEST(MemoryArguments, TakesTheMinutesTheMegabytesAndASetThisCpuRuns) {
     EXPECT_EQ(std::get<load::MemoryRun>(run).minutes, expected.minutes) << shown;
     EXPECT_EQ(std::get<load::MemoryRun>(run).megabytes, expected.megabytes) << shown;
     EXPECT_EQ(std::get<load::MemoryRun>(run).set, expected.set) << shown;
+    EXPECT_EQ(std::get<load::MemoryRun>(run).firstErrorEnds, expected.firstErrorEnds) << shown;
   }
 }
 
@@ -428,8 +534,9 @@ TEST(MemoryKernelLoad, TellsItsBytesItsLockAndAWrongWordThroughTheChannel) {
   SliceLoad memory;
   memory.had = 2U << 20;
   memory.seed = 5;
-  const std::vector<std::string> arguments{"-3", "2", "sse2"};
+  const std::vector<std::string> arguments{"-3", "2", "sse2", "erster-fehler"};
   ASSERT_EQ(std::get<std::int32_t>(memory.Accept(arguments)), 3);
+  EXPECT_TRUE(memory.FirstErrorEnds());
   EXPECT_EQ(memory.Set(), vectorset::Set::Sse2);
   ASSERT_EQ(memory.Prepare(), std::nullopt);
   kernel::Channel channel{};
@@ -457,6 +564,37 @@ TEST(MemoryKernelLoad, TellsItsBytesItsLockAndAWrongWordThroughTheChannel) {
             static_cast<std::uint32_t>(MemoryPattern::InverseRandom) + 1);
   EXPECT_EQ(channel.memory.bytesChecked, (2U << 20) + 70'000U / 512 * 512 * 8)
       << "its block not counted";
+  EXPECT_EQ(channel.memory.wrongWords, 0U) << "it ended at its first";
+}
+
+TEST(MemoryKernelLoad, GoingOnItTellsTheWrongWordsItCountedFirstInFullThenTheirCount) {
+  SliceLoad memory;
+  memory.had = 2U << 20;
+  memory.seed = 5;
+  ASSERT_EQ(std::get<std::int32_t>(memory.Accept(std::vector<std::string>{"-3", "2", "sse2"})), 3);
+  EXPECT_FALSE(memory.FirstErrorEnds());
+  ASSERT_EQ(memory.Prepare(), std::nullopt);
+  kernel::Channel channel{};
+  for (int step = 0; step < 3; ++step) ASSERT_TRUE(memory.Pass());
+  memory.slice->words_[70'000] ^= std::uint64_t{1} << 17;
+  memory.slice->words_[90'000] ^= std::uint64_t{0xFF} << 56;
+  ASSERT_TRUE(memory.Pass()) << "it goes on";
+  memory.Tell(channel);
+  EXPECT_EQ(channel.memory.faultPattern, 0U) << "no end at a fault";
+  EXPECT_EQ(channel.memory.wrongWords, 2U);
+  EXPECT_EQ(channel.memory.firstTold, 2U);
+  EXPECT_EQ(channel.memory.first[0].offset, 70'000U * 8);
+  EXPECT_EQ(channel.memory.first[0].expected ^ channel.memory.first[0].read,
+            std::uint64_t{1} << 17);
+  EXPECT_EQ(channel.memory.first[1].pattern,
+            static_cast<std::uint32_t>(MemoryPattern::InverseRandom));
+  EXPECT_EQ(channel.memory.byBit[17], 1U);
+  EXPECT_EQ(channel.memory.byBit[63], 1U);
+  EXPECT_EQ(channel.memory.byLane[2], 1U);
+  EXPECT_EQ(channel.memory.byLane[7], 1U);
+  EXPECT_EQ(channel.memory.storedWrong, 2U);
+  EXPECT_EQ(channel.memory.byPattern[static_cast<std::size_t>(MemoryPattern::InverseRandom)], 2U);
+  EXPECT_EQ(channel.memory.bytesChecked, 2U * (2U << 20)) << "every word compared";
 }
 
 TEST(MemoryKernelLoad, MemoryItCannotHaveEndsItWithItsOwnCodeAndUnlockedItRunsSayingWhy) {

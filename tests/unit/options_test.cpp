@@ -290,13 +290,19 @@ TEST(LauncherOptions, SpeicherTakesMegabytesASetOrBothAndChecksThemAgainstThisPc
     Args args;
     std::optional<std::uint64_t> megabytes;
     std::optional<Set> set;
+    bool firstErrorEnds = false;
   };
+  // Its words in any order.
   const Case cases[] = {
       {{L"/speicher"}, std::nullopt, std::nullopt},
       {{L"/speicher:4096"}, 4096, std::nullopt},
       {{L"/speicher:avx2"}, std::nullopt, Set::Avx2},
       {{L"-SPEICHER:SSE2"}, std::nullopt, Set::Sse2},
       {{L"/speicher:4096:avx512"}, 4096, Set::Avx512},
+      {{L"/speicher:avx2:4096"}, 4096, Set::Avx2},
+      {{L"/speicher:erster-fehler"}, std::nullopt, std::nullopt, true},
+      {{L"/speicher:1024:Erster-Fehler"}, 1024, std::nullopt, true},
+      {{L"/speicher:erster-fehler:sse2:2048"}, 2048, Set::Sse2, true},
   };
   for (const auto& c : cases) {
     const auto parsed = options::Parse(c.args);
@@ -308,12 +314,14 @@ TEST(LauncherOptions, SpeicherTakesMegabytesASetOrBothAndChecksThemAgainstThisPc
               c.megabytes ? std::optional(*c.megabytes * run::kMegabyte) : std::nullopt)
         << Show(c.args);
     EXPECT_EQ(memory.set, c.set) << Show(c.args);
+    EXPECT_EQ(memory.firstErrorEnds, c.firstErrorEnds) << Show(c.args);
   }
   // AVX alone is no set of the memory load; a set it does not know, a
-  // size that is no number, two sizes or two sets are refused.
+  // size that is no number, two sizes, two sets or a word twice are refused.
   for (const wchar_t* argument :
        {L"/speicher:avx", L"/speicher:avx3", L"/speicher:4096:avx", L"/speicher:4096:",
-        L"/speicher::avx2", L"/speicher:avx2:4096", L"/speicher:4096:2048", L"/speicher:0:sse2"}) {
+        L"/speicher::avx2", L"/speicher:sse2:avx2", L"/speicher:4096:2048", L"/speicher:0:sse2",
+        L"/speicher:erster-fehler:erster-fehler", L"/speicher:erster"}) {
     const auto parsed = options::Parse({argument});
     ASSERT_TRUE(std::holds_alternative<options::Refusal>(parsed)) << Show({argument});
     EXPECT_NE(std::get<options::Refusal>(parsed).message.find(L"sse2, avx2 und avx512"),

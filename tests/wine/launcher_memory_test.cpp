@@ -1,18 +1,22 @@
 // Runs of the real launcher with the memory load: a memory kernel bound to
 // each CPU on its slice in this PC's widest set, the coverage and speed in
 // the hint panel, Abbruch and the log; a word of a slice changed from
-// outside, found and named; and a minute at the default size, all that is
-// free less the reserve, which its kernels take many seconds to set up.
+// outside, found and named; bits turned in a running slice, counted with
+// their bits and lanes while the run goes on; and a minute at the default
+// size, all that is free less the reserve, which its kernels take many
+// seconds to set up.
 
 #include <windows.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <regex>
 #include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "VectorSet.h"
@@ -120,12 +124,55 @@ std::pair<std::uintptr_t, std::size_t> LargestPrivateRegion(HANDLE process) {
   return largest;
 }
 
+// A memory kernel of the run in progress, opened to change its slice from
+// outside as a weak cell would: its slice is the largest private region.
+struct Victim {
+  ui::UniqueKernelHandle process;
+  std::uintptr_t slice = 0;
+  std::size_t size = 0;
+};
+Victim OpenVictim(const std::wstring& kernelPath) {
+  Victim victim;
+  const auto kernels = harness::ProcessesOf(kernelPath);
+  if (kernels.empty()) return victim;
+  victim.process.reset(::OpenProcess(
+      PROCESS_VM_READ | PROCESS_VM_WRITE | PROCESS_VM_OPERATION | PROCESS_QUERY_INFORMATION, FALSE,
+      kernels.front()));
+  if (!victim.process) return victim;
+  std::tie(victim.slice, victim.size) = LargestPrivateRegion(victim.process.get());
+  return victim;
+}
+
+// Turns bit 17 of words here and there in `victim`'s slice, and bit 40 of
+// as many others, until `enough` says so or 20 s have passed: how many it
+// turned.
+int TurnBits(const Victim& victim, const std::function<bool()>& enough) {
+  std::mt19937_64 random(17);
+  int changed = 0;
+  const auto began = Clock::now();
+  while (!enough() && Clock::now() - began < milliseconds(20'000)) {
+    const std::uintptr_t word = victim.slice + (random() % (victim.size / 8)) * 8;
+    std::uint64_t value = 0;
+    if (::ReadProcessMemory(victim.process.get(), reinterpret_cast<void*>(word), &value, 8,
+                            nullptr) != FALSE) {
+      value ^= std::uint64_t{1} << (changed % 2 == 0 ? 17 : 40);
+      changed += ::WriteProcessMemory(victim.process.get(), reinterpret_cast<void*>(word), &value,
+                                      8, nullptr)
+                     ? 1
+                     : 0;
+    }
+    std::this_thread::sleep_for(milliseconds(1));
+  }
+  return changed;
+}
+
+// With /speicher:erster-fehler, the first wrong word found ends the run.
 TEST_F(MemoryLoadTest, AWordChangedFromOutsideEndsTheRunAsRechenfehlerNamingItsCpuAndTheWord) {
   MakeFolder(L"calorix memory fault");
   ASSERT_FALSE(HasFatalFailure());
   const std::size_t cpus = CpuCount();
   const std::wstring reportFile = folder->Path() + L"bericht.html";
-  Launch(L"/speicher:" + std::to_wstring(256 * cpus) +
+  Launch(L"/speicher:erster-fehler:" + std::to_wstring(256 * cpus) +
          L" /minuten:1 /start /beenden \"/protokoll:" + LogPath().wstring() + L"\" \"/bericht:" +
          reportFile + L"\"");
   ASSERT_FALSE(HasFatalFailure());
@@ -133,31 +180,12 @@ TEST_F(MemoryLoadTest, AWordChangedFromOutsideEndsTheRunAsRechenfehlerNamingItsC
       harness::WaitUntil([&] { return harness::ProcessesOf(MemoryKernelPath()).size() == cpus; },
                          milliseconds(15'000)));
   std::this_thread::sleep_for(milliseconds(1000));  // its slice committed and under test
-  const DWORD victim = harness::ProcessesOf(MemoryKernelPath()).front();
-  const HANDLE process = ::OpenProcess(
-      PROCESS_VM_READ | PROCESS_VM_WRITE | PROCESS_VM_OPERATION | PROCESS_QUERY_INFORMATION, FALSE,
-      victim);
-  ASSERT_NE(process, nullptr);
-  const auto [slice, size] = LargestPrivateRegion(process);
-  ASSERT_GE(size, std::size_t{256} << 20) << "no slice found";
+  const Victim victim = OpenVictim(MemoryKernelPath());
+  ASSERT_TRUE(victim.process);
+  ASSERT_GE(victim.size, std::size_t{256} << 20) << "no slice found";
 
-  // Bit 17 of words here and there turned, as a weak cell would turn it,
-  // until the kernel finds one.
-  std::mt19937_64 random(17);
-  int changed = 0;
-  const auto began = Clock::now();
-  while (!ExitCode(milliseconds(0)) && Clock::now() - began < milliseconds(20'000)) {
-    const std::uintptr_t word = slice + (random() % (size / 8)) * 8;
-    std::uint64_t value = 0;
-    if (::ReadProcessMemory(process, reinterpret_cast<void*>(word), &value, 8, nullptr) != FALSE) {
-      value ^= std::uint64_t{1} << 17;
-      changed +=
-          ::WriteProcessMemory(process, reinterpret_cast<void*>(word), &value, 8, nullptr) ? 1 : 0;
-    }
-    std::this_thread::sleep_for(milliseconds(1));
-  }
-  ::CloseHandle(process);
-  EXPECT_GT(changed, 0);
+  // Bits turned here and there until the kernel finds one.
+  EXPECT_GT(TurnBits(victim, [&] { return ExitCode(milliseconds(0)).has_value(); }), 0);
   const auto code = ExitCode(milliseconds(10'000));
   ASSERT_TRUE(code) << "the run did not end";
   EXPECT_EQ(*code, 3U) << "Rechenfehler";
@@ -174,8 +202,8 @@ TEST_F(MemoryLoadTest, AWordChangedFromOutsideEndsTheRunAsRechenfehlerNamingItsC
   EXPECT_TRUE(harness::ProcessesOf(MemoryKernelPath()).empty());
 
   // Its report draws the word's 64 bits, those that differ marked in both
-  // rows (bit 17, or more where the kernel wrote the word between our read
-  // and our write), and what the load checked until then.
+  // rows (bit 17 or 40, or more where the kernel wrote the word between our
+  // read and our write), and what the load checked until then.
   const std::string page = harness::FileBytes(reportFile);
   ASSERT_FALSE(page.empty()) << "no report";
   EXPECT_NE(page.find("id=\"ergebnis\">Rechenfehler<"), std::string::npos);
@@ -188,6 +216,88 @@ TEST_F(MemoryLoadTest, AWordChangedFromOutsideEndsTheRunAsRechenfehlerNamingItsC
   }
   EXPECT_EQ(marked, 2 * std::stoul(said[1].str())) << "each differing bit, expected and read";
   EXPECT_NE(page.find("<section id=\"speicher\">"), std::string::npos) << "the coverage";
+  EXPECT_EQ(page.find("<section id=\"falsche-woerter\">"), std::string::npos) << "none counted";
+}
+
+// Without it, every wrong word is counted with its bits, and the run goes on
+// to its end: Rechenfehler then, with what it counted.
+TEST_F(MemoryLoadTest, BitsTurnedInARunningSliceAreCountedWithTheirBitsAndTheRunEndsAtItsTime) {
+  MakeFolder(L"calorix memory errors");
+  ASSERT_FALSE(HasFatalFailure());
+  const std::size_t cpus = CpuCount();
+  const std::wstring reportFile = folder->Path() + L"bericht.html";
+  const auto began = Clock::now();
+  StartLauncher(folder->Path() + L"calorix3.exe", L"/speicher:" + std::to_wstring(256 * cpus) +
+                                                      L" /minuten:1 /start /beenden \"/protokoll:" +
+                                                      LogPath().wstring() + L"\" \"/bericht:" +
+                                                      reportFile + L"\"");
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(
+      harness::WaitUntil([&] { return harness::ProcessesOf(MemoryKernelPath()).size() == cpus; },
+                         milliseconds(15'000)));
+  std::this_thread::sleep_for(milliseconds(1000));
+  const Victim victim = OpenVictim(MemoryKernelPath());
+  ASSERT_TRUE(victim.process);
+  ASSERT_GE(victim.size, std::size_t{256} << 20) << "no slice found";
+
+  // Turned until the hint panel counts a few, the kernels going on.
+  const std::wregex counted(L".*, (\\d+) Fehler");
+  const auto countNow = [&]() -> int {
+    std::wsmatch match;
+    const std::wstring hint = HintPanel();
+    return std::regex_match(hint, match, counted) ? std::stoi(match[1].str()) : 0;
+  };
+  EXPECT_GT(TurnBits(victim, [&] { return countNow() >= 4; }), 0);
+  const int seen = countNow();
+  EXPECT_GE(seen, 4) << ui::Narrow(HintPanel());
+  EXPECT_FALSE(ExitCode(milliseconds(0))) << "the run ended at a wrong word";
+  EXPECT_EQ(harness::ProcessesOf(MemoryKernelPath()).size(), cpus);
+
+  const auto code = ExitCodeWithoutMessageBox(milliseconds(80'000));
+  ASSERT_TRUE(code) << "the launcher did not close";
+  EXPECT_EQ(*code, 3U) << "Rechenfehler";
+  EXPECT_GE(Clock::now() - began, milliseconds(60'000)) << "it ran its minute";
+  const auto lines = LogLines(LogPath());
+  ASSERT_EQ(lines.size(), 1U);
+  std::wsmatch said;
+  ASSERT_TRUE(std::regex_search(
+      lines[0], said,
+      std::wregex(L";Rechenfehler;\"?Der Speichertest fand (\\d+) falsche Wörter: \\d+ erneut "
+                  L"gelesen richtig \\(falsch gelesen\\), \\d+ falsch gespeichert\\. Bits "
+                  L"\\(Anzahl\\): ([^;]*); Byte-Spuren: ([^;]*); Muster: [^;]+\\. Das erste fand "
+                  L"vorlakm\\.exe \\(" +
+                  SetName() +
+                  L"\\) auf CPU \\d+ \\(Kern \\d+\\) nach 00:\\d\\d: bei 0,\\d\\d GB ihres "
+                  L"Bereichs stand ")))
+      << ui::Narrow(lines[0]);
+  EXPECT_GE(std::stoi(said[1].str()), seen);
+  // Bits 17 and 40, in lanes 2 and 5 (with more where the kernel wrote a
+  // word between our read and our write).
+  EXPECT_TRUE(std::regex_search(said[2].str(), std::wregex(L"(^|, )17 \\(\\d+\\)")))
+      << ui::Narrow(said[2].str());
+  EXPECT_TRUE(std::regex_search(said[2].str(), std::wregex(L"(^|, )40 \\(\\d+\\)")))
+      << ui::Narrow(said[2].str());
+  EXPECT_TRUE(std::regex_search(said[3].str(), std::wregex(L"(^|, )2 \\(\\d+\\)")));
+  EXPECT_TRUE(std::regex_search(said[3].str(), std::wregex(L"(^|, )5 \\(\\d+\\)")));
+
+  // The report: the bar of the 64 bits, the first words in full.
+  const std::string page = harness::FileBytes(reportFile);
+  ASSERT_FALSE(page.empty()) << "no report";
+  EXPECT_NE(page.find("id=\"ergebnis\">Rechenfehler<"), std::string::npos);
+  EXPECT_NE(page.find("<section id=\"falsche-woerter\">"), std::string::npos);
+  EXPECT_NE(page.find("data-bit=\"17\""), std::string::npos);
+  EXPECT_NE(page.find("data-bit=\"40\""), std::string::npos);
+  std::size_t words = 0;
+  for (auto at = page.find("<tr class=\"wort\">"); at != std::string::npos;
+       at = page.find("<tr class=\"wort\">", at + 1)) {
+    ++words;
+  }
+  EXPECT_EQ(words, std::min<std::size_t>(16, std::stoul(said[1].str())));
+  // For the browser's look at it (memory_report_in_browser.sh).
+  const auto artifacts = std::filesystem::path(harness::BinDir()) / ".." / "artifacts";
+  std::filesystem::create_directories(artifacts);
+  std::filesystem::copy_file(reportFile, artifacts / "report-memory-errors.html",
+                             std::filesystem::copy_options::overwrite_existing);
 }
 
 TEST_F(MemoryLoadTest, AMinuteAtTheDefaultSizeSetsUpItsSlicesEndsBeendetAndTellsItsCoverage) {

@@ -19,19 +19,7 @@ result="$artifacts/result-core-by-core.json"
 [[ -s "$page" && -s "$log" && -s "$history" && -s "$result" ]] ||
   { echo "no report, history or result of the core-by-core minute in $artifacts"; exit 1; }
 python3 "$source_dir/scripts/check-results.py" "$source_dir/docs/result.schema.json" "$result"
-browser="$(command -v chromium || command -v chromium-browser || true)"
-[[ -n "$browser" ]] || { echo "no chromium"; exit 1; }
-
-work="$(mktemp -d)"
-trap '[[ -n "${KEEP:-}" ]] || rm -rf "$work"' EXIT
-# Headless, offline and alone: no sandbox (CI runs as root), no profile of
-# the user's, nothing fetched.
-run_browser() {
-  timeout 120 "$browser" --headless --no-sandbox --disable-gpu --no-first-run \
-    --disable-background-networking --disable-component-update --disable-sync \
-    --disable-quic --hide-scrollbars --force-device-scale-factor=1 \
-    --user-data-dir="$work/profile" --window-size=800,1600 "$@" 2>>"$work/browser.log"
-}
+source "$(dirname "$0")/browser.sh"
 
 # The page as the browser reads it.
 run_browser --dump-dom "file://$page" >"$work/dom.html"

@@ -99,7 +99,7 @@ set(calorix_long
   "LauncherSoundTest\\..*"
   "InterruptedRunTest\\.AKilledRun.*"
   "FftTest\\.AMinuteWithFft.*"
-  "MemoryLoadTest\\.AMinuteAtTheDefaultSize.*")
+  "MemoryLoadTest\\.(AMinuteAtTheDefaultSize|BitsTurned).*")
 
 function(calorix_matches test patterns)
   set(matched FALSE PARENT_SCOPE)
@@ -152,6 +152,9 @@ endfunction()
 # The core-by-core minute writes the report the browser then reads
 # (tests/wine/report_in_browser.sh).
 set(calorix_report_writer "CoreByCoreTest\\.EachCoreInTurn.*")
+# The memory minute with bits turned writes the report of its wrong words
+# the browser reads (tests/wine/memory_report_in_browser.sh).
+set(calorix_memory_report_writer "MemoryLoadTest\\.BitsTurned.*")
 
 get_cmake_property(calorix_variables VARIABLES)
 foreach(calorix_list IN LISTS calorix_variables)
@@ -174,6 +177,10 @@ foreach(calorix_list IN LISTS calorix_variables)
     calorix_matches("${calorix_test}" calorix_report_writer)
     if(matched)
       set_tests_properties("${calorix_test}" PROPERTIES FIXTURES_SETUP core_by_core_report)
+    endif()
+    calorix_matches("${calorix_test}" calorix_memory_report_writer)
+    if(matched)
+      set_tests_properties("${calorix_test}" PROPERTIES FIXTURES_SETUP memory_errors_report)
     endif()
     calorix_matches("${calorix_test}" calorix_browser)
     if(matched)

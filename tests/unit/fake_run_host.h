@@ -278,6 +278,7 @@ struct FakeBooks : run::Books {
     std::wstring where;
   };
   std::vector<Word> wrongWords;
+  std::vector<run::WrongWordsCounted> wordsCounted;
   struct HardwareEvent {
     std::uint32_t elapsedMs;
     std::wstring what;
@@ -307,6 +308,8 @@ struct FakeBooks : run::Books {
       memorySeen.push_back({elapsedMs, second->coverage, second->gigabytesPerSecond});
     } else if (const auto* word = std::get_if<run::WrongWordFound>(&news)) {
       wrongWords.push_back({word->expected, word->read, word->where});
+    } else if (const auto* counted = std::get_if<run::WrongWordsCounted>(&news)) {
+      wordsCounted.push_back(*counted);
     }
   }
   void HardwareEventSeen(std::uint32_t elapsedMs, const run::SeenEvent& event) override {

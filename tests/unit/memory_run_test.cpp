@@ -85,6 +85,86 @@ TEST_F(MemoryRunTest, AKernelOnEveryCpuEachOnItsSliceShowsItsCoverageAndKeepsItA
   }
 }
 
+TEST_F(MemoryRunTest, WrongWordsCountedGoOnShowTheirCountAndEndTheRunAtItsTimeWithTheirBits) {
+  Checking();
+  // Kernel 3 (CPU 2, core 1) counts two words from 5 s on, stored wrong;
+  // kernel 1 one more from 10 s on, read right again.
+  const auto counting = [](std::uint64_t fromMs, std::vector<run::MemoryFault> words) {
+    return [fromMs, words](ticks::Tick now) {
+      run::KernelProgress told;
+      told.passes = now;
+      run::MemoryProgress memory{now * kGigabyte / 1000, true};
+      if (now >= fromMs) {
+        for (const run::MemoryFault& word : words) {
+          memory.errors.Add(word.expected, word.read, word.reread, word.pattern);
+          memory.firstWrong.push_back(word);
+        }
+      }
+      told.load = memory;
+      return told;
+    };
+  };
+  const auto random = memorypattern::Pattern::Random;
+  host.progressOf[run::NumberedKernel(3)] =
+      counting(5'000, {{3'446'711'296ULL, 0x0123456789ABCDEFULL, 0x0123456789A9CDEFULL,
+                        0x0123456789A9CDEFULL, random, 6, 5'000},
+                       {8, 0, std::uint64_t{1} << 60, std::uint64_t{1} << 60, random, 6, 5'100}});
+  host.progressOf[run::NumberedKernel(1)] =
+      counting(10'000, {{16, 0, std::uint64_t{1} << 17, 0, random, 9, 10'000}});
+  Start();
+  for (int i = 0; i < 6; ++i) TickAfter(1000);
+  EXPECT_EQ(host.clocks.back(), L"8,4 GB: 286 %, 4,0 GB/s, 2 Fehler");
+  for (int i = 0; i < 5; ++i) TickAfter(1000);
+  EXPECT_EQ(host.clocks.back(), L"8,4 GB: 524 %, 4,0 GB/s, 3 Fehler");
+  EXPECT_TRUE(host.terminated.empty()) << "the run goes on";
+  EXPECT_TRUE(host.errors.empty());
+  for (int i = 0; i < 50; ++i) TickAfter(1000);
+  EXPECT_EQ(host.states.back(), L"Rechenfehler");
+  ASSERT_EQ(host.errors.size(), 1U);
+  EXPECT_EQ(host.errors[0].rfind(
+                L"Der Speichertest fand 3 falsche Wörter: 1 erneut gelesen richtig (falsch "
+                L"gelesen), 2 falsch gespeichert. Bits (Anzahl): 17 (2), 60 (1); Byte-Spuren: 2 "
+                L"(2), 7 (1); Muster: „Zufall“ 3. Das erste fand vorlakm.exe auf CPU 2 (Kern 1) "
+                L"nach 00:05: bei 3,21 GB ihres Bereichs stand 0x0123456789A9CDEF statt "
+                L"0x0123456789ABCDEF (Bit 17; erneut gelesen 0x0123456789A9CDEF), Muster "
+                L"„Zufall“, Durchgang 7. So läuft dieser PC nicht stabil.",
+                0),
+            0U)
+      << Utf8(host.errors[0]);
+  ASSERT_EQ(host.ended.size(), 1U);
+  EXPECT_EQ(host.ended[0].message, host.errors[0]) << "the log keeps it all";
+  // The books: the counts as they grew, the words by their time.
+  ASSERT_EQ(host.wordsCounted.size(), 2U);
+  EXPECT_EQ(host.wordsCounted[1].errors.words, 3U);
+  ASSERT_EQ(host.wordsCounted[1].first.size(), 3U);
+  EXPECT_EQ(host.wordsCounted[1].first[0].where, L"vorlakm.exe auf CPU 2 (Kern 1)");
+  EXPECT_EQ(host.wordsCounted[1].first[2].where, L"vorlakm.exe auf CPU 0 (Kern 0)");
+  EXPECT_EQ(host.wordsCounted[1].first[2].fault.ms, 10'000U);
+}
+
+TEST_F(MemoryRunTest, OneWrongWordIsNamedSoAndAnAbortedRunSaysWhatItCounted) {
+  EXPECT_EQ(run::WrongWords(1), L"1 falsches Wort");
+  EXPECT_EQ(run::WrongWords(5), L"5 falsche Wörter");
+  Checking();
+  host.progressOf[run::NumberedKernel(2)] = [](ticks::Tick now) {
+    run::KernelProgress told;
+    told.passes = now;
+    run::MemoryProgress memory{now * kGigabyte / 1000, true};
+    memory.errors.Add(0, 1, 0, memorypattern::Pattern::Hold);
+    memory.firstWrong.push_back({0, 0, 1, 0, memorypattern::Pattern::Hold, 0, 0});
+    told.load = memory;
+    return told;
+  };
+  Start();
+  TickAfter(1000);
+  EXPECT_EQ(host.clocks.back(), L"8,4 GB: 48 %, 4,0 GB/s, 1 Fehler");
+  handlers.btn_stopClick();
+  EXPECT_EQ(host.states.back(), L"Abgebrochen");
+  ASSERT_EQ(host.ended.size(), 1U);
+  EXPECT_NE(host.ended[0].message.find(L"Bis dahin 1 falsches Wort."), std::wstring::npos)
+      << Utf8(host.ended[0].message);
+}
+
 TEST_F(MemoryRunTest, AWrongWordEndsTheRunAsRechenfehlerNamingItsCpuCoreAndBits) {
   Checking();
   run::KernelProgress told;

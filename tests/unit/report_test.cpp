@@ -399,3 +399,46 @@ TEST(ReportPage, EveryLoadHasItsFigureInTheLoadColumnTheLightLoadItsCheckedPasse
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ReportPage, WrongWordsCountedDrawTheirBitsByLaneAndListTheFirstInFull) {
+  report::Book book;
+  runlog::Entry entry{{2026, 12, 17, 20, 3, 5, 60},
+                      1,
+                      4,
+                      true,
+                      L"",
+                      L"",
+                      {},
+                      run::MemoryLoad{vectorset::Set::Avx2, 8ULL << 30}};
+  book.Started(entry, L"17.12.2026 20:03:05");
+  run::WrongWordsCounted counted;
+  counted.errors.Add(0, std::uint64_t{1} << 17, std::uint64_t{1} << 17,
+                     memorypattern::Pattern::Random);
+  counted.errors.Add(0, (std::uint64_t{1} << 17) | (std::uint64_t{1} << 63), 0,
+                     memorypattern::Pattern::Hold);
+  counted.first.push_back({{3'446'711'296ULL, 0, std::uint64_t{1} << 17, std::uint64_t{1} << 17,
+                            memorypattern::Pattern::Random, 6, 65'000},
+                           L"vorlakm.exe <AVX2> auf CPU 2",
+                           2});
+  book.LoadTold(66'000, counted);
+  const std::string html = report::Html(book.page);
+  EXPECT_NE(html.find("<p id=\"anzahl\">2 falsche Wörter: 1 erneut gelesen richtig (falsch "
+                      "gelesen), 1 falsch gespeichert.</p>"),
+            std::string::npos);
+  EXPECT_NE(html.find("data-bit=\"17\" data-anzahl=\"2\""), std::string::npos);
+  EXPECT_NE(html.find("data-bit=\"63\" data-anzahl=\"1\""), std::string::npos);
+  EXPECT_EQ(html.find("data-bit=\"16\""), std::string::npos) << "no bar where none was wrong";
+  EXPECT_NE(html.find(">Spur 2: 2</text>"), std::string::npos);
+  EXPECT_NE(html.find(">Spur 7: 1</text>"), std::string::npos);
+  EXPECT_NE(html.find(">Spur 0: 0</text>"), std::string::npos);
+  EXPECT_NE(html.find("<tr class=\"wort\"><td>01:05</td><td>vorlakm.exe &lt;AVX2&gt; auf CPU "
+                      "2</td><td>3,21 GB</td><td>0x0000000000000000</td><td>0x0000000000020000"),
+            std::string::npos);
+  // The first of them is the page's wrong word, with its 64 bits.
+  ASSERT_TRUE(book.page.wrongWord.has_value());
+  EXPECT_EQ(book.page.wrongWord->read, std::uint64_t{1} << 17);
+}
+
+}  // namespace

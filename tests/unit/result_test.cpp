@@ -180,6 +180,44 @@ TEST(ResultJson, EachVerdictAndWayAsScriptsReadIt) {
   }
 }
 
+TEST(ResultJson, TheMemoryLoadsWrongWordsAreCountedByBitLaneAndPatternWithTheFirstInFull) {
+  runlog::Entry entry{{2026, 12, 17, 20, 3, 5, 60},
+                      1,
+                      4,
+                      true,
+                      L"",
+                      L"",
+                      {},
+                      run::MemoryLoad{vectorset::Set::Avx2, 8ULL << 30}};
+  report::Book book;
+  book.Started(entry, report::ShownTime(entry.start));
+  run::WrongWordsCounted counted;
+  counted.errors.Add(0, std::uint64_t{1} << 40, 0, memorypattern::Pattern::Checkerboard);
+  counted.first.push_back(
+      {{4096, 0, std::uint64_t{1} << 40, 0, memorypattern::Pattern::Checkerboard, 2, 1'500},
+       L"vorlakm.exe (AVX2) auf CPU 1 (Kern 0)",
+       1});
+  book.LoadTold(2'000, counted);
+  book.Ended(
+      {run::Verdict::ComputeError, L"Rechenfehler", L"Der Speichertest fand 1 falsches Wort"},
+      L"17.12.2026 20:04:05", 60'000);
+  const std::string text = report::ResultJson(book.page);
+  KeepSample("every-cpu-memory-wrong-words", text);
+  const auto read = json::Parse(text);
+  ASSERT_TRUE(read) << text;
+  const json::Value& words = At(At(*read, "memory"), "wrongWords");
+  EXPECT_EQ(At(words, "words").Number(), 1.0);
+  EXPECT_EQ(At(words, "readRightAgain").Number(), 1.0);
+  EXPECT_EQ((*At(words, "byBit").Array())[40].Number(), 1.0);
+  EXPECT_EQ((*At(words, "byLane").Array())[5].Number(), 1.0);
+  EXPECT_EQ((*At(words, "byPattern").Array())[6].Number(), 1.0) << "the checkerboard";
+  const json::Value& first = (*At(words, "first").Array())[0];
+  EXPECT_EQ(At(first, "seconds").Number(), 1.5);
+  EXPECT_EQ(At(first, "read").Text(), L"0x0000010000000000");
+  EXPECT_EQ(At(first, "pass").Number(), 3.0);
+  EXPECT_EQ(At(At(*read, "memory"), "firstErrorEnds").Bool(), false);
+}
+
 runrecord::Read CutOff() {
   // Core by core, cut off 20 s into core 2's turn after cores 0 and 1, core 1 failed.
   runrecord::Read read;

@@ -181,6 +181,11 @@ void RunBooks::ClocksSeen(std::uint32_t elapsedMs, std::optional<double> ghz,
 
 void RunBooks::LoadTold(std::uint32_t elapsedMs, const run::LoadNews& news) {
   report_.LoadTold(elapsedMs, news);
+  // Written through: a run cut off later says how many it had counted.
+  if (const auto* counted = std::get_if<run::WrongWordsCounted>(&news)) {
+    record_.wrongWords = counted->errors.words;
+    WriteRunRecord();
+  }
 }
 
 std::wstring RunBooks::InReports(const std::wstring& name) {

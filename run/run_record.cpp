@@ -207,6 +207,7 @@ std::string Text(const Record& record) {
   if (record.around) text += "around 1\n";
   if (!record.note.empty()) text += "note " + Escaped(record.note) + "\n";
   if (!record.resultFile.empty()) text += "result-file " + Escaped(record.resultFile) + "\n";
+  if (record.wrongWords > 0) text += "wrong-words " + std::to_string(record.wrongWords) + "\n";
   for (const run::CoreOutcome& done : record.done) {
     // A core that failed while it carried the load around another.
     text += std::string(done.around ? "around-failed " : "done ") + std::to_string(done.core) +
@@ -263,6 +264,8 @@ Read Parse(std::string_view text) {
       read.note = Unescaped(value).value_or(std::wstring());
     } else if (key == "result-file") {
       read.resultFile = Unescaped(value).value_or(std::wstring());
+    } else if (key == "wrong-words") {
+      read.wrongWords = NumberOf<std::uint64_t>(value).value_or(0);
     } else if (key == "stage") {
       read.stage = NumberOf<std::size_t>(value);
     } else if (load.Take(key, value)) {
@@ -334,6 +337,7 @@ std::wstring Message(const Read& read) {
     message += L", zuletzt gesehen nach " + RunTime(*read.seenMs);
   }
   message += L".";
+  if (read.wrongWords > 0) message += L" Bis dahin " + run::WrongWords(read.wrongWords) + L".";
   if (!read.afterRestart.empty()) message += L" " + read.afterRestart;
   message += kWhatHappened;
   switch (read.mode.value_or(run::LoadMode::OneOrTwo)) {

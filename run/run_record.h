@@ -51,6 +51,8 @@ struct Record {
   // Where its result goes besides the folder of reports (/ergebnis, as a
   // full path); empty where nowhere.
   std::wstring resultFile = {};
+  // The memory load's wrong words counted so far, where it goes on after them.
+  std::uint64_t wrongWords = 0;
 };
 
 // The record as its file holds it (UTF-8; every line ends with "\n").
@@ -77,6 +79,7 @@ struct Read {
   bool around = false;
   std::wstring note = {};
   std::wstring resultFile = {};
+  std::uint64_t wrongWords = 0;
   // Not of the record, but of the System log after it: what Windows wrote
   // at the restart after a machine check, past the run's mark ("Windows
   // meldete nach dem Neustart …"), and the core it names.

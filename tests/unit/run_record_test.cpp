@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "utf8.h"
+
 #include <string>
 #include <vector>
 
@@ -232,6 +234,16 @@ TEST(RunRecord, AMemoryRunKeepsItsSizeThroughTheRecordIntoTheMessageAndTheLog) {
                        L"0-15;Unterbrochen;",
                        0),
             0U);
+
+  // The wrong words it had counted, and whether the first was to end it.
+  memory.load = run::MemoryLoad{vectorset::Set::Avx2, 19'968ULL << 20, true};
+  memory.wrongWords = 5;
+  const auto counted = runrecord::Parse(runrecord::Text(memory));
+  EXPECT_EQ(counted.load, memory.load);
+  EXPECT_EQ(counted.wrongWords, 5U);
+  EXPECT_NE(runrecord::Message(counted).find(L" Bis dahin 5 falsche Wörter. "), std::wstring::npos)
+      << Utf8(runrecord::Message(counted));
+  EXPECT_EQ(runrecord::Message(withSet).find(L"Bis dahin"), std::wstring::npos) << "none counted";
 }
 
 TEST(RunRecord, WhatWindowsWroteAtTheRestartIsNamedAndCountsOnTheCoreItNames) {

@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "utf8.h"
-
 #include <string>
 #include <vector>
+
+#include "utf8.h"
 
 namespace {
 

@@ -36,11 +36,18 @@ constexpr Way kWays[] = {
     {LoadMode::EveryCpu, run::MixLoad{}},
     {LoadMode::CoreByCore, run::MixLoad{}},
     {LoadMode::EveryCpu, run::MemoryLoad{}},
+    {LoadMode::EveryCpu, run::MemoryLoad{{}, {}, false, true}},
     {LoadMode::CoreByCore, run::SieveLoad{}, true},
     {LoadMode::CoreByCore, run::VectorLoad{}, true},
     {LoadMode::CoreByCore, run::FftLoad{}, true},
     {LoadMode::CoreByCore, run::MixLoad{}, true},
 };
+
+// The memory load under load, its own entry.
+bool UnderLoad(const run::Load& load) {
+  const auto* memory = std::get_if<run::MemoryLoad>(&load);
+  return memory != nullptr && memory->underLoad;
+}
 
 }  // namespace
 
@@ -52,7 +59,9 @@ int IndexOf(const Way& way) {
   std::optional<int> sameLoad;
   for (int index = 0; index < WayCount(); ++index) {
     const Way& listed = kWays[static_cast<std::size_t>(index)];
-    if (!run::SameLoad(listed.load, way.load)) continue;
+    if (!run::SameLoad(listed.load, way.load) || UnderLoad(listed.load) != UnderLoad(way.load)) {
+      continue;
+    }
     if (listed.mode == way.mode && listed.around == way.around) return index;
     if (!sameLoad) sameLoad = index;
   }
@@ -60,7 +69,9 @@ int IndexOf(const Way& way) {
 }
 
 std::wstring WayEntry(const Way& way, bool dual, const run::LoadsHere& loads) {
-  if (std::holds_alternative<run::MemoryLoad>(way.load)) return texts::kMemoryEntry;
+  if (std::holds_alternative<run::MemoryLoad>(way.load)) {
+    return UnderLoad(way.load) ? texts::kMemoryUnderLoadEntry : texts::kMemoryEntry;
+  }
   std::wstring entry;
   switch (way.mode) {
     case LoadMode::OneOrTwo:
@@ -86,6 +97,7 @@ std::wstring WayHint(const Way& way, bool dual, const processors::Machine& machi
   const bool vector = std::holds_alternative<run::VectorLoad>(way.load);
   const bool fft = std::holds_alternative<run::FftLoad>(way.load);
   const bool mix = std::holds_alternative<run::MixLoad>(way.load);
+  if (UnderLoad(way.load)) return texts::kMemoryUnderLoadHint;
   if (std::holds_alternative<run::MemoryLoad>(way.load)) {
     return run::MemoryHint(memoryBytes, processors::EveryLogicalCpu(machine).size());
   }

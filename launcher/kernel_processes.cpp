@@ -169,6 +169,16 @@ void KernelProcesses::Rest(run::Kernel kernel, bool rest) {
   }
 }
 
+void KernelProcesses::Rebind(run::Kernel kernel, const processors::LogicalCpu& cpu) {
+  const KernelRecord& record = RecordOf(kernel);
+  if (!record.thread) return;
+  // The kernel computes on this one thread: it goes on on the other CPU.
+  GROUP_AFFINITY affinity{};
+  affinity.Group = cpu.group;
+  affinity.Mask = KAFFINITY{1} << cpu.number;
+  ::SetThreadGroupAffinity(record.thread.get(), &affinity, nullptr);
+}
+
 std::optional<std::uint32_t> KernelProcesses::ExitCode(run::Kernel kernel) {
   const KernelRecord& record = RecordOf(kernel);
   // Asked of the process object, not of GetExitCodeProcess alone: a process

@@ -50,6 +50,7 @@ class KernelProcesses final : public run::Kernels {
   void Terminate(run::Kernel kernel) override;
   // Suspends a kernel's thread, or lets it go on.
   void Rest(run::Kernel kernel, bool rest) override;
+  void Rebind(run::Kernel kernel, const processors::LogicalCpu& cpu) override;
   // The exit code of a kernel that has ended; nothing while it runs.
   std::optional<std::uint32_t> ExitCode(run::Kernel kernel) override;
   // The CPU time of the kernel's thread so far, in ms.

@@ -167,17 +167,18 @@ Refusal WrongMegabytes(const std::wstring& written, const std::wstring& argument
                    L"1, der Befehlssatz einer von " +
                    SetList({std::begin(vectorset::kMemorySets), std::end(vectorset::kMemorySets)}) +
                    L", etwa " + written + L":4096, " + written + L":avx2 oder " + written +
-                   L":4096:avx2; dazu " + written + L":erster-fehler, etwa " + written +
-                   L":1024:erster-fehler.");
+                   L":4096:avx2; dazu " + written + L":last und " + written +
+                   L":erster-fehler, etwa " + written + L":1024:erster-fehler.");
 }
 
 // The memory load's value: its words in any order, each at most once:
-// megabytes ("4096"), a set ("avx2"), "erster-fehler"; nothing when a word
-// is none of these or comes twice.
+// megabytes ("4096"), a set ("avx2"), "erster-fehler", "last"; nothing when
+// a word is none of these or comes twice.
 struct MemoryValue {
   std::optional<std::uint64_t> megabytes;
   std::optional<vectorset::Set> set;
   bool firstErrorEnds = false;
+  bool underLoad = false;
 };
 std::optional<MemoryValue> MemoryValueOf(std::wstring_view value) {
   MemoryValue taken;
@@ -191,6 +192,8 @@ std::optional<MemoryValue> MemoryValueOf(std::wstring_view value) {
       taken.set = set;
     } else if (utils::AsciiLower(word) == L"erster-fehler" && !taken.firstErrorEnds) {
       taken.firstErrorEnds = true;
+    } else if (utils::AsciiLower(word) == L"last" && !taken.underLoad) {
+      taken.underLoad = true;
     } else {
       return std::nullopt;
     }
@@ -350,6 +353,7 @@ Outcome TakeMemory(Options& options, const Given& given) {
     if (value->megabytes) memory.bytes = *value->megabytes * run::kMegabyte;
     memory.set = value->set;
     memory.firstErrorEnds = value->firstErrorEnds;
+    memory.underLoad = value->underLoad;
   }
   if (std::holds_alternative<run::SieveLoad>(options.load)) options.load = memory;
   return std::nullopt;
@@ -498,6 +502,8 @@ const std::vector<Row>& Rows() {
         {L"/speicher:MB", L"so viele Megabytes prüfen"},
         {L"/speicher:SATZ", L"im Befehlssatz sse2, avx2 oder avx512 (auch /speicher:MB:SATZ)"},
         {L"/speicher:MB:SATZ", L""},
+        {L"/speicher:last",
+         L"„Arbeitsspeicher unter Last“ wählen: dazu die Vektorlast auf den CPUs daneben"},
         {L"/speicher:erster-fehler",
          L"beim ersten falschen Wort enden, statt sie bis zum Ende zu zählen (auch mit MB und "
          L"SATZ, in beliebiger Reihenfolge)"}},

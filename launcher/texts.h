@@ -78,6 +78,9 @@ inline constexpr wchar_t kAroundHint[] = L"Wie im Spiel: die übrigen Kerne in S
 // The memory load on every CPU; its hint names the size it would test
 // ("Den Arbeitsspeicher prüfen: 19,5 GB mit allen 16 CPUs", run::MemoryHint).
 inline constexpr wchar_t kMemoryEntry[] = L"Arbeitsspeicher";
+// The same warm and busy: the vector load on the CPUs beside it.
+inline constexpr wchar_t kMemoryUnderLoadEntry[] = L"Arbeitsspeicher unter Last";
+inline constexpr wchar_t kMemoryUnderLoadHint[] = L"Arbeitsspeicher warm und unter Last prüfen";
 inline constexpr wchar_t kStartCaption[] = L"Start";
 inline constexpr wchar_t kStartHint[] = L"Starte Auslastung";
 inline constexpr wchar_t kStopCaption[] = L"Abbruch";

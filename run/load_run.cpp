@@ -64,6 +64,7 @@ void LoadRunHandlers::BeginStage(std::size_t index, ticks::Tick tick) {
   kernelsStarted_ = 0;
   around_.Begin(CurrentStage());
   changes_.Begin();
+  trades_.Begin();
   watch_.Clear();
   clocks_.Clear();
   part_->StageBegan();
@@ -152,6 +153,7 @@ void LoadRunHandlers::TimerTimer() {
   books_.RunSeen(ticks::ElapsedMs(stageTick_, StartTick) + e2);
   view_.ShowProgress(ProgressAt(e2));
   if (FailedAtTick(readings, passes, e2, over)) return;
+  trades_.At(e2, CurrentStage(), kernelsStarted_, kernels_);
   const bool coreByCore = plan_.mode == LoadMode::CoreByCore;
   if (coreByCore && !over) {
     // The turn ends on its minute, and a rest begins and ends on its second,

@@ -19,6 +19,7 @@
 #include "core_turns.h"
 #include "countdown.h"
 #include "error_watch.h"
+#include "kernel_trades.h"
 #include "kernel_watch.h"
 #include "load_around.h"
 #include "load_changes.h"
@@ -182,6 +183,7 @@ class LoadRunHandlers {
   // Core by core: whether the load changes, and its kernels resting.
   bool loadChanges_ = false;
   LoadChanges changes_;
+  KernelTrades trades_;
 };
 
 }  // namespace run

@@ -59,25 +59,32 @@ namespace {
 
 class MemoryLoadPart final : public LoadPart {
  public:
+  // Under load, the stage's kernels are the memory kernels and the vector
+  // load's beside them: the watch follows the memory kernels alone.
   explicit MemoryLoadPart(const RunPlan& plan) {
     const auto* memory = std::get_if<MemoryLoad>(&plan.load);
+    underLoad_ = memory != nullptr && memory->underLoad;
     std::vector<std::wstring> cpus;
     if (!plan.stages.empty()) {
       for (const PlannedKernel& kernel : plan.stages.front().kernels) {
+        names_.push_back(KernelName(kernel.file, kernel.cpu, kernel.set));
+        if (kernel.file != kMemoryKernelFile) {
+          watched_.push_back(std::nullopt);
+          continue;
+        }
+        watched_.push_back(memoryKernels_.size());
+        memoryKernels_.push_back(watched_.size() - 1);
         if (kernel.cpu) cpus.push_back(CpuName(*kernel.cpu));
       }
     }
     watch_.Clear(memory != nullptr ? memory->bytes.value_or(0) : 0, std::move(cpus));
-    if (!plan.stages.empty()) {
-      for (const PlannedKernel& kernel : plan.stages.front().kernels) {
-        names_.push_back(KernelName(kernel.file, kernel.cpu, kernel.set));
-      }
-    }
   }
 
   void Seen(std::size_t kernel, std::uint32_t stageMs, const KernelProgress& progress) override {
+    const auto watched = WatchedOf(kernel);
+    if (!watched) return;
     const auto* memory = std::get_if<MemoryProgress>(&progress.load);
-    watch_.Record(kernel, stageMs,
+    watch_.Record(*watched, stageMs,
                   {progress.settingUp, memory != nullptr ? memory->bytesChecked : 0,
                    memory != nullptr && memory->locked, memory != nullptr ? memory->lockStep : 0,
                    memory != nullptr ? memory->lockError : 0});
@@ -86,12 +93,16 @@ class MemoryLoadPart final : public LoadPart {
     }
   }
 
-  [[nodiscard]] bool FollowsClock() const override { return false; }
+  // Alone it shows what it checked instead of the clock; under load both.
+  [[nodiscard]] bool FollowsClock() const override { return underLoad_; }
 
-  [[nodiscard]] std::wstring Shown(const std::wstring& /*clock*/,
+  [[nodiscard]] std::wstring Shown(const std::wstring& clock,
                                    std::uint32_t stageMs) const override {
     const std::uint64_t wrong = Total().words;
-    return watch_.Now(stageMs) + (wrong > 0 ? L", " + ErrorsNow(wrong) : std::wstring());
+    std::wstring shown =
+        watch_.Now(stageMs) + (wrong > 0 ? L", " + ErrorsNow(wrong) : std::wstring());
+    if (underLoad_ && !clock.empty()) shown += L", " + clock;
+    return shown;
   }
 
   void TellBooks(Books& books, std::uint32_t /*runMs*/, std::uint32_t stageMs) override {
@@ -144,31 +155,53 @@ class MemoryLoadPart final : public LoadPart {
                                          static_cast<std::uint32_t>(first.fault.ms), first.fault)};
     }
     const auto lagging = watch_.CheckedLessThanOnce();
-    if (!lagging || lagging->kernel >= stage.kernels.size()) return std::nullopt;
-    const PlannedKernel& kernel = stage.kernels[lagging->kernel];
-    return Lagging{lagging->kernel,
-                   MemoryNotCoveredFailure(KernelName(kernel.file, kernel.cpu, kernel.set),
-                                           lagging->coverage, minutes)};
+    if (!lagging || lagging->kernel >= memoryKernels_.size()) return std::nullopt;
+    const std::size_t index = memoryKernels_[lagging->kernel];
+    if (index >= stage.kernels.size()) return std::nullopt;
+    const PlannedKernel& kernel = stage.kernels[index];
+    return Lagging{index, MemoryNotCoveredFailure(KernelName(kernel.file, kernel.cpu, kernel.set),
+                                                  lagging->coverage, minutes)};
   }
 
-  [[nodiscard]] std::wstring EndFigures(const ClockWatch& /*clocks*/,
+  [[nodiscard]] std::wstring EndFigures(const ClockWatch& clocks,
                                         const StageClock& stageMs) const override {
-    return watch_.Summary(stageMs());
+    std::wstring figures = watch_.Summary(stageMs());
+    if (const auto gflops = clocks.GflopsOf(HeatOf(Every()))) {
+      figures += L" Vektorlast: " + GflopsPerCpu(*gflops) + L".";
+    }
+    return figures;
   }
 
-  [[nodiscard]] std::wstring CoreFigures(const ClockWatch& /*clocks*/,
+  // A core's memory kernels' coverage and speed, and under load the GFLOP/s
+  // of its vector load.
+  [[nodiscard]] std::wstring CoreFigures(const ClockWatch& clocks,
                                          const std::vector<std::size_t>& kernels,
                                          std::uint32_t stageMs) const override {
-    return utils::Decimal(watch_.CoverageOf(kernels), 0) + L" % geprüft, " +
-           utils::Decimal(watch_.SpeedOf(kernels, stageMs), 1) + L" GB/s";
+    std::wstring figures;
+    if (const auto memory = MemoryOf(kernels); !memory.empty()) {
+      figures = utils::Decimal(watch_.CoverageOf(memory), 0) + L" % geprüft, " +
+                utils::Decimal(watch_.SpeedOf(memory, stageMs), 1) + L" GB/s";
+    }
+    if (const auto gflops = clocks.GflopsOf(HeatOf(kernels))) {
+      figures += (figures.empty() ? L"" : L", ") + GflopsPerCpu(*gflops);
+    }
+    return figures;
   }
 
   [[nodiscard]] Figures CoreValues(const ClockWatch& clocks,
                                    const std::vector<std::size_t>& kernels,
                                    std::uint32_t stageMs) const override {
-    Figures values = LoadPart::CoreValues(clocks, kernels, stageMs);
-    values.push_back({"coveragePercent", watch_.CoverageOf(kernels)});
-    values.push_back({"gigabytesPerSecond", watch_.SpeedOf(kernels, stageMs)});
+    Figures values;
+    if (const auto passes = clocks.PassesPerSecondOf(kernels)) {
+      values.push_back({"passesPerSecond", *passes});
+    }
+    if (const auto gflops = clocks.GflopsOf(HeatOf(kernels))) {
+      values.push_back({"gflopsPerCpu", *gflops});
+    }
+    if (const auto memory = MemoryOf(kernels); !memory.empty()) {
+      values.push_back({"coveragePercent", watch_.CoverageOf(memory)});
+      values.push_back({"gigabytesPerSecond", watch_.SpeedOf(memory, stageMs)});
+    }
     return values;
   }
 
@@ -185,6 +218,35 @@ class MemoryLoadPart final : public LoadPart {
   }
 
  private:
+  // The watch's number of the stage's kernel `kernel`; nothing for the
+  // vector load's.
+  [[nodiscard]] std::optional<std::size_t> WatchedOf(std::size_t kernel) const {
+    // A plan without stages (a test's) watches every kernel.
+    if (watched_.empty()) return kernel;
+    return kernel < watched_.size() ? watched_[kernel] : std::nullopt;
+  }
+  // Of the stage's kernels `kernels`, the memory kernels by the watch's
+  // numbers, and the vector load's.
+  [[nodiscard]] std::vector<std::size_t> MemoryOf(const std::vector<std::size_t>& kernels) const {
+    std::vector<std::size_t> memory;
+    for (const std::size_t kernel : kernels) {
+      if (const auto watched = WatchedOf(kernel)) memory.push_back(*watched);
+    }
+    return memory;
+  }
+  [[nodiscard]] std::vector<std::size_t> HeatOf(const std::vector<std::size_t>& kernels) const {
+    std::vector<std::size_t> heat;
+    for (const std::size_t kernel : kernels) {
+      if (!WatchedOf(kernel)) heat.push_back(kernel);
+    }
+    return heat;
+  }
+  [[nodiscard]] std::vector<std::size_t> Every() const {
+    std::vector<std::size_t> every(watched_.size());
+    for (std::size_t i = 0; i < every.size(); ++i) every[i] = i;
+    return every;
+  }
+
   [[nodiscard]] memoryerrors::Tally Total() const {
     memoryerrors::Tally total;
     for (const auto& [kernel, counted] : errors_) total += counted.errors;
@@ -209,6 +271,11 @@ class MemoryLoadPart final : public LoadPart {
   }
 
   MemoryWatch watch_;
+  bool underLoad_ = false;
+  // Each stage kernel's number in the watch (nothing: the vector load's),
+  // and the stage's number of each memory kernel.
+  std::vector<std::optional<std::size_t>> watched_;
+  std::vector<std::size_t> memoryKernels_;
   std::vector<std::wstring> names_;
   struct Counts {
     memoryerrors::Tally errors;

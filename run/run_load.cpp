@@ -44,9 +44,9 @@ Load OnCpu(const Load& load, const vectorset::CpuReadings& cpu) {
                    return FftLoad{fft.set ? fft.set : widest(vectorset::WidestFftSet(cpu))};
                  },
                  [&](const MemoryLoad& memory) -> Load {
-                   return MemoryLoad{
-                       memory.set ? memory.set : widest(vectorset::WidestMemorySet(cpu)),
-                       memory.bytes, memory.firstErrorEnds};
+                   MemoryLoad here = memory;
+                   if (!here.set) here.set = widest(vectorset::WidestMemorySet(cpu));
+                   return here;
                  },
                  [&](const MixLoad& mix) -> Load {
                    return MixLoad{mix.set ? mix.set : widest(vectorset::WidestMixSet(cpu))};
@@ -67,7 +67,17 @@ LoadsHere::LoadsHere(const vectorset::CpuReadings& cpu, const Load& asked) {
   }
 }
 
-Load LoadsHere::Of(const Load& kind) const { return loads_[kind.index()]; }
+Load LoadsHere::Of(const Load& kind) const {
+  Load load = loads_[kind.index()];
+  // The memory load alone, or under load heated by the vector load as this
+  // PC runs it, as the kind asks.
+  if (const auto* memory = std::get_if<MemoryLoad>(&kind)) {
+    auto& here = std::get<MemoryLoad>(load);
+    here.underLoad = memory->underLoad;
+    here.heat = memory->underLoad ? SetOf(loads_[Load(VectorLoad{}).index()]) : std::nullopt;
+  }
+  return load;
+}
 
 std::wstring LoadName(const Load& load) {
   const auto setName = [](const std::optional<vectorset::Set>& set) {
@@ -78,7 +88,8 @@ std::wstring LoadName(const Load& load) {
                  [&](const VectorLoad& vector) { return setName(vector.set); },
                  [&](const FftLoad& fft) { return L"FFT (" + setName(fft.set) + L")"; },
                  [&](const MemoryLoad& memory) {
-                   std::wstring name = L"Arbeitsspeicher";
+                   std::wstring name =
+                       memory.underLoad ? L"Arbeitsspeicher unter Last" : L"Arbeitsspeicher";
                    if (memory.bytes) name += L" " + Gigabytes(*memory.bytes);
                    if (memory.set) name += L", " + setName(memory.set);
                    return name;
@@ -109,6 +120,11 @@ std::string RecordLines(const Load& load) {
   if (const auto* memory = std::get_if<MemoryLoad>(&load); memory && memory->bytes) {
     lines += "memory-mb " + std::to_string(*memory->bytes / kMegabyte) + "\n";
     if (memory->firstErrorEnds) lines += "memory-first-error 1\n";
+    if (memory->underLoad) {
+      lines += "memory-under-load " +
+               (memory->heat ? Ascii(vectorset::ArgumentName(*memory->heat)) : std::string("1")) +
+               "\n";
+    }
   }
   return lines;
 }
@@ -122,6 +138,9 @@ bool RecordedLoad::Take(std::string_view key, std::string_view value) {
     mix = value == "1";
   } else if (key == "memory-first-error") {
     memoryFirstErrorEnds = value == "1";
+  } else if (key == "memory-under-load") {
+    memoryUnderLoad = true;
+    memoryHeat = vectorset::FromArgument(value);
   } else if (key == "memory-mb") {
     std::uint64_t megabytes = 0;
     const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), megabytes);
@@ -135,7 +154,9 @@ bool RecordedLoad::Take(std::string_view key, std::string_view value) {
 }
 
 Load RecordedLoad::Loaded() const {
-  if (memoryBytes) return MemoryLoad{vector, memoryBytes, memoryFirstErrorEnds};
+  if (memoryBytes) {
+    return MemoryLoad{vector, memoryBytes, memoryFirstErrorEnds, memoryUnderLoad, memoryHeat};
+  }
   if (fft && vector) return FftLoad{vector};
   if (mix && vector) return MixLoad{vector};
   if (vector) return VectorLoad{vector};

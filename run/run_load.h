@@ -46,6 +46,12 @@ struct MemoryLoad {
   // The first wrong word ends the run (/speicher:erster-fehler); else the
   // kernels count them and go on to the run's end.
   bool firstErrorEnds = false;
+  // Under load ("Arbeitsspeicher unter Last", /speicher:last): the vector
+  // load in `heat` (the widest this PC runs, as the vector load takes it)
+  // on the CPUs beside the memory kernels, so that the RAM and its
+  // controller are tested warm and busy.
+  bool underLoad = false;
+  std::optional<vectorset::Set> heat = {};
   bool operator==(const MemoryLoad&) const = default;
 };
 
@@ -100,6 +106,8 @@ struct RecordedLoad {
   bool mix = false;
   std::optional<std::uint64_t> memoryBytes;
   bool memoryFirstErrorEnds = false;
+  bool memoryUnderLoad = false;
+  std::optional<vectorset::Set> memoryHeat;
   // Takes a line of the record that is the load's; false for any other.
   bool Take(std::string_view key, std::string_view value);
   [[nodiscard]] Load Loaded() const;

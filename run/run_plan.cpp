@@ -119,10 +119,72 @@ RunPlan PlanMemoryRun(const processors::Machine& machine, std::uint32_t megabyte
   return plan;
 }
 
+namespace {
+
+// Under load, where each load goes: the memory kernels' CPUs and the vector
+// load's, and the pairs of them (by their places) on cores of one logical
+// CPU that trade.
+struct UnderLoad {
+  std::vector<processors::LogicalCpu> memory;
+  std::vector<processors::LogicalCpu> heat;
+  std::vector<std::pair<std::size_t, std::size_t>> trading;
+};
+UnderLoad SplitUnderLoad(const processors::Machine& machine) {
+  UnderLoad split;
+  // The last memory kernel on a core of one, while it has no partner yet.
+  bool unpaired = false;
+  std::size_t single = 0;
+  for (const auto& core : processors::PhysicalCores(machine)) {
+    if (core.cpus.size() > 1) {
+      split.memory.push_back(core.cpus.front());
+      split.heat.insert(split.heat.end(), core.cpus.begin() + 1, core.cpus.end());
+    } else if (!unpaired) {
+      single = split.memory.size();
+      unpaired = true;
+      split.memory.push_back(core.cpus.front());
+    } else {
+      split.trading.emplace_back(single, split.heat.size());
+      split.heat.push_back(core.cpus.front());
+      unpaired = false;
+    }
+  }
+  return split;
+}
+
+}  // namespace
+
+std::vector<processors::LogicalCpu> MemoryCpus(const processors::Machine& machine, bool underLoad) {
+  return underLoad ? SplitUnderLoad(machine).memory : processors::EveryLogicalCpu(machine);
+}
+
+RunPlan PlanMemoryRun(const processors::Machine& machine, std::uint32_t megabytesEach,
+                      const MemoryLoad& load) {
+  if (!load.underLoad) {
+    return PlanMemoryRun(machine, megabytesEach, load.set, load.bytes.value_or(0),
+                         load.firstErrorEnds);
+  }
+  RunPlan plan{LoadMode::EveryCpu, {}, load};
+  Stage& stage = plan.stages.emplace_back();
+  const UnderLoad split = SplitUnderLoad(machine);
+  for (const auto& cpu : split.memory) {
+    PlannedKernel& kernel = stage.kernels.emplace_back(PlannedKernel{
+        NumberedKernel(stage.kernels.size() + 1), kMemoryKernelFile, cpu, load.set, megabytesEach});
+    kernel.firstErrorEnds = load.firstErrorEnds;
+  }
+  const std::size_t heatFrom = stage.kernels.size();
+  for (const auto& cpu : split.heat) {
+    stage.kernels.push_back(
+        {NumberedKernel(stage.kernels.size() + 1), kVectorKernelFile, cpu, load.heat});
+  }
+  for (const auto& [memory, heat] : split.trading)
+    stage.trading.emplace_back(memory, heatFrom + heat);
+  return plan;
+}
+
 std::optional<MemorySplit> MemoryShare(const processors::Machine& machine,
                                        const MemoryStatus& memory,
-                                       std::optional<std::uint64_t> askedBytes) {
-  return MemoryShare(static_cast<std::uint32_t>(processors::EveryLogicalCpu(machine).size()),
+                                       std::optional<std::uint64_t> askedBytes, bool underLoad) {
+  return MemoryShare(static_cast<std::uint32_t>(MemoryCpus(machine, underLoad).size()),
                      machine.lastLevelCacheBytes, memory, askedBytes);
 }
 
@@ -140,14 +202,17 @@ PlannedRun PlanFor(LoadMode mode, bool dual, const Load& load, const processors:
   const auto* asked = std::get_if<MemoryLoad>(&load);
   if (asked == nullptr) return {PlanRun(mode, dual, machine, cores, load, around)};
   // The memory free now, split between a kernel on every CPU.
-  const auto split = MemoryShare(machine, memory, asked->bytes);
+  const auto split = MemoryShare(machine, memory, asked->bytes, asked->underLoad);
   if (!split) {
     const std::uint64_t least = LeastMemoryMegabytes(machine.lastLevelCacheBytes);
-    return {RunPlan{LoadMode::EveryCpu, {}, MemoryLoad{asked->set, 0}},
+    MemoryLoad none = *asked;
+    none.bytes = 0;
+    return {RunPlan{LoadMode::EveryCpu, {}, none},
             MemoryShortFailure(asked->bytes, memory, least * kMegabyte)};
   }
-  return {PlanMemoryRun(machine, split->megabytesEach, asked->set,
-                        split->megabytesTotal * kMegabyte, asked->firstErrorEnds)};
+  MemoryLoad planned = *asked;
+  planned.bytes = split->megabytesTotal * kMegabyte;
+  return {PlanMemoryRun(machine, split->megabytesEach, planned)};
 }
 
 std::wstring KernelCommandLine(std::wstring_view kernelPath, std::int32_t minutes,

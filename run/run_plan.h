@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <variant>
@@ -87,6 +88,10 @@ struct Stage {
   // Core by core with the load around: a kernel in bursts on each logical
   // CPU of every other core, numbered on from the core's own.
   std::vector<PlannedKernel> around = {};
+  // Kernels (of `kernels`, by their place) that trade their CPUs every
+  // kTradeMs, and back: the memory load under load on cores of one
+  // logical CPU, so that each core carries both loads in turn.
+  std::vector<std::pair<std::size_t, std::size_t>> trading = {};
 };
 
 struct RunPlan {
@@ -115,6 +120,20 @@ RunPlan PlanRun(LoadMode mode, bool dual, const processors::Machine& machine,
 RunPlan PlanMemoryRun(const processors::Machine& machine, std::uint32_t megabytesEach,
                       std::optional<vectorset::Set> set = std::nullopt, std::uint64_t bytes = 0,
                       bool firstErrorEnds = false);
+// The same under load: a memory kernel on the first logical CPU of each
+// core of two or more and the vector load in `load.heat` on the others; on
+// cores of one, memory kernels on every second core and the vector load on
+// those between, each pair trading places every kTradeMs.
+RunPlan PlanMemoryRun(const processors::Machine& machine, std::uint32_t megabytesEach,
+                      const MemoryLoad& load);
+
+// How often the memory kernels under load trade places with the vector
+// load on cores of one logical CPU.
+inline constexpr std::uint32_t kTradeMs = 3 * 60'000;
+
+// The CPUs the memory load's kernels take on `machine`: alone, every CPU;
+// under load, as PlanMemoryRun places them.
+std::vector<processors::LogicalCpu> MemoryCpus(const processors::Machine& machine, bool underLoad);
 
 // The memory load's share of the RAM on `machine`: each kernel's slice of
 // what `memory` says is free less the reserve, or of the total `asked`, no
@@ -123,7 +142,8 @@ RunPlan PlanMemoryRun(const processors::Machine& machine, std::uint32_t megabyte
 // command line's check take it from here.
 std::optional<MemorySplit> MemoryShare(const processors::Machine& machine,
                                        const MemoryStatus& memory,
-                                       std::optional<std::uint64_t> askedBytes);
+                                       std::optional<std::uint64_t> askedBytes,
+                                       bool underLoad = false);
 // The same for `cpus` logical CPUs beside a last-level cache of
 // `lastLevelCacheBytes`.
 std::optional<MemorySplit> MemoryShare(std::uint32_t cpus, std::uint64_t lastLevelCacheBytes,

@@ -198,6 +198,8 @@ class Kernels {
   virtual void Terminate(Kernel kernel) = 0;
   // Suspends a kernel, so that its CPU idles, or lets it go on.
   virtual void Rest(Kernel kernel, bool rest) = 0;
+  // Moves a running kernel to `cpu`, its work going on there.
+  virtual void Rebind(Kernel kernel, const processors::LogicalCpu& cpu) = 0;
   // The exit code of a kernel that has ended; nothing while it runs.
   virtual std::optional<std::uint32_t> ExitCode(Kernel kernel) = 0;
   // The CPU time a kernel has used so far, in milliseconds (user and

@@ -35,6 +35,8 @@ using run::Kernel;
 struct MemoryChoice {
   std::optional<std::uint64_t> megabytes;
   std::optional<vectorset::Set> set = {};
+  // Under load, heated by the vector load in this set.
+  std::optional<vectorset::Set> heat = {};
 };
 
 // The clock, turned by hand, and the timers.
@@ -83,9 +85,10 @@ struct FakeChoices : run::Choices {
   // load, as the window has only one of them chosen.
   run::Load ChosenLoad() override {
     if (memory) {
-      return run::MemoryLoad{memory->set, memory->megabytes
-                                              ? std::optional(*memory->megabytes * run::kMegabyte)
-                                              : std::nullopt};
+      return run::MemoryLoad{
+          memory->set,
+          memory->megabytes ? std::optional(*memory->megabytes * run::kMegabyte) : std::nullopt,
+          false, memory->heat.has_value(), memory->heat};
     }
     if (mix) return run::MixLoad{mix};
     if (fft) return run::FftLoad{fft};
@@ -151,6 +154,13 @@ struct FakeKernels : run::Kernels {
     bool operator==(const RestAsked&) const = default;
   };
   std::vector<RestAsked> rests;
+  // Each kernel moved to another CPU, and when.
+  struct Rebound {
+    Kernel kernel;
+    std::uint32_t cpu;
+    ticks::Tick at;
+  };
+  std::vector<Rebound> rebinds;
 
   std::optional<run::StartError> Start(const run::PlannedKernel& planned, std::int32_t m,
                                        bool held) override {
@@ -172,6 +182,9 @@ struct FakeKernels : run::Kernels {
     startsWhenTerminated.push_back(started.size());
   }
   void Rest(Kernel kernel, bool rest) override { rests.push_back({kernel, rest, timers->now}); }
+  void Rebind(Kernel kernel, const processors::LogicalCpu& cpu) override {
+    rebinds.push_back({kernel, cpu.index, timers->now});
+  }
   std::optional<std::uint32_t> ExitCode(Kernel kernel) override {
     const Exit* exit = nullptr;
     if (const auto byKernel = exits.find(kernel); byKernel != exits.end()) {

@@ -165,6 +165,123 @@ TEST_F(MemoryRunTest, OneWrongWordIsNamedSoAndAnAbortedRunSaysWhatItCounted) {
       << Utf8(host.ended[0].message);
 }
 
+// Under load: the memory kernels beside the vector load, on cores of two
+// logical CPUs one of each, on cores of one every second core each, the
+// pairs of those trading places every few minutes.
+TEST(MemoryUnderLoad, TheMemoryKernelsAndTheVectorLoadShareTheCoresAsPlanned) {
+  struct Case {
+    const char* name;
+    processors::Machine machine;
+    std::vector<std::uint32_t> memoryCpus;
+    std::vector<std::uint32_t> heatCpus;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> trading;  // by CPU
+  };
+  processors::Machine twoThreads;
+  twoThreads.groups = {0xF};
+  twoThreads.cores = {{0, 0x3}, {0, 0xC}};
+  processors::Machine oneThread;
+  oneThread.groups = {0x1F};
+  oneThread.cores = {{0, 0x1}, {0, 0x2}, {0, 0x4}, {0, 0x8}, {0, 0x10}};
+  processors::Machine hybrid;  // two cores of two, then three of one
+  hybrid.groups = {0x7F};
+  hybrid.cores = {{0, 0x3}, {0, 0xC}, {0, 0x10}, {0, 0x20}, {0, 0x40}};
+  const Case cases[] = {
+      {"two logical CPUs a core", twoThreads, {0, 2}, {1, 3}, {}},
+      {"one logical CPU a core", oneThread, {0, 2, 4}, {1, 3}, {{0, 1}, {2, 3}}},
+      {"hybrid", hybrid, {0, 2, 4, 6}, {1, 3, 5}, {{4, 5}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    run::MemoryLoad load{vectorset::Set::Avx2, 4096 * kMegabyte, false, true,
+                         vectorset::Set::Avx512};
+    const run::RunPlan plan = run::PlanMemoryRun(c.machine, 1024, load);
+    ASSERT_EQ(plan.stages.size(), 1U);
+    const run::Stage& stage = plan.stages[0];
+    std::vector<std::uint32_t> memory;
+    std::vector<std::uint32_t> heat;
+    for (const run::PlannedKernel& kernel : stage.kernels) {
+      ASSERT_TRUE(kernel.cpu);
+      if (kernel.file == run::kMemoryKernelFile) {
+        memory.push_back(kernel.cpu->index);
+        EXPECT_EQ(kernel.megabytes, 1024U);
+        EXPECT_EQ(kernel.set, vectorset::Set::Avx2);
+      } else {
+        EXPECT_EQ(kernel.file, run::kVectorKernelFile);
+        EXPECT_EQ(kernel.set, vectorset::Set::Avx512) << "the widest, as the vector load takes it";
+        EXPECT_EQ(kernel.megabytes, std::nullopt);
+        heat.push_back(kernel.cpu->index);
+      }
+    }
+    EXPECT_EQ(memory, c.memoryCpus);
+    EXPECT_EQ(heat, c.heatCpus);
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> trading;
+    for (const auto& [a, b] : stage.trading) {
+      EXPECT_EQ(stage.kernels[a].file, run::kMemoryKernelFile);
+      trading.emplace_back(stage.kernels[a].cpu->index, stage.kernels[b].cpu->index);
+    }
+    EXPECT_EQ(trading, c.trading);
+    // The RAM is split among the memory kernels alone.
+    EXPECT_EQ(run::MemoryCpus(c.machine, true).size(), c.memoryCpus.size());
+    EXPECT_EQ(run::MemoryCpus(c.machine, false).size(), c.memoryCpus.size() + c.heatCpus.size());
+  }
+}
+
+TEST_F(MemoryRunTest, UnderLoadThePairsTradePlacesEveryFewMinutesAndTheEndNamesBothLoads) {
+  host.machine.groups = {0x1F};
+  host.machine.cores = {{0, 0x1}, {0, 0x2}, {0, 0x4}, {0, 0x8}, {0, 0x10}};
+  host.memory = runtest::MemoryChoice{{}, {}, vectorset::Set::Avx2};
+  host.minutes = 7;
+  for (std::size_t n = 1; n <= 5; ++n) {
+    host.progressOf[run::NumberedKernel(n)] = [n](ticks::Tick now) {
+      run::KernelProgress told;
+      told.passes = now;
+      told.clockKHz = 4'500'000;
+      told.clockReadings = static_cast<std::uint32_t>(now / 1000);
+      if (n <= 3) {
+        told.load = run::MemoryProgress{now * kGigabyte / 1000, true};
+      } else {
+        told.flopsPerPass = 1'000'000;  // 1 GFLOP/s
+      }
+      return told;
+    };
+  }
+  Start();
+  ASSERT_EQ(host.startedAs.size(), 5U);
+  EXPECT_EQ(host.startedAs[0].file, L"vorlakm.exe");
+  EXPECT_EQ(host.startedAs[3].file, L"vorlakv.exe");
+  EXPECT_EQ(host.startedAs[3].set, vectorset::Set::Avx2);
+  TickAfter(1000);
+  EXPECT_EQ(host.clocks.back().rfind(L"8,4 GB: ", 0), 0U) << Utf8(host.clocks.back());
+  EXPECT_NE(host.clocks.back().find(L", Takt 4,50 GHz (Mittel aller CPUs)"), std::wstring::npos)
+      << "both loads' figures";
+  while (host.now < run::kTradeMs - 1000) TickAfter(1000);
+  EXPECT_TRUE(host.rebinds.empty()) << "before its time";
+  TickAfter(1000);
+  TickAfter(1000);
+  // The memory kernel of core 0 to CPU 1 and the vector kernel there to CPU
+  // 0; the same for cores 2 and 3; core 4's has no partner.
+  ASSERT_EQ(host.rebinds.size(), 4U);
+  EXPECT_EQ(host.rebinds[0].kernel, run::NumberedKernel(1));
+  EXPECT_EQ(host.rebinds[0].cpu, 1U);
+  EXPECT_EQ(host.rebinds[1].kernel, run::NumberedKernel(4));
+  EXPECT_EQ(host.rebinds[1].cpu, 0U);
+  EXPECT_EQ(host.rebinds[2].cpu, 3U);
+  EXPECT_EQ(host.rebinds[3].cpu, 2U);
+  // And back after as long again.
+  while (host.now < 2 * run::kTradeMs + 2000) TickAfter(1000);
+  ASSERT_EQ(host.rebinds.size(), 8U);
+  EXPECT_EQ(host.rebinds[4].kernel, run::NumberedKernel(1));
+  EXPECT_EQ(host.rebinds[4].cpu, 0U);
+  while (host.states.empty() || host.states.back() != L"Beendet") {
+    ASSERT_LT(host.now, 8 * 60'000U) << Utf8(host.states.back());
+    TickAfter(1000);
+  }
+  ASSERT_EQ(host.ended.size(), 1U);
+  EXPECT_NE(host.ended[0].message.find(L"Arbeitsspeicher 8,4 GB: "), std::wstring::npos);
+  EXPECT_NE(host.ended[0].message.find(L"Vektorlast: 1,0 GFLOP/s je CPU."), std::wstring::npos)
+      << Utf8(host.ended[0].message);
+}
+
 TEST_F(MemoryRunTest, AWrongWordEndsTheRunAsRechenfehlerNamingItsCpuCoreAndBits) {
   Checking();
   run::KernelProgress told;

@@ -291,6 +291,7 @@ TEST(LauncherOptions, SpeicherTakesMegabytesASetOrBothAndChecksThemAgainstThisPc
     std::optional<std::uint64_t> megabytes;
     std::optional<Set> set;
     bool firstErrorEnds = false;
+    bool underLoad = false;
   };
   // Its words in any order.
   const Case cases[] = {
@@ -303,6 +304,8 @@ TEST(LauncherOptions, SpeicherTakesMegabytesASetOrBothAndChecksThemAgainstThisPc
       {{L"/speicher:erster-fehler"}, std::nullopt, std::nullopt, true},
       {{L"/speicher:1024:Erster-Fehler"}, 1024, std::nullopt, true},
       {{L"/speicher:erster-fehler:sse2:2048"}, 2048, Set::Sse2, true},
+      {{L"/speicher:last"}, std::nullopt, std::nullopt, false, true},
+      {{L"/speicher:2048:LAST:avx2"}, 2048, Set::Avx2, false, true},
   };
   for (const auto& c : cases) {
     const auto parsed = options::Parse(c.args);
@@ -315,13 +318,14 @@ TEST(LauncherOptions, SpeicherTakesMegabytesASetOrBothAndChecksThemAgainstThisPc
         << Show(c.args);
     EXPECT_EQ(memory.set, c.set) << Show(c.args);
     EXPECT_EQ(memory.firstErrorEnds, c.firstErrorEnds) << Show(c.args);
+    EXPECT_EQ(memory.underLoad, c.underLoad) << Show(c.args);
   }
   // AVX alone is no set of the memory load; a set it does not know, a
   // size that is no number, two sizes, two sets or a word twice are refused.
   for (const wchar_t* argument :
        {L"/speicher:avx", L"/speicher:avx3", L"/speicher:4096:avx", L"/speicher:4096:",
         L"/speicher::avx2", L"/speicher:sse2:avx2", L"/speicher:4096:2048", L"/speicher:0:sse2",
-        L"/speicher:erster-fehler:erster-fehler", L"/speicher:erster"}) {
+        L"/speicher:erster-fehler:erster-fehler", L"/speicher:erster", L"/speicher:last:last"}) {
     const auto parsed = options::Parse({argument});
     ASSERT_TRUE(std::holds_alternative<options::Refusal>(parsed)) << Show({argument});
     EXPECT_NE(std::get<options::Refusal>(parsed).message.find(L"sse2, avx2 und avx512"),

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "VectorSet.h"
+#include "desktop.h"
 #include "launcher_fixture.h"
 #include "text.h"
 
@@ -122,6 +123,81 @@ std::pair<std::uintptr_t, std::size_t> LargestPrivateRegion(HANDLE process) {
     }
   }
   return largest;
+}
+
+// Under load: the memory kernels beside the vector load as the plan puts
+// them, from /speicher:last and from the list's entry.
+TEST_F(MemoryLoadTest, UnderLoadTheMemoryKernelsAndTheVectorLoadShareTheCoresAsPlanned) {
+  MakeFolder(L"calorix memory under load");
+  ASSERT_FALSE(HasFatalFailure());
+  StartLauncher(
+      folder->Path() + L"calorix3.exe",
+      L"/speicher:512:last /minuten:1 /start \"/protokoll:" + LogPath().wstring() + L"\"");
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_EQ(ChosenMode(), L"Arbeitsspeicher unter Last");
+  // On a core of two CPUs one of each; of the cores of one, every second
+  // the memory's, those between the vector load's.
+  std::set<std::vector<int>> memory;
+  std::set<std::vector<int>> heat;
+  bool single = false;
+  for (const auto& core : harness::CoreCpus()) {
+    if (core.size() > 1) {
+      memory.insert({core[0]});
+      for (std::size_t i = 1; i < core.size(); ++i) heat.insert({core[i]});
+    } else {
+      (single ? heat : memory).insert({core[0]});
+      single = !single;
+    }
+  }
+  ASSERT_TRUE(harness::WaitUntil(
+      [&] {
+        return harness::UnixProcessesOf(MemoryKernelPath()).size() == memory.size() &&
+               harness::UnixProcessesOf(VectorKernelPath()).size() == heat.size();
+      },
+      milliseconds(15'000)));
+  std::this_thread::sleep_for(milliseconds(500));  // bound before they run
+  const auto boundOf = [](const std::wstring& path, const std::wstring& arguments) {
+    std::set<std::vector<int>> bound;
+    for (const auto& process : harness::UnixProcessesOf(path)) {
+      EXPECT_EQ(process.arguments, arguments);
+      for (const auto& thread : process.threads) {
+        if (thread.id == process.pid) bound.insert(thread.cpus);
+      }
+    }
+    return bound;
+  };
+  const std::string heatSet(vectorset::ArgumentName(
+      vectorset::Widest(vectorset::ReadCpu()).value_or(vectorset::Set::Sse2)));
+  EXPECT_EQ(boundOf(MemoryKernelPath(),
+                    L"-1 " + std::to_wstring(512 / memory.size()) + L" " + SetArgument()),
+            memory);
+  EXPECT_EQ(boundOf(VectorKernelPath(), L"-1 " + ui::Widen(heatSet)), heat);
+  EXPECT_TRUE(harness::ProcessesOf(KernelPath(1)).empty());
+
+  // What the memory kernels checked, and the clock of both loads.
+  EXPECT_TRUE(harness::WaitUntil(
+      [&] {
+        return std::regex_match(HintPanel(),
+                                std::wregex(L"0,5 GB: \\d+ %, \\d+,\\d GB/s, Takt \\d,\\d\\d GHz "
+                                            L"\\(Mittel aller CPUs\\)"));
+      },
+      milliseconds(10'000)))
+      << ui::Narrow(HintPanel());
+  Press(stop);
+  EXPECT_TRUE(
+      harness::WaitUntil([&] { return StatePanel() == L"Abgebrochen"; }, milliseconds(3000)));
+  const auto lines = LogLines(LogPath());
+  ASSERT_EQ(lines.size(), 1U);
+  EXPECT_TRUE(std::regex_search(
+      lines[0], std::wregex(L"^[^;]+;1;Arbeitsspeicher unter Last 0,5 GB, " + SetName() +
+                            L": [^;]+;Abgebrochen;Arbeitsspeicher 0,5 GB: \\d+ % geprüft, ")))
+      << ui::Narrow(lines[0]);
+
+  // The list's entry, after the memory alone, with its hint.
+  Choose(L"Arbeitsspeicher unter Last");
+  desktop::MoveMouseTo(desktop::CenterOf(mode));
+  EXPECT_EQ(WaitForHint(L"Arbeitsspeicher warm und unter Last prüfen"),
+            L"Arbeitsspeicher warm und unter Last prüfen");
 }
 
 // A memory kernel of the run in progress, opened to change its slice from

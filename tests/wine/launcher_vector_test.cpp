@@ -127,8 +127,9 @@ TEST_F(VectorTest, TheListNamesThisPcsSetAndVektorCapsIt) {
                 L"Eine CPU", L"Alle CPUs", L"Kern für Kern", L"Eine CPU, SSE2", L"Alle CPUs, SSE2",
                 L"Kern für Kern, SSE2", L"Eine CPU, " + fft, L"Alle CPUs, " + fft,
                 L"Kern für Kern, " + fft, L"Eine CPU, Anwendungsmix", L"Alle CPUs, Anwendungsmix",
-                L"Kern für Kern, Anwendungsmix", L"Arbeitsspeicher", L"Kern für Kern, Last ringsum",
-                L"Kern für Kern, SSE2, Last ringsum", L"Kern für Kern, " + fft + L", Last ringsum",
+                L"Kern für Kern, Anwendungsmix", L"Arbeitsspeicher", L"Arbeitsspeicher unter Last",
+                L"Kern für Kern, Last ringsum", L"Kern für Kern, SSE2, Last ringsum",
+                L"Kern für Kern, " + fft + L", Last ringsum",
                 L"Kern für Kern, Anwendungsmix, Last ringsum"}))
       << "the FFT load keeps its own set";
   EXPECT_EQ(ChosenMode(), L"Kern für Kern, SSE2");

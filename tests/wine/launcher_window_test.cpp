@@ -241,15 +241,16 @@ TEST_F(LauncherTest, TheWayToLoadListSaysWhatStartLoadsAndIsPickedByMouseAndKeys
       std::wstring(vectorset::DisplayName(
           vectorset::WidestFftSet(vectorset::ReadCpu()).value_or(vectorset::Set::Sse2))) +
       L")";
-  EXPECT_EQ(ModeEntries(),
-            (std::vector<std::wstring>{
-                L"Eine CPU", L"Alle CPUs", L"Kern für Kern", L"Eine CPU, " + set,
-                L"Alle CPUs, " + set, L"Kern für Kern, " + set, L"Eine CPU, " + fft,
-                L"Alle CPUs, " + fft, L"Kern für Kern, " + fft, L"Eine CPU, Anwendungsmix",
-                L"Alle CPUs, Anwendungsmix", L"Kern für Kern, Anwendungsmix", L"Arbeitsspeicher",
-                L"Kern für Kern, Last ringsum", L"Kern für Kern, " + set + L", Last ringsum",
-                L"Kern für Kern, " + fft + L", Last ringsum",
-                L"Kern für Kern, Anwendungsmix, Last ringsum"}));
+  EXPECT_EQ(
+      ModeEntries(),
+      (std::vector<std::wstring>{
+          L"Eine CPU", L"Alle CPUs", L"Kern für Kern", L"Eine CPU, " + set, L"Alle CPUs, " + set,
+          L"Kern für Kern, " + set, L"Eine CPU, " + fft, L"Alle CPUs, " + fft,
+          L"Kern für Kern, " + fft, L"Eine CPU, Anwendungsmix", L"Alle CPUs, Anwendungsmix",
+          L"Kern für Kern, Anwendungsmix", L"Arbeitsspeicher", L"Arbeitsspeicher unter Last",
+          L"Kern für Kern, Last ringsum", L"Kern für Kern, " + set + L", Last ringsum",
+          L"Kern für Kern, " + fft + L", Last ringsum",
+          L"Kern für Kern, Anwendungsmix, Last ringsum"}));
   EXPECT_EQ(ChosenMode(), L"Eine CPU");
   EXPECT_TRUE(::IsWindowEnabled(mode));
 

@@ -28,6 +28,7 @@ bench:
 	@bench/vector_rate.sh
 	@bench/clock.sh
 	@bench/memory_rate.sh
+	@bench/memory_under_load.sh
 	@bench/fft_rate.sh
 	@bench/mix_rate.sh
 

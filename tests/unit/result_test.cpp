@@ -181,14 +181,15 @@ TEST(ResultJson, EachVerdictAndWayAsScriptsReadIt) {
 }
 
 TEST(ResultJson, TheMemoryLoadsWrongWordsAreCountedByBitLaneAndPatternWithTheFirstInFull) {
-  runlog::Entry entry{{2026, 12, 17, 20, 3, 5, 60},
-                      1,
-                      4,
-                      true,
-                      L"",
-                      L"",
-                      {},
-                      run::MemoryLoad{vectorset::Set::Avx2, 8ULL << 30}};
+  runlog::Entry entry{
+      {2026, 12, 17, 20, 3, 5, 60},
+      1,
+      4,
+      true,
+      L"",
+      L"",
+      {},
+      run::MemoryLoad{vectorset::Set::Avx2, 8ULL << 30, false, true, vectorset::Set::Avx512}};
   report::Book book;
   book.Started(entry, report::ShownTime(entry.start));
   run::WrongWordsCounted counted;
@@ -216,6 +217,8 @@ TEST(ResultJson, TheMemoryLoadsWrongWordsAreCountedByBitLaneAndPatternWithTheFir
   EXPECT_EQ(At(first, "read").Text(), L"0x0000010000000000");
   EXPECT_EQ(At(first, "pass").Number(), 3.0);
   EXPECT_EQ(At(At(*read, "memory"), "firstErrorEnds").Bool(), false);
+  EXPECT_EQ(At(At(*read, "memory"), "underLoad").Bool(), true);
+  EXPECT_EQ(At(At(*read, "memory"), "heat").Text(), L"avx512");
 }
 
 runrecord::Read CutOff() {

@@ -12,15 +12,9 @@ namespace report {
 
 namespace {
 
+// The record's word for the way, but one or two CPUs told apart.
 std::string_view WayName(const Page& page) {
-  switch (page.mode) {
-    case run::LoadMode::EveryCpu:
-      return "every-cpu";
-    case run::LoadMode::CoreByCore:
-      return "core-by-core";
-    case run::LoadMode::OneOrTwo:
-      break;
-  }
+  if (page.mode != run::LoadMode::OneOrTwo) return run::ModeWord(page.mode);
   return page.cpus > 1 ? "two-cpus" : "one-cpu";
 }
 

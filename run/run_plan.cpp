@@ -181,6 +181,18 @@ RunPlan PlanMemoryRun(const processors::Machine& machine, std::uint32_t megabyte
   return plan;
 }
 
+std::string_view ModeWord(LoadMode mode) {
+  switch (mode) {
+    case LoadMode::EveryCpu:
+      return "every-cpu";
+    case LoadMode::CoreByCore:
+      return "core-by-core";
+    case LoadMode::OneOrTwo:
+      break;
+  }
+  return "one-or-two";
+}
+
 std::optional<MemorySplit> MemoryShare(const processors::Machine& machine,
                                        const MemoryStatus& memory,
                                        std::optional<std::uint64_t> askedBytes, bool underLoad) {

@@ -31,6 +31,10 @@ enum class LoadMode {
   CoreByCore,  // each physical core in turn, a kernel on its first logical CPU (and its second)
 };
 
+// The way as the record of a run and its result name it for scripts:
+// "one-or-two", "every-cpu", "core-by-core".
+std::string_view ModeWord(LoadMode mode);
+
 // A kernel of a stage, by its number in the order the stage starts them.
 // A run of one or two kernels starts First (vorlak1.exe) and Second
 // (vorlak2.exe), and so does each stage of a run core by core; a run on

@@ -10,22 +10,10 @@ namespace {
 
 constexpr std::string_view kFirstLine = "calorix3 run 1";
 
-constexpr std::string_view ModeWord(run::LoadMode mode) {
-  switch (mode) {
-    case run::LoadMode::EveryCpu:
-      return "every-cpu";
-    case run::LoadMode::CoreByCore:
-      return "core-by-core";
-    case run::LoadMode::OneOrTwo:
-      break;
-  }
-  return "one-or-two";
-}
-
 std::optional<run::LoadMode> ModeOf(std::string_view word) {
   for (const auto mode :
        {run::LoadMode::OneOrTwo, run::LoadMode::EveryCpu, run::LoadMode::CoreByCore}) {
-    if (word == ModeWord(mode)) return mode;
+    if (word == run::ModeWord(mode)) return mode;
   }
   return std::nullopt;
 }
@@ -195,7 +183,7 @@ std::string Text(const Record& record) {
   const std::wstring start = runlog::IsoTime(record.start);  // ASCII only
   std::string text = std::string(kFirstLine) + "\n";
   text += "start " + std::string(start.begin(), start.end()) + "\n";
-  text += "mode " + std::string(ModeWord(record.mode)) + "\n";
+  text += "mode " + std::string(run::ModeWord(record.mode)) + "\n";
   text += "minutes " + std::to_string(record.minutes) + "\n";
   text += "cpus " + std::to_string(record.cpus) + "\n";
   text += run::RecordLines(record.load);

@@ -186,13 +186,14 @@ std::optional<MemoryValue> MemoryValueOf(std::wstring_view value) {
     const auto colon = value.find(L':');
     const std::wstring_view word = value.substr(0, colon);
     const auto set = vectorset::FromArgument(word);
+    const std::wstring lowered = utils::AsciiLower(word);
     if (const auto megabytes = MegabytesOf(word); megabytes && !taken.megabytes) {
       taken.megabytes = megabytes;
     } else if (set && vectorset::IsMemorySet(*set) && !taken.set) {
       taken.set = set;
-    } else if (utils::AsciiLower(word) == L"erster-fehler" && !taken.firstErrorEnds) {
+    } else if (lowered == L"erster-fehler" && !taken.firstErrorEnds) {
       taken.firstErrorEnds = true;
-    } else if (utils::AsciiLower(word) == L"last" && !taken.underLoad) {
+    } else if (lowered == L"last" && !taken.underLoad) {
       taken.underLoad = true;
     } else {
       return std::nullopt;

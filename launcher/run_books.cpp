@@ -251,10 +251,8 @@ std::pair<std::wstring, std::wstring> Split(const std::wstring& name) {
 
 }  // namespace
 
-void RunBooks::WriteHistory() {
-  const std::wstring history = InReports(report::kHistoryFile);
-  if (history.empty()) return;
-  const std::wstring folder = history.substr(0, history.rfind(L'\\') + 1);
+void RunBooks::WriteHistory(const std::wstring& folder) {
+  const std::wstring history = folder + report::kHistoryFile;
   // The results by their names, and the pages that have none.
   std::vector<report::ResultFile> files;
   std::vector<std::wstring> pages;
@@ -288,21 +286,24 @@ void RunBooks::WriteHistory() {
 
 std::wstring RunBooks::WriteBooks(const std::wstring& path, report::Page& page,
                                   const std::wstring& resultFile) {
-  const std::wstring history = InReports(report::kHistoryFile);
-  if (!history.empty()) {
+  // The folder of reports, with its history, and each run's result.
+  const std::wstring folder = InReports({});
+  if (!folder.empty()) {
     // Beside the page, by its name, which holds wherever the folder goes.
     const auto folderOf = [](const std::wstring& file) {
       return utils::AsciiLower(file.substr(0, file.find_last_of(L"\\/") + 1));
     };
-    page.history =
-        folderOf(path) == folderOf(history) ? std::wstring(report::kHistoryFile) : history;
+    page.history = folderOf(path) == folderOf(folder) ? std::wstring(report::kHistoryFile)
+                                                      : folder + report::kHistoryFile;
   }
   const bool written = WriteText(path, report::Html(page));
   // A result that cannot be written changes nothing of the run.
   const std::string result = report::ResultJson(page);
-  if (page.started) WriteText(InReports(report::ResultFileName(*page.started)), result);
+  if (!folder.empty() && page.started) {
+    WriteText(folder + report::ResultFileName(*page.started), result);
+  }
   if (!resultFile.empty()) WriteText(resultFile, result);
-  WriteHistory();
+  if (!folder.empty()) WriteHistory(folder);
   return written ? path : std::wstring();
 }
 

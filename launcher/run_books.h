@@ -95,16 +95,17 @@ class RunBooks final : public run::Books {
   // Writes `text` into the file at `path`; false where it could not be
   // written.
   static bool WriteText(const std::wstring& path, const std::string& text);
-  // The file `name` in the folder of reports; empty where the folder cannot
-  // be made.
+  // The file `name` in the folder of reports (with no name, the folder and
+  // its backslash); empty where the folder cannot be made.
   static std::wstring InReports(const std::wstring& name);
   // A run's page at `path`, with the link to the history; its result into
   // the folder of reports and to `resultFile` where given; the history
   // anew. The page's path, or empty where it could not be written.
   static std::wstring WriteBooks(const std::wstring& path, report::Page& page,
                                  const std::wstring& resultFile);
-  // The history of the runs in the folder of reports, from their results.
-  static void WriteHistory();
+  // The history of the runs in the folder of reports (`folder`, with its
+  // backslash), from their results.
+  static void WriteHistory(const std::wstring& folder);
   // A record of a run that never ended, as read, completed by AfterRestart.
   [[nodiscard]] runrecord::Read ReadOf(const InterruptedRun& run) const;
 
